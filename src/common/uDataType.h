@@ -1,0 +1,35 @@
+#pragma once
+// Types shared by the units: the string list and the hashed string list.
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// An ordered list of texts: add, get by index, count, replace-all, clear.
+using TStringList = QStringList;
+
+// Folds one UTF-16 code unit by the simple one-to-one upper-casing.
+char16_t FoldChar(char16_t c);
+// The folded form of a text: every code unit upper-cased on its own.
+QString FoldText(const QString &text);
+
+// A string list that also answers one query: the greatest index of a line
+// equal to a given text when both are folded. The lookup index is built at
+// the first query over all lines and kept; the list must not change after.
+class THashedStringList
+{
+public:
+    void Add(const QString &text);
+    const QString &Strings(int index) const { return FItems[index]; }
+    int Count() const { return int(FItems.size()); }
+    const TStringList &Items() const { return FItems; }
+    // Greatest index i with FoldText(Strings(i)) == FoldText(text), or -1.
+    int LastIndexOfFolded(const QString &text) const;
+
+private:
+    void BuildIndex() const;
+
+    TStringList FItems;
+    mutable std::vector<int> FSlots;  // open addressing: line index + 1, 0 = empty
+    mutable bool FIndexBuilt = false;
+};
