@@ -48,6 +48,9 @@ inline const QString CannotCreateFile = QStringLiteral("Cannot create file \"%1\
 inline const QString CannotReadUtf8 = QStringLiteral(
     "Cannot read file \"%1\". It is marked as UTF-8 but is not valid UTF-8 at byte %2.");
 inline const QString StreamWriteError = QStringLiteral("Stream write error");
+// Text files are read whole into memory; a larger file is refused before reading.
+constexpr qint64 TextFileMaxBytes = qint64(1) << 30;
+inline const QString TextFileTooLarge = QStringLiteral("It is larger than %1 MB");
 
 // Spreadsheet server
 inline const QString SpreadsheetProgId = QStringLiteral("Excel.Application");
@@ -55,5 +58,39 @@ inline const QString ServerCreateFailed = QStringLiteral("%1, ProgID: \"%2\"");
 inline const QString SpreadsheetHeader = QStringLiteral("Email");
 constexpr double SpreadsheetColumnWidth = 10;
 constexpr int PickerMaxColumns = 100;
+
+// Spreadsheet files: limits that every workbook read must keep
+constexpr int SpreadsheetMaxRows = 1048576;
+constexpr int SpreadsheetMaxColumns = 16384;
+constexpr qint64 SpreadsheetMaxCells = 16777216;             // cells with a value, per sheet
+constexpr int SpreadsheetMaxSharedStrings = 16777216;
+constexpr int SpreadsheetMaxZipEntries = 10000;
+constexpr int SpreadsheetMaxSheets = 4096;
+constexpr qint64 SpreadsheetMaxPartBytes = 1073741824;       // unpacked size of one part of a .xlsx
+constexpr qint64 SpreadsheetMaxSmallPartBytes = 67108864;    // workbook, relations, styles
+constexpr qint64 SpreadsheetRatioFreeBytes = 16777216;       // ratio checked past this many bytes
+constexpr int SpreadsheetMaxCompressionRatio = 500;
+constexpr qint64 SpreadsheetMaxXlsBytes = 1073741824;
+constexpr int SpreadsheetMaxCellChars = 32767;
+// Spreadsheet errors (%1 the full path, %2 the reason; sheet errors: %2 the sheet, %3 the reason)
+inline const QString CannotOpenWorkbook = QStringLiteral("Cannot open workbook \"%1\". %2");
+inline const QString CannotReadSheet = QStringLiteral("Cannot read sheet \"%2\" of workbook \"%1\". %3");
+inline const QString CannotWriteWorkbook = QStringLiteral("Cannot write workbook \"%1\". %2");
+inline const QString NotAWorkbook = QStringLiteral("It is neither an .xlsx nor an .xls workbook.");
+inline const QString OpenDocumentNotSupported = QStringLiteral("OpenDocument spreadsheets (.ods) cannot be read; save it as .xlsx.");
+inline const QString WorkbookDamaged = QStringLiteral("The file is damaged: %1");
+inline const QString WorkbookTooLarge = QStringLiteral("It is too large: %1");
+inline const QString XmlDoctypeRefused = QStringLiteral("Part \"%1\" declares a document type or entities, which workbooks never do.");
+inline const QString XlsEncrypted = QStringLiteral("It is protected by a password.");
+inline const QString XlsFormulaUnreadable = QStringLiteral("The saved values of its formula cells cannot be read: %1");
+inline const QString ServerNoWorkbook = QStringLiteral("No workbook is open.");
+inline const QString ServerIndexOutOfRange = QStringLiteral("Worksheet %1 does not exist; the workbook has %2.");
+inline const QString ServerCellOutOfRange = QStringLiteral("Cell (%1, %2) lies outside the sheet.");
+inline const QString ServerHasQuit = QStringLiteral("The spreadsheet server has quit.");
+inline const QString ServerNotWritable = QStringLiteral("Only a new workbook can be changed.");
+inline const QString ServerRowWritten = QStringLiteral("Row %1 is already written; rows of a new workbook are written in ascending order.");
+inline const QString ServerRowNotReadable = QStringLiteral("Row %1 of a new workbook is written out and cannot be read back.");
+inline const QString ServerNoHandOff = QStringLiteral("Nothing is set up to show a new workbook.");
+inline const QString WorkbookSavedAt = QStringLiteral("The new workbook was saved as \"%1\". Open it with your spreadsheet program.");
 
 } // namespace DataConst
