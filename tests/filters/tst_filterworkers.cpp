@@ -1,0 +1,228 @@
+// The filter workers on real threads: what reaches the receiving thread, in
+// which order, and how a run ends.
+
+#include "filters/uEmailFilterObj.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+// Everything one run delivered, in order, as text: "p<pos>/<max>",
+// "r<index>:<text>", "list:<lines joined by |>", "end".
+struct TRunLog
+{
+    QStringList Events;
+    QList<int> Reports;
+    bool Terminated = false;
+};
+
+void Wire(TFilterBaseObj *worker, TRunLog &log, bool progress = true)
+{
+    if (progress)
+        worker->SetOnShowProgress([&log](int p, int m) {
+            log.Events << QStringLiteral("p%1/%2").arg(p).arg(m);
+        });
+    worker->SetOnExportInvalidEmail([&log](int i, const QString &t) {
+        log.Events << QStringLiteral("r%1:%2").arg(i).arg(t);
+        log.Reports << i;
+    });
+    worker->SetOnExportInvalidEmailList([&log](const TStringList &l) {
+        log.Events << QStringLiteral("list:") + l.join(u'|');
+    });
+    worker->SetOnTerminate([&log](TFilterBaseObj *) {
+        log.Events << QStringLiteral("end");
+        log.Terminated = true;
+    });
+}
+
+void RunToEnd(TFilterBaseObj *worker, TRunLog &log)
+{
+    QPointer<TFilterBaseObj> guard(worker);
+    worker->Start();
+    QTRY_VERIFY_WITH_TIMEOUT(log.Terminated, 60000);
+    // The worker deletes itself after its terminate notification.
+    QTRY_VERIFY(guard.isNull());
+}
+
+QList<int> ReportsOf(TFilterBaseObj *worker)
+{
+    TRunLog log;
+    Wire(worker, log, false);
+    RunToEnd(worker, log);
+    return log.Reports;
+}
+
+} // namespace
+
+class TestFilterWorkers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void eventOrderOfOneRun()
+    {
+        TRunLog log;
+        auto *worker = new TFilterInValidObj({"a@b.c", "bad", "x@y.z", "also bad"}, true);
+        Wire(worker, log);
+        RunToEnd(worker, log);
+        QCOMPARE(log.Events, (QStringList{"p0/4", "r3:also bad", "p1/4", "p2/4", "r1:bad", "p3/4",
+                                          "list:also bad|bad", "end"}));
+    }
+
+    void emptyCopyHandsOverAnEmptyList()
+    {
+        TRunLog log;
+        auto *worker = new TFilterInValidObj({}, true);
+        Wire(worker, log);
+        RunToEnd(worker, log);
+        QCOMPARE(log.Events, (QStringList{"list:", "end"}));
+    }
+
+    void unsetHandlersAreSkipped()
+    {
+        bool ended = false;
+        QStringList finalList;
+        auto *worker = new TFilterInValidObj({"bad", "a@b.c", "worse"}, true);
+        worker->SetOnExportInvalidEmailList([&](const TStringList &l) { finalList = l; });
+        worker->SetOnTerminate([&](TFilterBaseObj *) { ended = true; });
+        worker->Start();
+        QTRY_VERIFY(ended);
+        QCOMPARE(finalList, (QStringList{"worse", "bad"}));
+    }
+
+    void startsByItselfWhenNotSuspended()
+    {
+        TRunLog log;
+        auto *worker = new TFilterInValidObj({"bad"}, false);
+        Wire(worker, log);
+        QTRY_VERIFY(log.Terminated);
+        QCOMPARE(log.Reports, QList<int>{0});
+    }
+
+    void duplicates_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QList<int>>("reports");
+        QTest::newRow("worked example")
+            << QStringList{"Ann@Example.com", "bob@example.com", "ann@example.com",
+                           "carl@example.com", "ANN@EXAMPLE.COM", "Bob@Example.com"}
+            << QList<int>{2, 1, 0};
+        QTest::newRow("trailing blank differs") << QStringList{"a@b.c", "a@b.c ", "a@b.c\t"} << QList<int>{};
+        QTest::newRow("empty lines") << QStringList{"", "x", "", ""} << QList<int>{2, 0};
+        QStringList spread(10, QString());
+        for (int i = 0; i < 10; ++i)
+            spread[i] = QStringLiteral("u%1@x.y").arg(i);
+        spread[0] = spread[5] = spread[9] = "same@x.y";
+        QTest::newRow("0, 5 and 9 equal") << spread << QList<int>{5, 0};
+        QTest::newRow("all equal") << QStringList{"A", "a", "A", "a"} << QList<int>{2, 1, 0};
+        QTest::newRow("letters beyond A to Z")
+            << QStringList{u"jos\u00e9@x.y"_qs, u"JOS\u00c9@X.Y"_qs} << QList<int>{0};
+        QTest::newRow("none") << QStringList{"a", "b", "c"} << QList<int>{};
+    }
+    void duplicates()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QList<int>, reports);
+        QCOMPARE(ReportsOf(new TFilterDuplicateObj(lines, true)), reports);
+    }
+
+    void patterns_data()
+    {
+        QTest::addColumn<QString>("include");
+        QTest::addColumn<QString>("exclude");
+        QTest::addColumn<QList<int>>("reports");
+        QTest::newRow("include sales") << "sales" << "" << QList<int>{3, 0};
+        QTest::newRow("exclude sales") << "" << "sales" << QList<int>{4, 2, 1};
+        QTest::newRow("exclude sales; keeps sales lines") << "" << "sales;" << QList<int>{4, 2, 1};
+        QTest::newRow("exclude ; only") << "" << " ; " << QList<int>{};
+        QTest::newRow("include sales shop") << "sales shop" << "" << QList<int>{3, 1, 0};
+        QTest::newRow("exclude sales shop") << "" << "sales shop" << QList<int>{4, 3, 2, 1, 0};
+        QTest::newRow("include empty") << "" << "" << QList<int>{};
+        QTest::newRow("include @sales.") << "@SALES." << "" << QList<int>{3};
+        QTest::newRow("both: no line twice") << "shop" << "net" << QList<int>{3, 2, 1, 0};
+    }
+    void patterns()
+    {
+        QFETCH(QString, include);
+        QFETCH(QString, exclude);
+        QFETCH(QList<int>, reports);
+        const QStringList lines{"Sales@alpha.com", "info@shop.net", "", "joe@SALES.example.org",
+                                "mary@beta.net"};
+        QCOMPARE(ReportsOf(new TFilterDeleteObj(lines, true, include, exclude)), reports);
+    }
+
+    void failingHandlerEndsTheRun()
+    {
+        TRunLog log;
+        auto *worker = new TFilterInValidObj({"x1", "x2", "x3", "x4", "x5"}, true);
+        Wire(worker, log, false);
+        worker->SetOnExportInvalidEmail([&log](int i, const QString &) {
+            if (i == 2)
+                throw std::runtime_error("handler failed");
+            log.Reports << i;
+        });
+        RunToEnd(worker, log);
+        QCOMPARE(log.Reports, (QList<int>{4, 3}));
+        QCOMPARE(log.Events, QStringList{"end"});  // no final list
+    }
+
+    void largeRunKeepsEveryEventInOrder()
+    {
+        // Enough lines and removals to fill the backlog many times over.
+        const int n = 300000;
+        QStringList lines;
+        lines.reserve(n);
+        for (int i = 0; i < n; ++i)
+            lines << (i % 3 == 0 ? QStringLiteral("bad %1").arg(i) : QStringLiteral("u%1@x.y").arg(i));
+        int expectedPosition = 0;
+        bool positionsInOrder = true;
+        QList<int> reports;
+        bool sawList = false, listAfterReports = true, ended = false;
+        auto *worker = new TFilterInValidObj(lines, true);
+        worker->SetOnShowProgress([&](int p, int m) {
+            positionsInOrder = positionsInOrder && p == expectedPosition++ && m == n;
+        });
+        worker->SetOnExportInvalidEmail([&](int i, const QString &t) {
+            listAfterReports = listAfterReports && !sawList;
+            if (t != QStringLiteral("bad %1").arg(i))
+                positionsInOrder = false;
+            reports << i;
+        });
+        worker->SetOnExportInvalidEmailList([&](const TStringList &l) {
+            sawList = true;
+            QCOMPARE(l.size(), reports.size());
+        });
+        worker->SetOnTerminate([&](TFilterBaseObj *) { ended = sawList; });
+        worker->Start();
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 60000);
+        QVERIFY(positionsInOrder);
+        QCOMPARE(expectedPosition, n);
+        QVERIFY(listAfterReports);
+        QCOMPARE(reports.size(), n / 3);
+        QVERIFY(std::is_sorted(reports.rbegin(), reports.rend()));
+        QCOMPARE(reports.first(), n - 3);
+    }
+
+    void releaseAllStopsARunningWorker()
+    {
+        QStringList lines(200000, QStringLiteral("bad"));
+        bool terminated = false;
+        auto *worker = new TFilterInValidObj(lines, true);
+        worker->SetOnExportInvalidEmail([](int, const QString &) {});
+        worker->SetOnTerminate([&](TFilterBaseObj *) { terminated = true; });
+        QPointer<TFilterBaseObj> guard(worker);
+        worker->Start();
+        QTest::qWait(20);
+        TFilterBaseObj::ReleaseAll();
+        QVERIFY(guard.isNull());
+        QCoreApplication::processEvents();
+        QVERIFY(!terminated);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFilterWorkers)
+#include "tst_filterworkers.moc"
