@@ -157,7 +157,10 @@ QString DecodeText(QByteArrayView bytes, const QString &fileName)
             throw ESorvantaError(DataConst::CannotReadUtf8.arg(
                 fileName, QString::number(markSize + bad)));
         }
-        return QString::fromUtf8(body);
+        // A second mark right after the first is a character of the text, not dropped.
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(body);
     }
     case TEncoding::System:
         break;
