@@ -1,19 +1,23 @@
 // Loads and saves a million-line address file and prints wall times and peak memory.
 // Usage: bench_textfile [lines]   (default 1000000)
+// Every measured step runs in a fresh copy of this program, so that each peak RSS is its own.
 
 #include "common/uErrors.h"
 #include "textfile/uTextFile.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -25,11 +29,11 @@ long PeakRssMb()
 }
 
 // ~24-byte addresses, all different, deterministic.
-QByteArray AddressFile(qint64 lines, const QByteArray &mark)
+QByteArray AddressText(qint64 lines)
 {
     static const char *const Domains[] = {"example.com", "mail.test", "corp.example", "post.invalid"};
-    QByteArray bytes = mark;
-    bytes.reserve(lines * 26 + mark.size());
+    QByteArray bytes;
+    bytes.reserve(lines * 26);
     for (qint64 i = 0; i < lines; ++i) {
         bytes += "user";
         bytes += QByteArray::number(i * 7919 % 10000019);
@@ -40,26 +44,69 @@ QByteArray AddressFile(qint64 lines, const QByteArray &mark)
     return bytes;
 }
 
-void Write(const QString &path, const QByteArray &bytes)
+void Write(const QString &path, const QByteArray &head, const QByteArray &bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size()
+        || file.write(bytes) != bytes.size()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         std::exit(2);
     }
 }
 
-void Report(const char *what, qint64 ms, qint64 lines, qint64 bytes)
+void Report(const char *what, qint64 ms, qint64 lines, const QString &path)
 {
-    std::printf("%-34s %7lld ms  %9lld lines  %6.1f MB  peak RSS %5ld MB\n", what,
-                static_cast<long long>(ms), static_cast<long long>(lines), bytes / 1e6, PeakRssMb());
+    std::printf("%-36s %6lld ms  %8lld lines  %5.1f MB file  peak RSS %4ld MB\n", what,
+                static_cast<long long>(ms), static_cast<long long>(lines), QFileInfo(path).size() / 1e6,
+                PeakRssMb());
     std::fflush(stdout);
+}
+
+// One step, in this process: "generate FOLDER LINES", "idle LABEL", "load PATH LABEL" or
+// "save SOURCE TARGET LABEL". Peak RSS carries over from the parent into a child, so the
+// parent itself does no heavy work.
+int Step(int argc, char **argv)
+{
+    try {
+        QElapsedTimer timer;
+        if (std::strcmp(argv[2], "generate") == 0 && argc == 5) {
+            const QString folder = QString::fromLocal8Bit(argv[3]);
+            const QByteArray bytes = AddressText(std::atoll(argv[4]));
+            Write(folder + u"/plain.txt"_qs, {}, bytes);
+            Write(folder + u"/utf8.txt"_qs, "\xEF\xBB\xBF", bytes);
+            const QString text = QString::fromLatin1(bytes);
+            Write(folder + u"/utf16.txt"_qs, "\xFF\xFE",
+                  QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));  // little-endian host
+        } else if (std::strcmp(argv[2], "idle") == 0) {
+            Report(argv[3], 0, 0, QString());
+        } else if (std::strcmp(argv[2], "load") == 0 && argc == 5) {
+            timer.start();
+            const QStringList lines = TextFile::LoadLines(QString::fromLocal8Bit(argv[3]));
+            Report(argv[4], timer.elapsed(), lines.size(), QString::fromLocal8Bit(argv[3]));
+        } else if (std::strcmp(argv[2], "save") == 0 && argc == 6) {
+            const QStringList lines = TextFile::LoadLines(QString::fromLocal8Bit(argv[3]));
+            const QString target = QString::fromLocal8Bit(argv[4]);
+            timer.start();
+            TextFile::SaveLines(target, lines);
+            Report(argv[5], timer.elapsed(), lines.size(), target);
+        } else {
+            return 2;
+        }
+    } catch (const ESorvantaError &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    QCoreApplication app(argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], "--step") == 0)
+        return Step(argc, argv);
+
     const qint64 lines = argc > 1 ? std::atoll(argv[1]) : 1000000;
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -68,47 +115,21 @@ int main(int argc, char **argv)
     const QString utf8 = dir.filePath(QStringLiteral("utf8.txt"));
     const QString utf16 = dir.filePath(QStringLiteral("utf16.txt"));
     const QString saved = dir.filePath(QStringLiteral("saved.txt"));
-
-    {
-        const QByteArray bytes = AddressFile(lines, {});
-        Write(plain, bytes);
-        Write(utf8, QByteArray("\xEF\xBB\xBF") + bytes);
-        QByteArray wide("\xFF\xFE");
-        const QString text = QString::fromLatin1(bytes);
-        wide.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);  // little-endian host
-        Write(utf16, wide);
-    }
-    Report("files generated", 0, lines, QFileInfo(plain).size());
-
-    try {
-        QElapsedTimer timer;
-        const struct { const char *name; QString path; } inputs[] = {
-            {"LoadLines, no mark (system)", plain},
-            {"LoadLines, UTF-8 mark", utf8},
-            {"LoadLines, UTF-16 LE mark", utf16},
-        };
-        QStringList loaded;
-        for (const auto &input : inputs) {
-            loaded = QStringList();
-            timer.start();
-            loaded = TextFile::LoadLines(input.path);
-            Report(input.name, timer.elapsed(), loaded.size(), QFileInfo(input.path).size());
-        }
-
-        timer.start();
-        const QByteArray encoded = TextFile::EncodeLines(loaded);
-        Report("EncodeLines", timer.elapsed(), loaded.size(), encoded.size());
-
-        timer.start();
-        TextFile::SaveLines(saved, loaded);
-        Report("SaveLines (new file)", timer.elapsed(), loaded.size(), QFileInfo(saved).size());
-
-        timer.start();
-        TextFile::SaveLines(saved, loaded);
-        Report("SaveLines (over existing file)", timer.elapsed(), loaded.size(), QFileInfo(saved).size());
-    } catch (const ESorvantaError &error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
+    const QStringList steps[] = {
+        {u"generate"_qs, dir.path(), QString::number(lines)},
+        {u"idle"_qs, u"program without work"_qs},
+        {u"load"_qs, plain, u"LoadLines, no mark (system encoding)"_qs},
+        {u"load"_qs, utf8, u"LoadLines, UTF-8 mark"_qs},
+        {u"load"_qs, utf16, u"LoadLines, UTF-16 LE mark"_qs},
+        {u"save"_qs, plain, saved, u"SaveLines, new file (after a load)"_qs},
+        {u"save"_qs, plain, saved, u"SaveLines, over the existing file"_qs},
+    };
+    for (const QStringList &step : steps) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QCoreApplication::applicationFilePath(), QStringList{u"--step"_qs} + step);
+        if (!process.waitForFinished(-1) || process.exitCode() != 0)
+            return 1;
     }
     return 0;
 }
