@@ -1,0 +1,31 @@
+#include "forms/uAppStart.h"
+
+#include "forms/uFmDeleteEmails.h"
+#include "forms/uFmImportFromExcel.h"
+#include "forms/uFmInvalidEmails.h"
+#include "forms/uFmMain.h"
+#include "forms/uFmProgress.h"
+
+namespace AppStart {
+
+void CreateForms()
+{
+    // The secondary windows belong to the main window, which frees them with itself.
+    FmMain = new TFmMain;
+    FmProgress = new TFmProgress(FmMain);
+    FmInvalidEmails = new TFmInvalidEmails(FmMain);
+    FmImportFromExcel = new TFmImportFromExcel(FmMain);
+    FmDeleteEmails = new TFmDeleteEmails(FmMain);
+}
+
+void DestroyForms()
+{
+    delete FmMain;
+    FmMain = nullptr;
+    FmProgress = nullptr;
+    FmInvalidEmails = nullptr;
+    FmImportFromExcel = nullptr;
+    FmDeleteEmails = nullptr;
+}
+
+} // namespace AppStart

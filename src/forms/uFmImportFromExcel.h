@@ -1,0 +1,49 @@
+#pragma once
+// The spreadsheet picker: a sheet and a column of a workbook, and whether to
+// skip the first row.
+
+#include <QDialog>
+
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class TSpreadsheetApp;
+
+class TFmImportFromExcel : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFmImportFromExcel(QWidget *parent = nullptr);
+    ~TFmImportFromExcel() override;
+
+    void FormShow();
+    void lbSheetsClick();
+    void btnOKClick();
+    void btnCancelClick();
+    void FormClose();
+
+    // What the command takes after OK.
+    int SheetNumber() const;
+    int ColumnNumber() const;
+    int FirstRow() const;
+
+    QListWidget *lbSheets;
+    QListWidget *lbColumns;
+    QLabel *Label1;
+    QLabel *Label2;
+    QPushButton *btnOK;
+    QPushButton *btnCancel;
+    QCheckBox *chkIgnore1stRow;
+    QString ExcelFile;
+    std::unique_ptr<TSpreadsheetApp> ExcelApp;
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
+
+extern TFmImportFromExcel *FmImportFromExcel;

@@ -1,0 +1,23 @@
+#pragma once
+// The result window: the lines that a filter run removed.
+
+#include <QWidget>
+
+class QPlainTextEdit;
+class QPushButton;
+
+class TFmInvalidEmails : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFmInvalidEmails(QWidget *parent = nullptr);
+
+    // Replaces the lines of the text area.
+    void SetLines(const QStringList &lines);
+    void btnCloseClick();
+
+    QPlainTextEdit *mmoInvalideEmails;
+    QPushButton *btnClose;
+};
+
+extern TFmInvalidEmails *FmInvalidEmails;

@@ -1,0 +1,520 @@
+#include "forms/uFmMain.h"
+
+#include "common/uDataConst.h"
+#include "filters/uEmailFilterObj.h"
+#include "forms/uAddressList.h"
+#include "forms/uApplication.h"
+#include "forms/uFmAbout.h"
+#include "forms/uFmDeleteEmails.h"
+#include "forms/uFmInvalidEmails.h"
+#include "forms/uFmProgress.h"
+#include "forms/uFormLook.h"
+#include "textfile/uTextFile.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+TFmMain *FmMain = nullptr;
+
+namespace {
+
+QIcon ImageListIcon(int index)
+{
+    return QIcon(QStringLiteral(":/icons/%1.png").arg(index, 2, 10, QLatin1Char('0')));
+}
+
+QMessageBox::StandardButton Ask(QWidget *owner, const QString &text)
+{
+    return QMessageBox::question(owner, DataConst::HintCaption, text,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+}
+
+} // namespace
+
+TFmMain::TFmMain(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FmMain"));
+    setWindowTitle(DataConst::AppName);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/sorvanta-256.png")));
+    setFont(FormLook::PixelFont("Arial", 12));
+    setBackgroundRole(QPalette::Button);
+    resize(749, 486);
+
+    CreateActions();
+    CreateMenuBar();
+    CreateToolBar();
+    CreatePage();
+    CreateStatusBar();
+    CreateFileDialogs();
+    FormLook::CentreOnScreen(this);
+}
+
+TFmMain::~TFmMain()
+{
+    // Workers still running must not outlive the window they report to.
+    TFilterBaseObj::ReleaseAll();
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+QAction *TFmMain::AddCommand(const char *name, const char *category, const QString &caption,
+                             const QString &hint, int imageIndex, void (TFmMain::*handler)())
+{
+    auto *action = new QAction(ImageListIcon(imageIndex), caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setProperty("category", QString::fromLatin1(category));
+    action->setProperty("imageIndex", imageIndex);
+    if (!hint.isEmpty())
+        action->setToolTip(hint);
+    // Commands stay reachable by their shortcuts while the bars are disabled.
+    addAction(action);
+    connect(action, &QAction::triggered, this, [this, handler] { TApplication::RunGuarded([&] { (this->*handler)(); }); });
+    return action;
+}
+
+void TFmMain::CreateActions()
+{
+    // The command list, in its order.
+    actImportFromText = AddCommand("actImportFromText", "File", QStringLiteral("Import From Text"),
+                                   QStringLiteral("Import emails from text file"), 6,
+                                   &TFmMain::actImportFromTextExecute);
+    actImportFromExcel = AddCommand("actImportFromExcel", "File", QStringLiteral("Import From Excel"),
+                                    QStringLiteral("Import emails from excel file"), 7,
+                                    &TFmMain::actImportFromExcelExecute);
+    actFilterInvalid = AddCommand("actFilterInvalid", "Filter", QStringLiteral("Filter Invalid Emails"),
+                                  QStringLiteral("Delete invalid emails"), 2, &TFmMain::actFilterInvalidExecute);
+    actFilterDuplicate = AddCommand("actFilterDuplicate", "Filter", QStringLiteral("Filter Duplicate Emails"),
+                                    QStringLiteral("Delete duplicate emails"), 3,
+                                    &TFmMain::actFilterDuplicateExecute);
+    actExportToText = AddCommand("actExportToText", "File", QStringLiteral("Export To Text"),
+                                 QStringLiteral("Export emails to text file"), 5, &TFmMain::actExportToTextExecute);
+    actExportToExcel = AddCommand("actExportToExcel", "File", QStringLiteral("Export To Excel"), QString(), 8,
+                                  &TFmMain::actExportToExcelExecute);
+    actHomePage = AddCommand("actHomePage", "Help", QStringLiteral("Home Page"), DataConst::HomePageAddress, 0,
+                             &TFmMain::actHomePageExecute);
+    actAbout = AddCommand("actAbout", "Help", QStringLiteral("About"), QStringLiteral("About Us"), 1,
+                          &TFmMain::actAboutExecute);
+    actExit = AddCommand("actExit", "File", QStringLiteral("Exit"), QStringLiteral("Exit"), 9,
+                         &TFmMain::actExitExecute);
+    actClear = AddCommand("actClear", "File", QStringLiteral("Clear"), QStringLiteral("Clear email list"), 10,
+                          &TFmMain::actClearExecute);
+    actDeleteEmails = AddCommand("actDeleteEmails", "Filter", QStringLiteral("Delete Emails"), QString(), 11,
+                                 &TFmMain::actDeleteEmailsExecute);
+
+    // Ctrl+O belongs to both imports; the first in the list takes the key, so
+    // only Import From Text registers it (two actions sharing a key would both
+    // stay silent) and the Import From Excel menu item only shows it.
+    actImportFromText->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    actImportFromText->setShortcutContext(Qt::ApplicationShortcut);
+}
+
+void TFmMain::CreateMenuBar()
+{
+    ActionMainMenuBar1 = menuBar();
+    ActionMainMenuBar1->setObjectName(QStringLiteral("ActionMainMenuBar1"));
+    ActionMainMenuBar1->setFont(FormLook::PixelFont("Tahoma", 11));
+    ActionMainMenuBar1->setFixedHeight(23);
+
+    const QString ctrlO = QKeySequence(Qt::CTRL | Qt::Key_O).toString(QKeySequence::NativeText);
+    // Menu items carry captions of their own; each runs its command.
+    auto addItem = [this](QMenu *menu, const QString &caption, QAction *command, const QString &shortcut = {}) {
+        QAction *item = menu->addAction(command->icon(), shortcut.isEmpty() ? caption : caption + u'\t' + shortcut);
+        item->setObjectName(QStringLiteral("mi") + command->objectName().mid(3));
+        connect(item, &QAction::triggered, command, &QAction::trigger);
+    };
+
+    QMenu *file = ActionMainMenuBar1->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    addItem(file, QStringLiteral("&Import From Text"), actImportFromText, ctrlO);
+    addItem(file, QStringLiteral("I&mport From Excel"), actImportFromExcel, ctrlO);
+    file->addSeparator();
+    addItem(file, QStringLiteral("&Export To Text"), actExportToText);
+    addItem(file, QStringLiteral("E&xport To Excel"), actExportToExcel);
+    file->addSeparator();
+    addItem(file, QStringLiteral("Exi&t"), actExit);
+
+    QMenu *filter = ActionMainMenuBar1->addMenu(QStringLiteral("F&ilter"));
+    filter->setObjectName(QStringLiteral("mnuFilter"));
+    addItem(filter, QStringLiteral("&Filter Invalid Emails"), actFilterInvalid);
+    addItem(filter, QStringLiteral("F&ilter Duplicate Emails"), actFilterDuplicate);
+
+    QMenu *help = ActionMainMenuBar1->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    addItem(help, QStringLiteral("&Home Page"), actHomePage);
+    addItem(help, QStringLiteral("&About"), actAbout);
+}
+
+void TFmMain::CreateToolBar()
+{
+    ActionToolBar1 = addToolBar(QStringLiteral("Tools"));
+    ActionToolBar1->setObjectName(QStringLiteral("ActionToolBar1"));
+    ActionToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ActionToolBar1->setIconSize(QSize(16, 16));
+    ActionToolBar1->setFixedHeight(26);
+    ActionToolBar1->setMovable(false);
+    ActionToolBar1->setFloatable(false);
+    ActionToolBar1->toggleViewAction()->setVisible(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    const struct { QAction *command; const char *caption; } items[] = {
+        {actImportFromText, "&Import From Text"}, {actImportFromExcel, "I&mport From Excel"}, {nullptr, nullptr},
+        {actClear, "&Clear"}, {nullptr, nullptr},
+        {actDeleteEmails, "&Delete Emails"}, {actFilterInvalid, "&Filter Invalid Emails"},
+        {actFilterDuplicate, "Fi&lter Duplicate Emails"}, {nullptr, nullptr},
+        {actExportToText, "&Export To Text"}, {actExportToExcel, "E&xport To Excel"}, {nullptr, nullptr},
+        {actHomePage, "&Home Page"}, {actAbout, "&About"}, {actExit, "Exi&t"},
+    };
+    for (const auto &item : items) {
+        if (!item.command) {
+            ActionToolBar1->addSeparator();
+            continue;
+        }
+        ActionToolBar1->addAction(item.command);
+        // The item's own caption is kept with its button, not displayed.
+        QWidget *button = ActionToolBar1->widgetForAction(item.command);
+        button->setObjectName(QStringLiteral("tb") + item.command->objectName().mid(3));
+        button->setProperty("itemCaption", QString::fromLatin1(item.caption));
+    }
+}
+
+void TFmMain::CreatePage()
+{
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    TabSheet1 = new QWidget(PageControl1);
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("Emails"));
+
+    mmoEmails = new QPlainTextEdit(TabSheet1);
+    mmoEmails->setObjectName(QStringLiteral("mmoEmails"));
+    auto *layout = new QVBoxLayout(TabSheet1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(mmoEmails);
+    FAddressList = std::make_unique<TAddressList>(mmoEmails);
+    connect(mmoEmails, &QPlainTextEdit::textChanged, this, Guarded(this, &TFmMain::mmoEmailsChange));
+
+    setCentralWidget(PageControl1);
+}
+
+void TFmMain::CreateStatusBar()
+{
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar()->setFixedHeight(19);
+    statusBar()->setSizeGripEnabled(true);
+    StatusBar1Panel0 = new QLabel(statusBar());
+    StatusBar1Panel0->setObjectName(QStringLiteral("StatusBar1Panel0"));
+    StatusBar1Panel0->setMinimumWidth(50);
+    statusBar()->addWidget(StatusBar1Panel0, 1);
+}
+
+void TFmMain::CreateFileDialogs()
+{
+    auto makeDialog = [this](const char *name, QFileDialog::AcceptMode mode, const QString &filter,
+                             const QString &suffix) {
+        auto *dialog = new QFileDialog(this);
+        dialog->setObjectName(QString::fromLatin1(name));
+        dialog->setAcceptMode(mode);
+        dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog->setNameFilter(filter);
+        dialog->setDefaultSuffix(suffix);
+        dialog->setOption(QFileDialog::HideNameFilterDetails);
+        dialog->setOption(QFileDialog::ReadOnly, false);
+        dialog->setSizeGripEnabled(true);
+        return dialog;
+    };
+    FdlgImportFromText = makeDialog("dlgImportFromText", QFileDialog::AcceptOpen, DataConst::TextFileFilter,
+                                    DataConst::TextFileDefaultSuffix);
+    FdlgImportFromExcel = makeDialog("dlgImportFromExcel", QFileDialog::AcceptOpen, DataConst::ExcelFileFilter,
+                                     DataConst::ExcelFileDefaultSuffix);
+    FdlgExportToText = makeDialog("dlgExportToText", QFileDialog::AcceptSave, DataConst::TextFileFilter,
+                                  DataConst::TextFileDefaultSuffix);
+}
+
+// ---------------------------------------------------------------------------
+// The address list's count
+
+void TFmMain::mmoEmailsChange()
+{
+    UpdateEmailCount();
+}
+
+void TFmMain::UpdateEmailCount()
+{
+    StatusBar1Panel0->setText(DataConst::EmailCountFormat.arg(FAddressList->Count()));
+}
+
+// ---------------------------------------------------------------------------
+// File commands
+
+void TFmMain::RunFileCommand(QFileDialog *dialog, void (TFmMain::*accept)())
+{
+    // The dialog opens with the file last confirmed in it.
+    const QStringList last = dialog->selectedFiles();
+    if (!last.isEmpty() && !last.first().isEmpty() && !QFileInfo(last.first()).isDir())
+        dialog->selectFile(last.first());
+    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        (this->*accept)();
+}
+
+void TFmMain::actImportFromTextExecute()
+{
+    RunFileCommand(FdlgImportFromText, &TFmMain::actImportFromTextAccept);
+}
+
+void TFmMain::actImportFromExcelExecute()
+{
+    RunFileCommand(FdlgImportFromExcel, &TFmMain::actImportFromExcelAccept);
+}
+
+void TFmMain::actExportToTextExecute()
+{
+    RunFileCommand(FdlgExportToText, &TFmMain::actExportToTextAccept);
+}
+
+void TFmMain::actImportFromTextAccept()
+{
+    const QString fileName = FdlgImportFromText->selectedFiles().value(0);
+    const TStringList lines = TextFile::LoadLines(fileName);
+    QString text;
+    qsizetype size = 0;
+    for (const QString &line : lines)
+        size += line.size() + 2;
+    text.reserve(size);
+    for (const QString &line : lines) {
+        text += line;
+        text += DataConst::LineBreak;
+    }
+    FAddressList->Append(text);
+    UpdateEmailCount();
+}
+
+void TFmMain::actExportToTextAccept()
+{
+    const TStringList lines = FAddressList->Lines();
+    const QString fileName = FdlgExportToText->selectedFiles().value(0);
+    TextFile::SaveLines(fileName, lines);
+}
+
+// ---------------------------------------------------------------------------
+// Window commands
+
+void TFmMain::actExitExecute()
+{
+    close();
+}
+
+void TFmMain::actClearExecute()
+{
+    if (Ask(this, DataConst::ConfirmClear) == QMessageBox::Yes)
+        FAddressList->Clear();
+}
+
+bool TFmMain::FormCloseQuery()
+{
+    return Ask(this, DataConst::ConfirmClose) == QMessageBox::Yes;
+}
+
+void TFmMain::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    // A run still under way ends with the program: release its worker now.
+    TFilterBaseObj::ReleaseAll();
+    event->accept();
+}
+
+void TFmMain::actHomePageExecute()
+{
+    QDesktopServices::openUrl(QUrl(DataConst::HomePageLink));
+}
+
+void TFmMain::actAboutExecute()
+{
+    std::unique_ptr<TFmAbout> about(new TFmAbout(this));
+    FmAbout = about.get();
+    about->exec();
+    FmAbout = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Filter commands
+
+void TFmMain::SetBarsEnabled(bool enabled)
+{
+    ActionMainMenuBar1->setEnabled(enabled);
+    ActionToolBar1->setEnabled(enabled);
+    PageControl1->setEnabled(enabled);
+}
+
+void TFmMain::StartFilter(bool &running, const std::function<TFilterBaseObj *(const TStringList &)> &create,
+                          void (TFmMain::*exportEmail)(int, const QString &),
+                          void (TFmMain::*exportList)(const TStringList &),
+                          void (TFmMain::*terminate)(TFilterBaseObj *), const QString &label)
+{
+    SetBarsEnabled(false);
+    running = true;
+    TFilterBaseObj *worker = nullptr;
+    try {
+        worker = create(FAddressList->Lines());
+    } catch (...) {
+        running = false;
+        SetBarsEnabled(true);
+        throw;
+    }
+    TFmProgress *progress = FmProgress;
+    worker->SetOnShowProgress([progress](int P, int M) { progress->ShowProgress(P, M); });
+    worker->SetOnExportInvalidEmail([this, exportEmail](int i, const QString &t) { (this->*exportEmail)(i, t); });
+    worker->SetOnExportInvalidEmailList([this, exportList](const TStringList &l) { (this->*exportList)(l); });
+    worker->SetOnTerminate(Guarded(this, terminate));
+    // The deletions of one round of events form one edit of the list.
+    TAddressList *list = FAddressList.get();
+    worker->SetOnDeliveryRound([list] { list->BeginUpdate(); }, [list] { list->EndUpdate(); });
+    worker->Start();
+    FmProgress->lblItem->setText(label);
+    FmProgress->lblItem->adjustSize();
+    FmProgress->show();
+    FmProgress->raise();
+}
+
+void TFmMain::actFilterInvalidExecute()
+{
+    if (IsInvalidObjRun)
+        return;
+    if (FAddressList->IsBlank()) {
+        QMessageBox::information(this, DataConst::HintCaption, DataConst::EmailListBlank);
+        return;
+    }
+    StartFilter(
+        IsInvalidObjRun,
+        [this](const TStringList &lines) { return FilterInValidObj = new TFilterInValidObj(lines, true); },
+        &TFmMain::FilterInValidObjExportInvalidEmail, &TFmMain::FilterInValidObjExportInvalidEmailList,
+        &TFmMain::FilterInValidObjTerminate, DataConst::CheckingInvalidEmails);
+}
+
+void TFmMain::actFilterDuplicateExecute()
+{
+    if (IsDuplicateObjRun)
+        return;
+    if (FAddressList->IsBlank()) {
+        QMessageBox::information(this, DataConst::HintCaption, DataConst::EmailListBlank);
+        return;
+    }
+    StartFilter(
+        IsDuplicateObjRun,
+        [this](const TStringList &lines) { return FilterDuplicateObj = new TFilterDuplicateObj(lines, true); },
+        &TFmMain::FilterDuplicateObjExportInvalidEmail, &TFmMain::FilterDuplicateObjExportInvalidEmailList,
+        &TFmMain::FilterDuplicateObjTerminate, DataConst::CheckingInvalidEmails);
+}
+
+void TFmMain::actDeleteEmailsExecute()
+{
+    if (IsDeleteObjRun)
+        return;
+    if (FAddressList->IsBlank()) {
+        QMessageBox::information(this, DataConst::HintCaption, DataConst::EmailListBlank);
+        return;
+    }
+    // A fresh dialog for every invocation, freed however the command ends.
+    std::unique_ptr<TFmDeleteEmails> dialog(new TFmDeleteEmails(this));
+    FmDeleteEmails = dialog.get();
+    struct TResetReference
+    {
+        ~TResetReference() { FmDeleteEmails = nullptr; }
+    } resetReference;
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    const bool include = dialog->rbInclude->isChecked();
+    const QString includeText = include ? dialog->edtInclude->text() : QString();
+    const QString excludeText = include ? QString() : dialog->edtExclude->text();
+    StartFilter(
+        IsDeleteObjRun,
+        [&](const TStringList &lines) {
+            return FilterDeleteObj = new TFilterDeleteObj(lines, true, includeText, excludeText);
+        },
+        &TFmMain::FilterDeleteObjExportInvalidEmail, &TFmMain::FilterDeleteObjExportInvalidEmailList,
+        &TFmMain::FilterDeleteObjTerminate, DataConst::CheckingEmails);
+}
+
+void TFmMain::DeleteReportedLine(int telIndex)
+{
+    FAddressList->Delete(telIndex);
+}
+
+void TFmMain::ShowRemovedLines(const TStringList &EmailList, const QString &title)
+{
+    FmInvalidEmails->SetLines(EmailList);
+    FmInvalidEmails->show();
+    FmInvalidEmails->raise();
+    FmInvalidEmails->setWindowTitle(title);
+}
+
+void TFmMain::EndFilterRun(bool &running)
+{
+    running = false;
+    FmProgress->close();
+    SetBarsEnabled(true);
+    UpdateEmailCount();
+}
+
+void TFmMain::FilterInValidObjExportInvalidEmail(int telIndex, const QString &)
+{
+    DeleteReportedLine(telIndex);
+}
+
+void TFmMain::FilterInValidObjExportInvalidEmailList(const TStringList &EmailList)
+{
+    ShowRemovedLines(EmailList, DataConst::TitleInvalidEmails);
+}
+
+void TFmMain::FilterInValidObjTerminate(TFilterBaseObj *)
+{
+    EndFilterRun(IsInvalidObjRun);
+}
+
+void TFmMain::FilterDuplicateObjExportInvalidEmail(int telIndex, const QString &)
+{
+    DeleteReportedLine(telIndex);
+}
+
+void TFmMain::FilterDuplicateObjExportInvalidEmailList(const TStringList &EmailList)
+{
+    ShowRemovedLines(EmailList, DataConst::TitleDuplicateEmails);
+}
+
+void TFmMain::FilterDuplicateObjTerminate(TFilterBaseObj *)
+{
+    EndFilterRun(IsDuplicateObjRun);
+}
+
+void TFmMain::FilterDeleteObjExportInvalidEmail(int telIndex, const QString &)
+{
+    DeleteReportedLine(telIndex);
+}
+
+void TFmMain::FilterDeleteObjExportInvalidEmailList(const TStringList &EmailList)
+{
+    ShowRemovedLines(EmailList, DataConst::TitleDeletedEmails);
+}
+
+void TFmMain::FilterDeleteObjTerminate(TFilterBaseObj *)
+{
+    EndFilterRun(IsDeleteObjRun);
+}

@@ -1,0 +1,34 @@
+#include "forms/uFmProgress.h"
+
+#include "forms/uFormLook.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+TFmProgress *FmProgress = nullptr;
+
+TFmProgress::TFmProgress(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowMinMaxButtonsHint)
+{
+    setObjectName(QStringLiteral("FmProgress"));
+    setWindowTitle(QStringLiteral("Progress"));
+    FormLook::SetDialogLook(this, 369, 124);
+
+    lblItem = new QLabel(this);
+    lblItem->setObjectName(QStringLiteral("lblItem"));
+    lblItem->move(32, 24);
+
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setGeometry(32, 64, 297, 17);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    ProgressBar->setTextVisible(false);
+}
+
+void TFmProgress::ShowProgress(int P, int M)
+{
+    ProgressBar->setMaximum(M);
+    ProgressBar->setValue(P);
+}

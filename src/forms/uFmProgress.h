@@ -1,0 +1,22 @@
+#pragma once
+// The progress window: a line of text and a bar, shown while a long command works.
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+
+class TFmProgress : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFmProgress(QWidget *parent = nullptr);
+
+    // Sets the bar's maximum to M, then its position to P.
+    void ShowProgress(int P, int M);
+
+    QLabel *lblItem;
+    QProgressBar *ProgressBar;
+};
+
+extern TFmProgress *FmProgress;

@@ -1,0 +1,15 @@
+#pragma once
+// The look shared by the program's windows: fonts, background and fixed client sizes.
+
+class QWidget;
+class QFont;
+
+namespace FormLook {
+// Tahoma-like font of the given pixel height, falling back to the desktop's sans serif.
+QFont PixelFont(const char *family, int pixelSize);
+// A window with the button-face background, the small dialog font and a
+// client area of width x height, centred on the screen when shown.
+void SetDialogLook(QWidget *window, int width, int height, bool fixedSize = true);
+// Centres a window on the screen that holds it.
+void CentreOnScreen(QWidget *window);
+} // namespace FormLook

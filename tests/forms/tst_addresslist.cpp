@@ -1,0 +1,195 @@
+// The address list over a real text area: line model, append, delete, clear,
+// and what program changes do to the text area.
+
+#include "forms/uAddressList.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+// Test texts write the line break CR LF as "|".
+QString Crlf(QString s)
+{
+    return s.replace(u'|', QStringLiteral("\r\n"));
+}
+} // namespace
+
+class TestAddressList : public QObject
+{
+    Q_OBJECT
+
+    QPlainTextEdit *FMemo = nullptr;
+    TAddressList *FList = nullptr;
+
+    void SetText(const QString &text)
+    {
+        FMemo->setPlainText(Crlf(text));
+    }
+
+private slots:
+    void init()
+    {
+        FMemo = new QPlainTextEdit;
+        FList = new TAddressList(FMemo);
+    }
+    void cleanup()
+    {
+        delete FList;
+        delete FMemo;
+    }
+
+    void count_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("a") << "a" << QStringList{"a"};
+        QTest::newRow("a|") << "a|" << QStringList{"a"};
+        QTest::newRow("a|b") << "a|b" << QStringList{"a", "b"};
+        QTest::newRow("a|b|") << "a|b|" << QStringList{"a", "b"};
+        QTest::newRow("a||") << "a||" << QStringList{"a", ""};
+        QTest::newRow("|") << "|" << QStringList{""};
+        QTest::newRow("a||b") << "a||b" << QStringList{"a", "", "b"};
+        QTest::newRow("three empty lines") << "|||" << QStringList{"", "", ""};
+        QTest::newRow("lone LF and CR break too") << "a\nb\rc" << QStringList{"a", "b", "c"};
+    }
+    void count()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        SetText(text);
+        QCOMPARE(FList->Count(), lines.size());
+        QCOMPARE(FList->Lines(), lines);
+        for (int i = 0; i < lines.size(); ++i)
+            QCOMPARE(FList->Line(i), lines[i]);
+        QCOMPARE(FList->Line(lines.size() + 3), QString());
+        QCOMPARE(FList->Line(-1), QString());
+    }
+
+    void append_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("appended");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("count");
+        QTest::newRow("x to empty") << "" << "x" << "x|" << 1;
+        QTest::newRow("y after x|") << "x|" << "y" << "x|y|" << 2;
+        QTest::newRow("x to a") << "a" << "x" << "a|x" << 2;
+        QTest::newRow("x|y| to empty") << "" << "x|y|" << "x|y||" << 3;
+        QTest::newRow("x|y| to a") << "a" << "x|y|" << "a|x|y|" << 3;
+        QTest::newRow("empty to a") << "a" << "" << "a|" << 1;
+        QTest::newRow("empty to empty") << "" << "" << "|" << 1;
+    }
+    void append()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, appended);
+        QFETCH(QString, after);
+        QFETCH(int, count);
+        SetText(before);
+        FList->Append(Crlf(appended));
+        QCOMPARE(FList->Text(), Crlf(after));
+        QCOMPARE(FList->Count(), count);
+    }
+
+    void deleteAt_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("line 1 of a|b") << "a|b" << 1 << "a|";
+        QTest::newRow("line 0 of a|b") << "a|b" << 0 << "b";
+        QTest::newRow("line 1 of a|b|") << "a|b|" << 1 << "a|";
+        QTest::newRow("line 5 of a|b") << "a|b" << 5 << "a|b";
+        QTest::newRow("negative") << "a|b" << -1 << "a|b";
+        QTest::newRow("only line") << "a" << 0 << "";
+        QTest::newRow("empty middle line") << "a||b" << 1 << "a|b";
+    }
+    void deleteAt()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, index);
+        QFETCH(QString, after);
+        SetText(before);
+        FList->Delete(index);
+        QCOMPARE(FList->Text(), Crlf(after));
+    }
+
+    void blank_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("blank");
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("empty lines") << "|||" << true;
+        QTest::newRow("blanks and tabs") << " \t| \x01|" << true;
+        QTest::newRow("no-break space") << u"\u00a0"_qs << false;
+        QTest::newRow("one letter") << "  |x|" << false;
+    }
+    void blank()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, blank);
+        SetText(text);
+        QCOMPARE(FList->IsBlank(), blank);
+    }
+
+    void longLinesAreKeptWhole()
+    {
+        const QString longLine(5000, u'x');
+        FList->Append(longLine);
+        QCOMPARE(FList->Count(), 1);
+        QCOMPARE(FList->Line(0), longLine);
+        QCOMPARE(FList->Lines(), QStringList{longLine});
+    }
+
+    void programChangesClearUndoAndMoveTheCaret()
+    {
+        FMemo->insertPlainText(QStringLiteral("typed"));
+        QVERIFY(FMemo->document()->isUndoAvailable());
+        FList->Append(QStringLiteral("x"));
+        QVERIFY(!FMemo->document()->isUndoAvailable());
+        QCOMPARE(FMemo->textCursor().position(), FMemo->document()->characterCount() - 1);
+
+        SetText("a|b|c|");
+        FMemo->insertPlainText(QStringLiteral("z"));
+        FList->Delete(1);
+        QVERIFY(!FMemo->document()->isUndoAvailable());
+        QCOMPARE(FMemo->textCursor().blockNumber(), 1);
+
+        FMemo->insertPlainText(QStringLiteral("z"));
+        FList->Clear();
+        QVERIFY(!FMemo->document()->isUndoAvailable());
+        QCOMPARE(FList->Count(), 0);
+    }
+
+    void oneUpdateIsOneChange()
+    {
+        SetText("a|b|c|d|e|");
+        QSignalSpy changes(FMemo, &QPlainTextEdit::textChanged);
+        FList->BeginUpdate();
+        FList->Delete(4);
+        FList->Delete(2);
+        FList->Delete(0);
+        QCOMPARE(changes.count(), 0);
+        FList->EndUpdate();
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(FList->Lines(), (QStringList{"b", "d"}));
+        QVERIFY(!FMemo->document()->isUndoAvailable());
+    }
+
+    void resizingKeepsLines()
+    {
+        SetText(QString(300, u'x') + "|b|c");
+        FMemo->resize(80, 60);
+        FMemo->show();
+        QCOMPARE(FList->Count(), 3);
+        FMemo->resize(800, 600);
+        QCOMPARE(FList->Count(), 3);
+        QCOMPARE(FList->Line(1), QStringLiteral("b"));
+    }
+};
+
+QTEST_MAIN(TestAddressList)
+#include "tst_addresslist.moc"

@@ -1,0 +1,103 @@
+#pragma once
+// Helpers for tests that drive the program's windows: the start sequence,
+// and modal boxes and dialogs answered from the test.
+
+#include "forms/uAppStart.h"
+#include "forms/uApplication.h"
+#include "forms/uFmMain.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace GuiTest {
+
+// What a modal window showed when the test answered it.
+struct TSeen
+{
+    QString ObjectName;
+    QString ClassName;
+    QString Title;
+    QString Text;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    bool Answered = false;
+};
+
+// Answers the next modal window that opens with fn; set before the call that
+// opens it. Gives up after timeoutMs.
+inline std::shared_ptr<TSeen> AnswerNextModal(std::function<void(QWidget *)> fn, int timeoutMs = 20000)
+{
+    auto seen = std::make_shared<TSeen>();
+    auto *timer = new QTimer;
+    auto waited = std::make_shared<int>(0);
+    QPointer<QWidget> previous = QApplication::activeModalWidget();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        QWidget *modal = QApplication::activeModalWidget();
+        *waited += 10;
+        if (modal && modal != previous && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            seen->ObjectName = modal->objectName();
+            seen->ClassName = QString::fromLatin1(modal->metaObject()->className());
+            seen->Title = modal->windowTitle();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                seen->Text = box->text();
+                seen->Icon = box->icon();
+            }
+            seen->Answered = true;
+            fn(modal);
+        } else if (*waited > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(10);
+    return seen;
+}
+
+// Answers the next message box by pressing the given button.
+inline std::shared_ptr<TSeen> AnswerNextBox(QMessageBox::StandardButton button)
+{
+    return AnswerNextModal([button](QWidget *w) {
+        if (auto *box = qobject_cast<QMessageBox *>(w))
+            box->button(button)->click();
+    });
+}
+
+// Creates the program's windows and shows the main window.
+inline void StartProgram()
+{
+    AppStart::CreateForms();
+    FmMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FmMain));
+}
+
+// Closes the main window answering Yes and frees the windows.
+inline void StopProgram()
+{
+    if (!FmMain)
+        return;
+    if (FmMain->isVisible()) {
+        AnswerNextBox(QMessageBox::Yes);
+        FmMain->close();
+    }
+    AppStart::DestroyForms();
+}
+
+} // namespace GuiTest
+
+// A test main that uses the program's own application object, so that
+// errors reach its default error report.
+#define SORVANTA_GUI_TEST_MAIN(TestObject)                                                          \
+    int main(int argc, char *argv[])                                                                \
+    {                                                                                               \
+        TApplication app(argc, argv);                                                               \
+        TestObject test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                     \
+    }
