@@ -1,0 +1,247 @@
+#include "uSheetData.h"
+
+#include "common/uDataConst.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+uint32_t TStringPool::Add(std::string_view text)
+{
+    FBytes.append(text);
+    FOffsets.push_back(FBytes.size());
+    return uint32_t(FOffsets.size() - 2);
+}
+
+void TStringPool::Clear()
+{
+    FBytes.clear();
+    FOffsets.assign(1, 0);
+}
+
+void TStringPool::Shrink()
+{
+    FBytes.shrink_to_fit();
+    FOffsets.shrink_to_fit();
+}
+
+bool TSheetData::Push(int row, int column, uint32_t text)
+{
+    if (int64_t(FCells.size()) >= DataConst::SpreadsheetMaxCells)
+        return false;
+    if (!FCells.empty()) {
+        const TCell &last = FCells.back();
+        if (row < last.Row || (row == last.Row && column <= last.Column))
+            FSorted = false;
+    }
+    FCells.push_back({row, column, text});
+    return true;
+}
+
+bool TSheetData::AddText(int row, int column, std::string_view text)
+{
+    if (text.empty())
+        return true;
+    if (int64_t(FCells.size()) >= DataConst::SpreadsheetMaxCells)
+        return false;
+    return Push(row, column, FOwn.Add(text));
+}
+
+bool TSheetData::AddShared(int row, int column, uint32_t index)
+{
+    if (!FShared || index >= FShared->Count() || FShared->At(index).empty())
+        return true;
+    return Push(row, column, index | SharedBit);
+}
+
+void TSheetData::Finish()
+{
+    if (!FSorted) {
+        // A later cell of the same place replaces an earlier one, as a reader
+        // that writes into a grid would do: keep the last one of each place.
+        std::stable_sort(FCells.begin(), FCells.end(), [](const TCell &a, const TCell &b) {
+            return a.Row != b.Row ? a.Row < b.Row : a.Column < b.Column;
+        });
+        std::vector<TCell> unique;
+        unique.reserve(FCells.size());
+        for (const TCell &c : FCells) {
+            if (!unique.empty() && unique.back().Row == c.Row && unique.back().Column == c.Column)
+                unique.back() = c;
+            else
+                unique.push_back(c);
+        }
+        FCells.swap(unique);
+        FSorted = true;
+    }
+    FCells.shrink_to_fit();
+    FOwn.Shrink();
+    FRowStart.clear();
+    if (FCells.empty()) {
+        FFirstRow = 1;
+        FRowsCount = 1;
+        return;
+    }
+    FFirstRow = FCells.front().Row;
+    FRowsCount = FCells.back().Row - FFirstRow + 1;
+    FRowStart.assign(size_t(FRowsCount) + 1, 0);
+    size_t k = 0;
+    for (int r = 0; r < FRowsCount; ++r) {
+        FRowStart[size_t(r)] = uint32_t(k);
+        while (k < FCells.size() && FCells[k].Row == FFirstRow + r)
+            ++k;
+    }
+    FRowStart[size_t(FRowsCount)] = uint32_t(k);
+}
+
+QString TSheetData::Cell(int row, int column) const
+{
+    if (FRowStart.empty() || row < FFirstRow || row >= FFirstRow + FRowsCount)
+        return QString();
+    const size_t r = size_t(row - FFirstRow);
+    auto first = FCells.begin() + FRowStart[r];
+    auto last = FCells.begin() + FRowStart[r + 1];
+    auto it = std::lower_bound(first, last, column, [](const TCell &c, int col) { return c.Column < col; });
+    if (it == last || it->Column != column)
+        return QString();
+    const std::string_view text = (it->Text & SharedBit) ? FShared->At(it->Text & ~SharedBit) : FOwn.At(it->Text);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// ---- number formats ----
+
+TNumberKind NumberKindOfFormat(int numFmtId, const QString &formatCode)
+{
+    if (formatCode.isEmpty()) {
+        if ((numFmtId >= 14 && numFmtId <= 17) || (numFmtId >= 27 && numFmtId <= 31)
+            || (numFmtId >= 34 && numFmtId <= 36) || (numFmtId >= 50 && numFmtId <= 58))
+            return TNumberKind::Date;
+        if (numFmtId == 22)
+            return TNumberKind::DateTime;
+        if ((numFmtId >= 18 && numFmtId <= 21) || (numFmtId >= 45 && numFmtId <= 47) || numFmtId == 32
+            || numFmtId == 33)
+            return TNumberKind::Time;
+        return TNumberKind::General;
+    }
+    // Only the first section counts; quoted text, escaped characters and
+    // bracketed parts (colours, conditions, locales) hold no date letters,
+    // except the elapsed-time brackets [h], [m] and [s].
+    const QString code = formatCode.toLower();
+    if (code.startsWith(QStringLiteral("general")))
+        return TNumberKind::General;
+    bool day = false, month = false, time = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == u';')
+            break;
+        if (c == u'"') {
+            const qsizetype end = code.indexOf(u'"', i + 1);
+            if (end < 0)
+                break;
+            i = end;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'[') {
+            const qsizetype end = code.indexOf(u']', i + 1);
+            if (end < 0)
+                break;
+            const QString inside = code.mid(i + 1, end - i - 1);
+            if (!inside.isEmpty() && (inside[0] == u'h' || inside[0] == u'm' || inside[0] == u's')
+                && inside.count(inside[0]) == inside.size())
+                time = true;
+            i = end;
+        } else if (c == u'y' || c == u'd') {
+            day = true;
+        } else if (c == u'h' || c == u's') {
+            time = true;
+        } else if (c == u'm') {
+            month = true;
+        }
+    }
+    // m stands for minutes next to hours or seconds, else for the month
+    const bool date = day || (month && !time);
+    if (date && time)
+        return TNumberKind::DateTime;
+    if (date)
+        return TNumberKind::Date;
+    return time ? TNumberKind::Time : TNumberKind::General;
+}
+
+std::string FormatGeneralNumber(double value)
+{
+    if (std::isnan(value) || std::isinf(value))
+        return "#NUM!";
+    if (value == 0)
+        return "0";
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", value);
+    std::string s(buf);
+    const size_t e = s.find('e');
+    if (e != std::string::npos)
+        s[e] = 'E';
+    return s;
+}
+
+namespace {
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian).
+void CivilFromDays(int64_t z, int64_t &y, unsigned &m, unsigned &d)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = int64_t(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y += (m <= 2);
+}
+
+} // namespace
+
+std::string FormatDateSerial(double serial, TNumberKind kind, bool date1904)
+{
+    if (!(serial >= 0) || serial >= 2958466.0)
+        return FormatGeneralNumber(serial);
+    int64_t days = int64_t(std::floor(serial));
+    int64_t seconds = int64_t(std::llround((serial - double(days)) * 86400.0));
+    if (seconds >= 86400) {
+        ++days;
+        seconds -= 86400;
+    }
+    char date[32] = "";
+    if (kind != TNumberKind::Time) {
+        int64_t y;
+        unsigned m, d;
+        if (date1904) {
+            CivilFromDays(days - 24107, y, m, d);  // 1904-01-01 lies 24107 days before 1970-01-01
+        } else if (days == 60) {
+            y = 1900, m = 2, d = 29;  // the 1900 leap day that spreadsheets count
+        } else if (days == 0) {
+            y = 1900, m = 1, d = 0;
+        } else {
+            // serials 1..59 count from 1899-12-31, later ones from 1899-12-30
+            CivilFromDays(days - (days < 60 ? 25568 : 25569), y, m, d);
+        }
+        std::snprintf(date, sizeof date, "%04lld-%02u-%02u", (long long)y, m, d);
+    }
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
+    switch (kind) {
+    case TNumberKind::Date:
+        return date;
+    case TNumberKind::Time:
+        return time;
+    default:
+        return std::string(date) + ' ' + time;
+    }
+}
+
+std::string FormatNumber(double value, TNumberKind kind, bool date1904)
+{
+    if (kind == TNumberKind::General)
+        return FormatGeneralNumber(value);
+    return FormatDateSerial(value, kind, date1904);
+}

@@ -1,0 +1,233 @@
+#include "uSpreadsheetServer.h"
+
+#include "uWorkbookReader.h"
+#include "uWorkbookWriter.h"
+
+#include "common/uDataConst.h"
+#include "common/uErrors.h"
+
+#include <QFile>
+
+#include <mutex>
+#include <new>
+#include <vector>
+
+TSpreadsheetApp::~TSpreadsheetApp() = default;
+
+namespace {
+
+std::mutex GlobalsLock;
+TWorkbookHandOff GlobalHandOff;
+TSpreadsheetAppFactory GlobalFactory;
+
+[[noreturn]] void Throw(const QString &message) { throw ESorvantaError(message); }
+
+// One open workbook: a file being read, or a new one being written.
+struct TOpenWorkbook
+{
+    std::unique_ptr<TWorkbookReader> Reader;
+    std::unique_ptr<TWorkbookWriter> Writer;
+    int ActiveSheet = 0;                  // 0-based
+    std::unique_ptr<TSheetData> Sheet;    // the active sheet's cells, read once
+    int SheetRead = -1;                   // which sheet Sheet holds
+};
+
+const QString NewSheetName = QStringLiteral("Sheet1");
+
+class TSpreadsheetServer final : public TSpreadsheetApp
+{
+public:
+    void WorkBooksOpen(const QString &fileName) override
+    {
+        CheckRunning();
+        auto book = std::make_unique<TOpenWorkbook>();
+        book->Reader = OpenWorkbookFile(fileName);
+        FBooks.push_back(std::move(book));
+    }
+
+    void WorkBooksAdd() override
+    {
+        CheckRunning();
+        auto book = std::make_unique<TOpenWorkbook>();
+        book->Writer = std::make_unique<TWorkbookWriter>();
+        FBooks.push_back(std::move(book));
+    }
+
+    void WorkBooksClose() override
+    {
+        CheckRunning();
+        FBooks.clear();
+    }
+
+    int WorkSheetsCount() override
+    {
+        TOpenWorkbook &book = Active();
+        return book.Reader ? int(book.Reader->SheetNames().size()) : 1;
+    }
+
+    QString WorkSheetName(int index) override
+    {
+        TOpenWorkbook &book = Active();
+        CheckSheetIndex(book, index);
+        return book.Reader ? book.Reader->SheetNames()[index - 1] : NewSheetName;
+    }
+
+    void WorkSheetActivate(int index) override
+    {
+        TOpenWorkbook &book = Active();
+        CheckSheetIndex(book, index);
+        book.ActiveSheet = index - 1;
+        if (book.Reader)
+            LoadSheet(book);
+    }
+
+    QString Cells(int row, int column) override
+    {
+        TOpenWorkbook &book = Active();
+        if (row < 1 || row > DataConst::SpreadsheetMaxRows || column < 1 || column > DataConst::SpreadsheetMaxColumns)
+            Throw(DataConst::ServerCellOutOfRange.arg(row).arg(column));
+        if (book.Writer)
+            return book.Writer->Cell(row, column);
+        return LoadSheet(book).Cell(row, column);
+    }
+
+    void SetCells(int row, int column, const QString &text) override { Writer().SetCell(row, column, text); }
+
+    int UsedRangeFirstRow() override
+    {
+        TOpenWorkbook &book = Active();
+        return book.Writer ? book.Writer->FirstRow() : LoadSheet(book).FirstRow();
+    }
+
+    int UsedRangeRowsCount() override
+    {
+        TOpenWorkbook &book = Active();
+        return book.Writer ? book.Writer->RowsCount() : LoadSheet(book).RowsCount();
+    }
+
+    void SetRowBold(int row, bool bold) override { Writer().SetRowBold(row, bold); }
+    void SetColumnWidth(int column, double width) override { Writer().SetColumnWidth(column, width); }
+
+    void SetVisible(bool visible) override
+    {
+        CheckRunning();
+        if (!visible)
+            return;
+        TWorkbookHandOff handOff;
+        {
+            std::lock_guard lock(GlobalsLock);
+            handOff = GlobalHandOff;
+        }
+        if (!handOff)
+            Throw(DataConst::ServerNoHandOff);
+        for (auto &book : FBooks)
+            if (book->Writer && !book->Writer->Finished())
+                handOff(book->Writer->Finish());
+    }
+
+    void Quit() override
+    {
+        CheckRunning();
+        FBooks.clear();
+        FQuit = true;
+    }
+
+private:
+    void CheckRunning() const
+    {
+        if (FQuit)
+            Throw(DataConst::ServerHasQuit);
+    }
+
+    TOpenWorkbook &Active()
+    {
+        CheckRunning();
+        if (FBooks.empty())
+            Throw(DataConst::ServerNoWorkbook);
+        return *FBooks.back();
+    }
+
+    TWorkbookWriter &Writer()
+    {
+        TOpenWorkbook &book = Active();
+        if (!book.Writer)
+            Throw(DataConst::ServerNotWritable);
+        return *book.Writer;
+    }
+
+    void CheckSheetIndex(TOpenWorkbook &book, int index)
+    {
+        const int count = book.Reader ? int(book.Reader->SheetNames().size()) : 1;
+        if (index < 1 || index > count)
+            Throw(DataConst::ServerIndexOutOfRange.arg(index).arg(count));
+    }
+
+    const TSheetData &LoadSheet(TOpenWorkbook &book)
+    {
+        if (book.SheetRead != book.ActiveSheet || !book.Sheet) {
+            if (book.Reader->SheetNames().isEmpty())
+                Throw(DataConst::ServerIndexOutOfRange.arg(1).arg(0));
+            book.Sheet.reset();  // free the previous sheet before reading the next
+            book.SheetRead = -1;
+            book.Sheet = book.Reader->ReadSheet(book.ActiveSheet);
+            book.SheetRead = book.ActiveSheet;
+        }
+        return *book.Sheet;
+    }
+
+    // The active workbook is the last one opened or added.
+    std::vector<std::unique_ptr<TOpenWorkbook>> FBooks;
+    bool FQuit = false;
+};
+
+} // namespace
+
+std::unique_ptr<TWorkbookReader> OpenWorkbookFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        Throw(DataConst::CannotOpenFile.arg(fileName, file.errorString()));
+    const QByteArray head = file.read(8);
+    file.close();
+    if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
+        return OpenXlsxWorkbook(fileName);
+    if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        return OpenXlsWorkbook(fileName);
+    Throw(DataConst::CannotOpenWorkbook.arg(fileName, DataConst::NotAWorkbook));
+}
+
+std::unique_ptr<TSpreadsheetApp> CreateSpreadsheetApp()
+{
+    TSpreadsheetAppFactory factory;
+    {
+        std::lock_guard lock(GlobalsLock);
+        factory = GlobalFactory;
+    }
+    try {
+        std::unique_ptr<TSpreadsheetApp> app = factory ? factory() : std::make_unique<TSpreadsheetServer>();
+        if (!app)
+            Throw(DataConst::ServerCreateFailed.arg(QStringLiteral("The server is not available"),
+                                                    DataConst::SpreadsheetProgId));
+        return app;
+    } catch (const ESorvantaError &e) {
+        if (e.Message().endsWith(DataConst::ServerCreateFailed.arg(QString(), DataConst::SpreadsheetProgId)))
+            throw;
+        Throw(DataConst::ServerCreateFailed.arg(e.Message(), DataConst::SpreadsheetProgId));
+    } catch (const std::bad_alloc &) {
+        Throw(DataConst::ServerCreateFailed.arg(QStringLiteral("Out of memory"), DataConst::SpreadsheetProgId));
+    } catch (const std::exception &e) {
+        Throw(DataConst::ServerCreateFailed.arg(QString::fromUtf8(e.what()), DataConst::SpreadsheetProgId));
+    }
+}
+
+void SetSpreadsheetAppFactory(TSpreadsheetAppFactory factory)
+{
+    std::lock_guard lock(GlobalsLock);
+    GlobalFactory = std::move(factory);
+}
+
+void SetWorkbookHandOff(TWorkbookHandOff handOff)
+{
+    std::lock_guard lock(GlobalsLock);
+    GlobalHandOff = std::move(handOff);
+}

@@ -1,0 +1,823 @@
+// .xlsx reading: the zip container through libzip, every XML part through
+// expat's SAX interface (no DOM, no document types, no entities). A sheet is
+// parsed once, straight into a TSheetData.
+
+#include "uWorkbookReader.h"
+
+#include "common/uDataConst.h"
+#include "common/uErrors.h"
+
+#include <QFile>
+
+#include <expat.h>
+#include <zip.h>
+
+#include <charconv>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *LocalName(const char *name)
+{
+    const char *colon = std::strrchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+bool Is(const char *name, const char *local) { return std::strcmp(LocalName(name), local) == 0; }
+
+// The value of the attribute with local name `local`; with `prefixed`, only
+// a prefixed one (r:id), as relationship ids always are.
+const char *Attr(const char **atts, const char *local, bool prefixed = false)
+{
+    for (int i = 0; atts[i]; i += 2) {
+        const char *colon = std::strrchr(atts[i], ':');
+        if (prefixed && !colon)
+            continue;
+        if (std::strcmp(colon ? colon + 1 : atts[i], local) == 0)
+            return atts[i + 1];
+    }
+    return nullptr;
+}
+
+QString U(const char *s) { return QString::fromUtf8(s ? s : ""); }
+
+// Decodes the _xHHHH_ escapes by which workbooks store characters that XML cannot hold.
+void AppendDecoded(std::string &out, std::string_view in)
+{
+    if (in.find("_x") == std::string_view::npos) {
+        out.append(in);
+        return;
+    }
+    for (size_t i = 0; i < in.size();) {
+        if (in[i] == '_' && i + 6 < in.size() + 0 && in.size() - i >= 7 && in[i + 1] == 'x' && in[i + 6] == '_') {
+            unsigned v = 0;
+            auto r = std::from_chars(in.data() + i + 2, in.data() + i + 6, v, 16);
+            if (r.ec == std::errc() && r.ptr == in.data() + i + 6) {
+                const QByteArray utf8 = QString(QChar(char16_t(v))).toUtf8();
+                out.append(utf8.constData(), size_t(utf8.size()));
+                i += 7;
+                continue;
+            }
+        }
+        out.push_back(in[i++]);
+    }
+}
+
+std::string NormalizePath(const std::string &path)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos)
+            slash = path.size();
+        const std::string part = path.substr(start, slash - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = slash + 1;
+    }
+    std::string out;
+    for (const std::string &p : parts)
+        out += (out.empty() ? "" : "/") + p;
+    return out;
+}
+
+// Target of a relationship of part `source`, as a path inside the zip.
+std::string ResolveTarget(const std::string &source, const std::string &target)
+{
+    if (!target.empty() && target[0] == '/')
+        return NormalizePath(target);
+    const size_t slash = source.rfind('/');
+    return NormalizePath((slash == std::string::npos ? std::string() : source.substr(0, slash + 1)) + target);
+}
+
+// Thrown inside the reader; turned into the user's message with the file and sheet names.
+struct TReadFailure
+{
+    QString Reason;
+};
+[[noreturn]] void Fail(const QString &reason) { throw TReadFailure{reason}; }
+
+struct TRelationship
+{
+    std::string Type;
+    std::string Target;
+};
+
+class TXlsxReader : public TWorkbookReader
+{
+public:
+    explicit TXlsxReader(const QString &fileName);
+    ~TXlsxReader() override;
+    const QStringList &SheetNames() const override { return FNames; }
+    std::unique_ptr<TSheetData> ReadSheet(int index) override;
+
+private:
+    struct TSheetEntry
+    {
+        std::string Path;  // empty when its relationship is missing
+    };
+    void Open();
+    bool HasPart(const std::string &name) const;
+    std::string ReadSmallPart(const std::string &name);
+    // Streams part `name` through an expat parser that calls the handlers with `user`.
+    void ParsePart(const std::string &name, qint64 maxBytes, void *user, XML_StartElementHandler start,
+                   XML_EndElementHandler end, XML_CharacterDataHandler text);
+    std::map<std::string, TRelationship> ReadRelationships(const std::string &source);
+    void ReadStyles(const std::string &path);
+    void ReadSharedStrings();
+
+    QString FFileName;
+    zip_t *FZip = nullptr;
+    QStringList FNames;
+    std::vector<TSheetEntry> FSheets;
+    std::string FSharedStringsPath;
+    std::string FStylesPath;
+    std::shared_ptr<TStringPool> FShared;
+    bool FSharedRead = false;
+    std::vector<TNumberKind> FXfKinds;
+    bool FDate1904 = false;
+};
+
+// ---- expat plumbing ----
+
+struct TParseGuard
+{
+    XML_Parser Parser = nullptr;
+    bool Refused = false;
+    QString Failure;  // set by a handler that stops the parse
+    void *User = nullptr;
+    ~TParseGuard()
+    {
+        if (Parser)
+            XML_ParserFree(Parser);
+    }
+};
+
+void XMLCALL OnDoctype(void *data, const XML_Char *, const XML_Char *, const XML_Char *, int)
+{
+    auto *g = static_cast<TParseGuard *>(data);
+    g->Refused = true;
+    XML_StopParser(g->Parser, XML_FALSE);
+}
+
+void XMLCALL OnEntityDecl(void *data, const XML_Char *, int, const XML_Char *, int, const XML_Char *,
+                          const XML_Char *, const XML_Char *, const XML_Char *)
+{
+    auto *g = static_cast<TParseGuard *>(data);
+    g->Refused = true;
+    XML_StopParser(g->Parser, XML_FALSE);
+}
+
+// Handlers get a TParseGuard as their user data; this gives them their own state.
+template <class T> T *State(void *data) { return static_cast<T *>(static_cast<TParseGuard *>(data)->User); }
+
+void StopWith(void *data, const QString &reason)
+{
+    auto *g = static_cast<TParseGuard *>(data);
+    if (g->Failure.isEmpty())
+        g->Failure = reason;
+    XML_StopParser(g->Parser, XML_FALSE);
+}
+
+TXlsxReader::TXlsxReader(const QString &fileName) : FFileName(fileName)
+{
+    try {
+        Open();
+    } catch (const TReadFailure &f) {
+        if (FZip)
+            zip_discard(FZip);
+        FZip = nullptr;
+        throw ESorvantaError(DataConst::CannotOpenWorkbook.arg(FFileName, f.Reason));
+    }
+}
+
+TXlsxReader::~TXlsxReader()
+{
+    if (FZip)
+        zip_discard(FZip);
+}
+
+bool TXlsxReader::HasPart(const std::string &name) const
+{
+    return zip_name_locate(FZip, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS) >= 0;
+}
+
+void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user, XML_StartElementHandler start,
+                            XML_EndElementHandler end, XML_CharacterDataHandler text)
+{
+    const QString partName = U(name.c_str());
+    const zip_int64_t index = zip_name_locate(FZip, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
+    if (index < 0)
+        Fail(DataConst::WorkbookDamaged.arg(QStringLiteral("part \"%1\" is missing.").arg(partName)));
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0)
+        Fail(DataConst::WorkbookDamaged.arg(U(zip_strerror(FZip))));
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(maxBytes))
+        Fail(DataConst::WorkbookTooLarge.arg(
+            QStringLiteral("part \"%1\" unpacks to %2 bytes, more than %3.").arg(partName).arg(st.size).arg(maxBytes)));
+    const qint64 packed = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : 0;
+
+    zip_file_t *file = zip_fopen_index(FZip, zip_uint64_t(index), 0);
+    if (!file)
+        Fail(DataConst::WorkbookDamaged.arg(
+            QStringLiteral("part \"%1\" cannot be unpacked (%2).").arg(partName, U(zip_strerror(FZip)))));
+    struct TCloser
+    {
+        zip_file_t *F;
+        ~TCloser() { zip_fclose(F); }
+    } closer{file};
+
+    TParseGuard guard;
+    guard.User = user;
+    guard.Parser = XML_ParserCreate("UTF-8");
+    if (!guard.Parser)
+        Fail(QStringLiteral("Out of memory."));
+    XML_SetUserData(guard.Parser, &guard);
+    XML_SetStartDoctypeDeclHandler(guard.Parser, OnDoctype);
+    XML_SetEntityDeclHandler(guard.Parser, OnEntityDecl);
+    XML_SetElementHandler(guard.Parser, start, end);
+    XML_SetCharacterDataHandler(guard.Parser, text);
+
+    constexpr int chunk = 1 << 18;
+    qint64 total = 0;
+    for (;;) {
+        void *buf = XML_GetBuffer(guard.Parser, chunk);
+        if (!buf)
+            Fail(QStringLiteral("Out of memory."));
+        const zip_int64_t n = zip_fread(file, buf, chunk);
+        if (n < 0)
+            Fail(DataConst::WorkbookDamaged.arg(
+                QStringLiteral("part \"%1\" cannot be unpacked (%2).").arg(partName, U(zip_file_strerror(file)))));
+        total += n;
+        if (total > maxBytes)
+            Fail(DataConst::WorkbookTooLarge.arg(
+                QStringLiteral("part \"%1\" unpacks to more than %2 bytes.").arg(partName).arg(maxBytes)));
+        if (total > DataConst::SpreadsheetRatioFreeBytes
+            && total > qint64(DataConst::SpreadsheetMaxCompressionRatio) * std::max<qint64>(packed, 1))
+            Fail(DataConst::WorkbookTooLarge.arg(
+                QStringLiteral("part \"%1\" unpacks to more than %2 times its packed size.")
+                    .arg(partName)
+                    .arg(DataConst::SpreadsheetMaxCompressionRatio)));
+        const bool last = n == 0;
+        if (XML_ParseBuffer(guard.Parser, int(n), last) != XML_STATUS_OK) {
+            if (guard.Refused)
+                Fail(DataConst::XmlDoctypeRefused.arg(partName));
+            if (!guard.Failure.isEmpty())
+                Fail(guard.Failure);
+            Fail(DataConst::WorkbookDamaged.arg(QStringLiteral("part \"%1\" is not well-formed XML (%2, line %3).")
+                                                    .arg(partName, U(XML_ErrorString(XML_GetErrorCode(guard.Parser))))
+                                                    .arg(XML_GetCurrentLineNumber(guard.Parser))));
+        }
+        if (last)
+            break;
+    }
+}
+
+std::string TXlsxReader::ReadSmallPart(const std::string &name)
+{
+    const zip_int64_t index = zip_name_locate(FZip, name.c_str(), ZIP_FL_NOCASE);
+    if (index < 0)
+        return {};
+    zip_file_t *file = zip_fopen_index(FZip, zip_uint64_t(index), 0);
+    if (!file)
+        return {};
+    std::string out(256, '\0');
+    const zip_int64_t n = zip_fread(file, out.data(), out.size());
+    zip_fclose(file);
+    out.resize(n > 0 ? size_t(n) : 0);
+    return out;
+}
+
+// ---- relationships, workbook, styles ----
+
+struct TRelsState
+{
+    std::string Source;
+    std::map<std::string, TRelationship> *Rels;
+};
+
+void XMLCALL RelsStart(void *data, const XML_Char *name, const XML_Char **atts)
+{
+    if (!Is(name, "Relationship"))
+        return;
+    auto *s = State<TRelsState>(data);
+    const char *id = Attr(atts, "Id");
+    const char *target = Attr(atts, "Target");
+    const char *type = Attr(atts, "Type");
+    const char *mode = Attr(atts, "TargetMode");
+    if (!id || !target || (mode && std::strcmp(mode, "External") == 0))
+        return;
+    (*s->Rels)[id] = TRelationship{type ? type : "", ResolveTarget(s->Source, target)};
+}
+
+std::map<std::string, TRelationship> TXlsxReader::ReadRelationships(const std::string &source)
+{
+    std::map<std::string, TRelationship> rels;
+    const size_t slash = source.rfind('/');
+    const std::string relsPath = slash == std::string::npos
+                                     ? "_rels/" + source + ".rels"
+                                     : source.substr(0, slash) + "/_rels/" + source.substr(slash + 1) + ".rels";
+    if (!HasPart(relsPath))
+        return rels;
+    TRelsState state{source, &rels};
+    ParsePart(relsPath, DataConst::SpreadsheetMaxSmallPartBytes, &state, RelsStart, nullptr, nullptr);
+    return rels;
+}
+
+bool EndsWith(const std::string &s, const char *tail)
+{
+    const size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+struct TWorkbookState
+{
+    QStringList Names;
+    std::vector<std::string> Ids;
+    bool Date1904 = false;
+    int Depth = 0;
+};
+
+void XMLCALL WorkbookStart(void *data, const XML_Char *name, const XML_Char **atts)
+{
+    auto *s = State<TWorkbookState>(data);
+    if (Is(name, "sheet")) {
+        if (s->Names.size() >= DataConst::SpreadsheetMaxSheets)
+            return StopWith(data, DataConst::WorkbookTooLarge.arg(
+                                      QStringLiteral("it has more than %1 sheets.").arg(DataConst::SpreadsheetMaxSheets)));
+        const char *id = Attr(atts, "id", true);
+        s->Names.append(U(Attr(atts, "name")));
+        s->Ids.push_back(id ? id : "");
+    } else if (Is(name, "workbookPr")) {
+        const char *v = Attr(atts, "date1904");
+        s->Date1904 = v && (std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0);
+    }
+}
+
+struct TStylesState
+{
+    std::map<int, QString> Codes;
+    std::vector<int> XfFormats;
+    bool InCellXfs = false;
+};
+
+void XMLCALL StylesStart(void *data, const XML_Char *name, const XML_Char **atts)
+{
+    auto *s = State<TStylesState>(data);
+    const char *local = LocalName(name);
+    if (std::strcmp(local, "numFmt") == 0) {
+        const char *id = Attr(atts, "numFmtId");
+        if (id)
+            s->Codes[std::atoi(id)] = U(Attr(atts, "formatCode"));
+    } else if (std::strcmp(local, "cellXfs") == 0) {
+        s->InCellXfs = true;
+    } else if (std::strcmp(local, "xf") == 0 && s->InCellXfs) {
+        const char *id = Attr(atts, "numFmtId");
+        s->XfFormats.push_back(id ? std::atoi(id) : 0);
+    }
+}
+
+void XMLCALL StylesEnd(void *data, const XML_Char *name)
+{
+    if (Is(name, "cellXfs"))
+        State<TStylesState>(data)->InCellXfs = false;
+}
+
+void TXlsxReader::ReadStyles(const std::string &path)
+{
+    if (path.empty() || !HasPart(path))
+        return;
+    TStylesState state;
+    ParsePart(path, DataConst::SpreadsheetMaxSmallPartBytes, &state, StylesStart, StylesEnd, nullptr);
+    FXfKinds.reserve(state.XfFormats.size());
+    for (int id : state.XfFormats) {
+        auto it = state.Codes.find(id);
+        FXfKinds.push_back(NumberKindOfFormat(id, it == state.Codes.end() ? QString() : it->second));
+    }
+}
+
+void TXlsxReader::Open()
+{
+    QFile probe(FFileName);
+    if (!probe.open(QIODevice::ReadOnly))
+        Fail(probe.errorString());
+    probe.close();
+
+    int error = 0;
+    FZip = zip_open(QFile::encodeName(FFileName).constData(), ZIP_RDONLY, &error);
+    if (!FZip) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, error);
+        const QString reason = U(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        Fail(DataConst::WorkbookDamaged.arg(QStringLiteral("the zip container cannot be read (%1).").arg(reason)));
+    }
+    const zip_int64_t entries = zip_get_num_entries(FZip, 0);
+    if (entries > DataConst::SpreadsheetMaxZipEntries)
+        Fail(DataConst::WorkbookTooLarge.arg(
+            QStringLiteral("it holds %1 parts, more than %2.").arg(entries).arg(DataConst::SpreadsheetMaxZipEntries)));
+
+    if (HasPart("mimetype")) {
+        const std::string mime = ReadSmallPart("mimetype");
+        if (mime.rfind("application/vnd.oasis.opendocument", 0) == 0)
+            Fail(DataConst::OpenDocumentNotSupported);
+    }
+
+    std::string workbookPath;
+    for (const auto &[id, rel] : ReadRelationships(""))
+        if (EndsWith(rel.Type, "/officeDocument"))
+            workbookPath = rel.Target;
+    if (workbookPath.empty() && HasPart("xl/workbook.xml"))
+        workbookPath = "xl/workbook.xml";
+    if (workbookPath.empty() || !HasPart(workbookPath))
+        Fail(DataConst::WorkbookDamaged.arg(QStringLiteral("it is a zip archive without a workbook part.")));
+
+    TWorkbookState wb;
+    ParsePart(workbookPath, DataConst::SpreadsheetMaxSmallPartBytes, &wb, WorkbookStart, nullptr, nullptr);
+    FDate1904 = wb.Date1904;
+
+    const auto rels = ReadRelationships(workbookPath);
+    for (const auto &[id, rel] : rels) {
+        if (EndsWith(rel.Type, "/sharedStrings"))
+            FSharedStringsPath = rel.Target;
+        else if (EndsWith(rel.Type, "/styles"))
+            FStylesPath = rel.Target;
+    }
+    for (int i = 0; i < wb.Names.size(); ++i) {
+        auto it = rels.find(wb.Ids[size_t(i)]);
+        // chart sheets and dialog sheets are not worksheets
+        if (it != rels.end() && !EndsWith(it->second.Type, "/worksheet") && !it->second.Type.empty())
+            continue;
+        FNames.append(wb.Names[i]);
+        FSheets.push_back({it == rels.end() ? std::string() : it->second.Target});
+    }
+    ReadStyles(FStylesPath);
+}
+
+// ---- shared strings ----
+
+struct TSharedState
+{
+    TStringPool *Pool = nullptr;
+    std::string Text;
+    std::string Raw;
+    int PhoneticDepth = 0;
+    bool InText = false;
+};
+
+void XMLCALL SharedStart(void *data, const XML_Char *name, const XML_Char **atts)
+{
+    auto *s = State<TSharedState>(data);
+    const char *local = LocalName(name);
+    if (local[0] == 't' && local[1] == 0) {
+        s->InText = s->PhoneticDepth == 0;
+        s->Raw.clear();
+    } else if (std::strcmp(local, "si") == 0) {
+        s->Text.clear();
+    } else if (std::strcmp(local, "rPh") == 0) {
+        ++s->PhoneticDepth;
+    } else if (std::strcmp(local, "sst") == 0) {
+        const char *unique = Attr(atts, "uniqueCount");
+        const long n = unique ? std::atol(unique) : 0;
+        if (n > 0 && n <= DataConst::SpreadsheetMaxSharedStrings)
+            (void)n;  // the pool grows as it goes; counts in files cannot be trusted
+    }
+}
+
+void XMLCALL SharedEnd(void *data, const XML_Char *name)
+{
+    auto *s = State<TSharedState>(data);
+    const char *local = LocalName(name);
+    if (local[0] == 't' && local[1] == 0) {
+        if (s->InText)
+            AppendDecoded(s->Text, s->Raw);
+        s->InText = false;
+    } else if (std::strcmp(local, "si") == 0) {
+        if (s->Pool->Count() >= uint32_t(DataConst::SpreadsheetMaxSharedStrings))
+            return StopWith(data, DataConst::WorkbookTooLarge.arg(QStringLiteral("it has more than %1 shared strings.")
+                                                                      .arg(DataConst::SpreadsheetMaxSharedStrings)));
+        s->Pool->Add(s->Text);
+    } else if (std::strcmp(local, "rPh") == 0) {
+        --s->PhoneticDepth;
+    }
+}
+
+void XMLCALL SharedText(void *data, const XML_Char *text, int len)
+{
+    auto *s = State<TSharedState>(data);
+    if (s->InText)
+        s->Raw.append(text, size_t(len));
+}
+
+void TXlsxReader::ReadSharedStrings()
+{
+    if (FSharedRead)
+        return;
+    FShared = std::make_shared<TStringPool>();
+    if (!FSharedStringsPath.empty() && HasPart(FSharedStringsPath)) {
+        TSharedState state;
+        state.Pool = FShared.get();
+        ParsePart(FSharedStringsPath, DataConst::SpreadsheetMaxPartBytes, &state, SharedStart, SharedEnd, SharedText);
+    }
+    FShared->Shrink();
+    FSharedRead = true;
+}
+
+// ---- sheets ----
+
+enum class TCellType : uint8_t { Number, Shared, Inline, Text, Boolean, Error, Date };
+
+struct TSheetState
+{
+    TSheetData *Sheet = nullptr;
+    const std::vector<TNumberKind> *XfKinds = nullptr;
+    uint32_t SharedCount = 0;
+    bool Date1904 = false;
+    int Row = 0;
+    int NextColumn = 1;
+    int CellRow = 0;
+    int CellColumn = 0;
+    TCellType Type = TCellType::Number;
+    TNumberKind Kind = TNumberKind::General;
+    bool InValue = false;  // <v>
+    bool InInline = false; // <is>
+    bool InText = false;   // <t> inside <is>
+    int PhoneticDepth = 0;
+    std::string Value;
+    std::string Text;
+    std::string Scratch;
+};
+
+// "AB12" to column 28, row 12; false when it is no cell reference.
+bool ParseCellRef(const char *ref, int &row, int &column)
+{
+    int64_t c = 0, r = 0;
+    const char *p = ref;
+    while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) {
+        c = c * 26 + ((*p | 0x20) - 'a' + 1);
+        if (c > DataConst::SpreadsheetMaxColumns)
+            return false;
+        ++p;
+    }
+    if (p == ref)
+        return false;
+    const char *digits = p;
+    while (*p >= '0' && *p <= '9') {
+        r = r * 10 + (*p - '0');
+        if (r > DataConst::SpreadsheetMaxRows)
+            return false;
+        ++p;
+    }
+    if (*p != 0)
+        return false;
+    column = int(c);
+    row = p == digits ? 0 : int(r);
+    return true;
+}
+
+void XMLCALL SheetStart(void *data, const XML_Char *name, const XML_Char **atts)
+{
+    auto *s = State<TSheetState>(data);
+    const char *local = LocalName(name);
+    switch (local[0]) {
+    case 'c':
+        if (local[1] != 0)
+            return;
+        {
+            const char *ref = nullptr, *type = nullptr, *style = nullptr;
+            for (int i = 0; atts[i]; i += 2) {
+                const char *a = atts[i];
+                if (a[0] == 'r' && a[1] == 0)
+                    ref = atts[i + 1];
+                else if (a[0] == 't' && a[1] == 0)
+                    type = atts[i + 1];
+                else if (a[0] == 's' && a[1] == 0)
+                    style = atts[i + 1];
+            }
+            int row = s->Row, column = s->NextColumn;
+            if (ref) {
+                int r = 0;
+                if (!ParseCellRef(ref, r, column))
+                    return StopWith(data, DataConst::WorkbookTooLarge.arg(
+                                              QStringLiteral("cell reference \"%1\" lies outside %2 rows and %3 columns.")
+                                                  .arg(U(ref))
+                                                  .arg(DataConst::SpreadsheetMaxRows)
+                                                  .arg(DataConst::SpreadsheetMaxColumns)));
+                if (r > 0)
+                    row = r;
+            }
+            if (row <= 0)
+                row = 1;
+            if (column > DataConst::SpreadsheetMaxColumns)
+                return StopWith(data, DataConst::WorkbookTooLarge.arg(
+                                          QStringLiteral("row %1 has more than %2 columns.").arg(row).arg(DataConst::SpreadsheetMaxColumns)));
+            s->CellRow = row;
+            s->CellColumn = column;
+            s->NextColumn = column + 1;
+            s->Value.clear();
+            s->Text.clear();
+            s->Type = TCellType::Number;
+            if (type) {
+                switch (type[0]) {
+                case 's': s->Type = type[1] == 0 ? TCellType::Shared : TCellType::Text; break;  // s, str
+                case 'i': s->Type = TCellType::Inline; break;
+                case 'b': s->Type = TCellType::Boolean; break;
+                case 'e': s->Type = TCellType::Error; break;
+                case 'd': s->Type = TCellType::Date; break;
+                default: break;
+                }
+            }
+            s->Kind = TNumberKind::General;
+            if (style) {
+                const unsigned long xf = std::strtoul(style, nullptr, 10);
+                if (xf < s->XfKinds->size())
+                    s->Kind = (*s->XfKinds)[xf];
+            }
+        }
+        return;
+    case 'v':
+        if (local[1] == 0)
+            s->InValue = true;
+        return;
+    case 't':
+        if (local[1] == 0 && s->InInline && s->PhoneticDepth == 0) {
+            s->InText = true;
+            s->Scratch.clear();
+        }
+        return;
+    case 'i':
+        if (local[1] == 's' && local[2] == 0)
+            s->InInline = true;
+        return;
+    case 'r':
+        if (std::strcmp(local, "row") == 0) {
+            const char *r = nullptr;
+            for (int i = 0; atts[i]; i += 2)
+                if (atts[i][0] == 'r' && atts[i][1] == 0)
+                    r = atts[i + 1];
+            long row = s->Row + 1;
+            if (r) {
+                row = std::strtol(r, nullptr, 10);
+                if (row < 1 || row > DataConst::SpreadsheetMaxRows)
+                    return StopWith(data, DataConst::WorkbookTooLarge.arg(
+                                              QStringLiteral("row number %1 lies outside 1 to %2.").arg(U(r)).arg(DataConst::SpreadsheetMaxRows)));
+            } else if (row > DataConst::SpreadsheetMaxRows) {
+                return StopWith(data, DataConst::WorkbookTooLarge.arg(
+                                          QStringLiteral("it has more than %1 rows.").arg(DataConst::SpreadsheetMaxRows)));
+            }
+            s->Row = int(row);
+            s->NextColumn = 1;
+        } else if (std::strcmp(local, "rPh") == 0) {
+            ++s->PhoneticDepth;
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void FinishCell(void *data, TSheetState *s)
+{
+    bool ok = true;
+    const int row = s->CellRow, column = s->CellColumn;
+    switch (s->Type) {
+    case TCellType::Shared: {
+        if (s->Value.empty())
+            return;
+        unsigned long index = 0;
+        auto r = std::from_chars(s->Value.data(), s->Value.data() + s->Value.size(), index);
+        if (r.ec != std::errc() || index >= s->SharedCount)
+            return StopWith(data, DataConst::WorkbookDamaged.arg(
+                                      QStringLiteral("cell (%1, %2) refers to shared string %3, which does not exist.")
+                                          .arg(row)
+                                          .arg(column)
+                                          .arg(U(s->Value.c_str()))));
+        ok = s->Sheet->AddShared(row, column, uint32_t(index));
+        break;
+    }
+    case TCellType::Inline:
+        ok = s->Sheet->AddText(row, column, s->Text);
+        break;
+    case TCellType::Text:
+    case TCellType::Error:
+        s->Scratch.clear();
+        AppendDecoded(s->Scratch, s->Value);
+        ok = s->Sheet->AddText(row, column, s->Scratch);
+        break;
+    case TCellType::Boolean:
+        if (!s->Value.empty())
+            ok = s->Sheet->AddText(row, column, s->Value == "0" || s->Value == "false" ? "FALSE" : "TRUE");
+        break;
+    case TCellType::Date: {
+        std::string_view v = s->Value;
+        if (v.size() > 10 && v.substr(10) == "T00:00:00")
+            v = v.substr(0, 10);
+        ok = s->Sheet->AddText(row, column, v);
+        break;
+    }
+    case TCellType::Number: {
+        if (s->Value.empty())
+            return;
+        const char *b = s->Value.data();
+        const char *e = b + s->Value.size();
+        while (b < e && (*b == ' ' || *b == '\t' || *b == '\n' || *b == '\r'))
+            ++b;
+        if (b < e && *b == '+')
+            ++b;
+        double v = 0;
+        auto r = std::from_chars(b, e, v);
+        if (r.ec != std::errc())
+            ok = s->Sheet->AddText(row, column, s->Value);  // keep what is there rather than lose it
+        else
+            ok = s->Sheet->AddText(row, column, FormatNumber(v, s->Kind, s->Date1904));
+        break;
+    }
+    }
+    if (!ok)
+        StopWith(data, DataConst::WorkbookTooLarge.arg(
+                           QStringLiteral("the sheet has more than %1 cells with values.").arg(DataConst::SpreadsheetMaxCells)));
+}
+
+void XMLCALL SheetEnd(void *data, const XML_Char *name)
+{
+    auto *s = State<TSheetState>(data);
+    const char *local = LocalName(name);
+    switch (local[0]) {
+    case 'c':
+        if (local[1] == 0)
+            FinishCell(data, s);
+        return;
+    case 'v':
+        if (local[1] == 0)
+            s->InValue = false;
+        return;
+    case 't':
+        if (local[1] == 0 && s->InText) {
+            AppendDecoded(s->Text, s->Scratch);
+            s->InText = false;
+        }
+        return;
+    case 'i':
+        if (local[1] == 's' && local[2] == 0)
+            s->InInline = false;
+        return;
+    case 'r':
+        if (std::strcmp(local, "rPh") == 0)
+            --s->PhoneticDepth;
+        return;
+    default:
+        return;
+    }
+}
+
+void XMLCALL SheetText(void *data, const XML_Char *text, int len)
+{
+    auto *s = State<TSheetState>(data);
+    if (s->InValue)
+        s->Value.append(text, size_t(len));
+    else if (s->InText)
+        s->Scratch.append(text, size_t(len));
+}
+
+std::unique_ptr<TSheetData> TXlsxReader::ReadSheet(int index)
+{
+    const QString sheetName = index >= 0 && index < FNames.size() ? FNames[index] : QString::number(index + 1);
+    try {
+        if (index < 0 || index >= int(FSheets.size()))
+            Fail(DataConst::ServerIndexOutOfRange.arg(index + 1).arg(FSheets.size()));
+        if (!FZip)
+            Fail(DataConst::ServerNoWorkbook);
+        if (FSheets[size_t(index)].Path.empty())
+            Fail(DataConst::WorkbookDamaged.arg(QStringLiteral("the sheet's part is not named in the workbook.")));
+        ReadSharedStrings();
+        auto sheet = std::make_unique<TSheetData>(FShared);
+        TSheetState state;
+        state.Sheet = sheet.get();
+        state.XfKinds = &FXfKinds;
+        state.SharedCount = FShared->Count();
+        state.Date1904 = FDate1904;
+        ParsePart(FSheets[size_t(index)].Path, DataConst::SpreadsheetMaxPartBytes, &state, SheetStart, SheetEnd,
+                  SheetText);
+        sheet->Finish();
+        return sheet;
+    } catch (const TReadFailure &f) {
+        throw ESorvantaError(DataConst::CannotReadSheet.arg(FFileName, sheetName, f.Reason));
+    }
+}
+
+} // namespace
+
+std::unique_ptr<TWorkbookReader> OpenXlsxWorkbook(const QString &fileName)
+{
+    return std::make_unique<TXlsxReader>(fileName);
+}

@@ -1,0 +1,527 @@
+// The spreadsheet server on real workbooks: reading both formats, refusing
+// bad files, writing a new workbook and handing it over.
+
+#include "common/uDataConst.h"
+#include "common/uErrors.h"
+#include "spreadsheet/uSheetData.h"
+#include "spreadsheet/uSpreadsheetServer.h"
+#include "spreadsheet/uWorkbookWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <zip.h>
+
+#include <functional>
+
+namespace {
+
+QString Fixture(const QString &name)
+{
+    return QStringLiteral(SORVANTA_FIXTURES "/spreadsheet/") + name;
+}
+
+// Runs `call` and gives the message of the ESorvantaError it throws, or a
+// null text when it throws none.
+QString ErrorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const ESorvantaError &e) {
+        return e.Message().isNull() ? QStringLiteral("(empty)") : e.Message();
+    }
+    return QString();
+}
+
+QByteArray ZipEntry(const QString &zipPath, const char *name)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return {};
+    QByteArray out;
+    zip_stat_t st;
+    if (zip_stat(zip, name, 0, &st) == 0) {
+        if (zip_file_t *f = zip_fopen(zip, name, 0)) {
+            out.resize(qsizetype(st.size));
+            zip_fread(f, out.data(), st.size);
+            zip_fclose(f);
+        }
+    }
+    zip_discard(zip);
+    return out;
+}
+
+const char *const Formats[] = {"xlsx", "xls"};
+
+} // namespace
+
+class TTestSpreadsheet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        SetWorkbookHandOff(nullptr);
+        SetSpreadsheetAppFactory(nullptr);
+    }
+
+    // ---- values as a spreadsheet shows them ----
+
+    void generalNumber_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("integer") << 12345.0 << "12345";
+        QTest::newRow("fraction") << 1.5 << "1.5";
+        QTest::newRow("negative") << -0.25 << "-0.25";
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("negative zero") << -0.0 << "0";
+        QTest::newRow("binary noise") << 0.1 + 0.2 << "0.3";
+        QTest::newRow("phone number") << 13800138000.0 << "13800138000";
+        QTest::newRow("15 digits") << 123456789012345.0 << "123456789012345";
+        QTest::newRow("too many digits") << 123456789012345678.0 << "1.23456789012346E+17";
+        QTest::newRow("tiny") << 0.00001 << "1E-05";
+    }
+    void generalNumber()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(FormatGeneralNumber(value)), text);
+    }
+
+    void numberFormatKind_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("general") << 0 << "" << int(TNumberKind::General);
+        QTest::newRow("built-in date") << 14 << "" << int(TNumberKind::Date);
+        QTest::newRow("built-in date time") << 22 << "" << int(TNumberKind::DateTime);
+        QTest::newRow("built-in time") << 21 << "" << int(TNumberKind::Time);
+        QTest::newRow("built-in percent") << 10 << "" << int(TNumberKind::General);
+        QTest::newRow("iso date") << 164 << "yyyy-mm-dd" << int(TNumberKind::Date);
+        QTest::newRow("minutes, not months") << 164 << "hh:mm" << int(TNumberKind::Time);
+        QTest::newRow("months alone") << 164 << "mmm" << int(TNumberKind::Date);
+        QTest::newRow("date and time") << 164 << "d/m/yyyy h:mm" << int(TNumberKind::DateTime);
+        QTest::newRow("quoted letters") << 164 << "0.00\" days\"" << int(TNumberKind::General);
+        QTest::newRow("colour bracket") << 164 << "[Red]0.00" << int(TNumberKind::General);
+        QTest::newRow("scientific") << 164 << "0.00E+00" << int(TNumberKind::General);
+        QTest::newRow("elapsed hours") << 164 << "[h]:mm:ss" << int(TNumberKind::Time);
+        QTest::newRow("general code") << 164 << "General" << int(TNumberKind::General);
+    }
+    void numberFormatKind()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, code);
+        QFETCH(int, kind);
+        QCOMPARE(int(NumberKindOfFormat(id, code)), kind);
+    }
+
+    void dateSerial_data()
+    {
+        QTest::addColumn<double>("serial");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("date1904");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("first day") << 1.0 << int(TNumberKind::Date) << false << "1900-01-01";
+        QTest::newRow("before the false leap day") << 59.0 << int(TNumberKind::Date) << false << "1900-02-28";
+        QTest::newRow("false leap day") << 60.0 << int(TNumberKind::Date) << false << "1900-02-29";
+        QTest::newRow("after it") << 61.0 << int(TNumberKind::Date) << false << "1900-03-01";
+        QTest::newRow("recent") << 45021.0 << int(TNumberKind::Date) << false << "2023-04-05";
+        QTest::newRow("1904 system") << 0.0 << int(TNumberKind::Date) << true << "1904-01-01";
+        QTest::newRow("date and time") << 45021.75 << int(TNumberKind::DateTime) << false << "2023-04-05 18:00:00";
+        QTest::newRow("time rounds up") << 0.99999999 << int(TNumberKind::Time) << false << "00:00:00";
+        QTest::newRow("negative falls back") << -1.0 << int(TNumberKind::Date) << false << "-1";
+    }
+    void dateSerial()
+    {
+        QFETCH(double, serial);
+        QFETCH(int, kind);
+        QFETCH(bool, date1904);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(FormatDateSerial(serial, TNumberKind(kind), date1904)), text);
+    }
+
+    // ---- reading the fixture workbook in both formats ----
+
+    void sheetNames_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *f : Formats)
+            QTest::newRow(f) << Fixture(QStringLiteral("workbook.") + f);
+    }
+    void sheetNames()
+    {
+        QFETCH(QString, file);
+        auto app = CreateSpreadsheetApp();
+        app->WorkBooksOpen(file);
+        QCOMPARE(app->WorkSheetsCount(), 5);
+        QStringList names;
+        for (int i = 1; i <= app->WorkSheetsCount(); ++i)
+            names << app->WorkSheetName(i);
+        QCOMPARE(names, (QStringList{"Emails", "Wide", "NoA1", "OneRow", "Range3"}));
+        app->WorkBooksClose();
+        app->Quit();
+    }
+
+    void cells_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("sheet");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        struct TCase
+        {
+            const char *what;
+            int sheet, row, column;
+            const char *text;
+        };
+        const TCase cases[] = {
+            {"header", 1, 1, 1, "Email"},
+            {"blank header", 1, 1, 2, "   "},
+            {"header before the gap", 1, 1, 3, "Name"},
+            {"gap at column 4", 1, 1, 4, ""},
+            {"header after the gap", 1, 1, 5, "Extra"},
+            {"blanks around an address", 1, 2, 1, "  alice@example.com  "},
+            {"empty row", 1, 3, 1, ""},
+            {"whole number", 1, 4, 1, "12345"},
+            {"fraction", 1, 5, 1, "1.5"},
+            {"formula with a text value", 1, 6, 1, "bob@example.com"},
+            {"formula with a number value", 1, 7, 1, "6"},
+            {"boolean true", 1, 8, 1, "TRUE"},
+            {"boolean false", 1, 13, 2, "FALSE"},
+            {"date", 1, 9, 1, "2023-04-05"},
+            {"blanks only", 1, 10, 1, "   "},
+            {"rich text runs joined", 1, 11, 1, "carol@example.com"},
+            {"large number", 1, 12, 1, "1.23456789012346E+17"},
+            {"negative number", 1, 13, 1, "-0.25"},
+            {"below the last row", 1, 14, 1, ""},
+            {"far right", 1, 1, 16384, ""},
+            {"150th header", 2, 1, 150, "H150"},
+            {"after the last header", 2, 1, 151, ""},
+            {"A1 empty", 3, 1, 1, ""},
+            {"B1 beside empty A1", 3, 1, 2, "b"},
+            {"one-row sheet", 4, 1, 1, "Email"},
+            {"one-row sheet, row 2", 4, 2, 1, ""},
+            {"above the used range", 5, 2, 1, ""},
+            {"first used row", 5, 3, 1, "r3@example.com"},
+            {"last used row", 5, 10, 1, "r10@example.com"},
+        };
+        for (const char *f : Formats)
+            for (const TCase &c : cases)
+                QTest::addRow("%s: %s", f, c.what) << Fixture(QStringLiteral("workbook.") + f) << c.sheet << c.row
+                                                   << c.column << QString::fromUtf8(c.text);
+    }
+    void cells()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, sheet);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        auto app = CreateSpreadsheetApp();
+        app->WorkBooksOpen(file);
+        app->WorkSheetActivate(sheet);
+        QCOMPARE(app->Cells(row, column), text);
+    }
+
+    void usedRange_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("sheet");
+        QTest::addColumn<int>("firstRow");
+        QTest::addColumn<int>("rows");
+        struct TCase
+        {
+            const char *what;
+            int sheet, first, rows;
+        };
+        const TCase cases[] = {
+            {"emails", 1, 1, 13}, {"wide", 2, 1, 2}, {"A1 empty", 3, 1, 2}, {"one row", 4, 1, 1}, {"from row 3", 5, 3, 8},
+        };
+        for (const char *f : Formats)
+            for (const TCase &c : cases)
+                QTest::addRow("%s: %s", f, c.what) << Fixture(QStringLiteral("workbook.") + f) << c.sheet << c.first << c.rows;
+    }
+    void usedRange()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, sheet);
+        QFETCH(int, firstRow);
+        QFETCH(int, rows);
+        auto app = CreateSpreadsheetApp();
+        app->WorkBooksOpen(file);
+        app->WorkSheetActivate(sheet);
+        QCOMPARE(app->UsedRangeFirstRow(), firstRow);
+        QCOMPARE(app->UsedRangeRowsCount(), rows);
+    }
+
+    void switchingSheetsReadsEachAfresh()
+    {
+        auto app = CreateSpreadsheetApp();
+        app->WorkBooksOpen(Fixture("workbook.xlsx"));
+        app->WorkSheetActivate(5);
+        QCOMPARE(app->Cells(3, 1), QStringLiteral("r3@example.com"));
+        app->WorkSheetActivate(2);
+        QCOMPARE(app->Cells(1, 1), QStringLiteral("H1"));
+        app->WorkSheetActivate(5);
+        QCOMPARE(app->Cells(3, 1), QStringLiteral("r3@example.com"));
+    }
+
+    void lastOpenedWorkbookIsActive()
+    {
+        auto app = CreateSpreadsheetApp();
+        app->WorkBooksOpen(Fixture("workbook.xlsx"));
+        app->WorkBooksAdd();
+        QCOMPARE(app->WorkSheetsCount(), 1);
+        app->WorkBooksOpen(Fixture("workbook.xls"));
+        QCOMPARE(app->WorkSheetsCount(), 5);
+        app->WorkBooksClose();
+        QVERIFY(!ErrorOf([&] { app->WorkSheetsCount(); }).isNull());
+    }
+
+    // ---- files that are not good workbooks ----
+
+    void badFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("text renamed to .xlsx") << "text.xlsx" << DataConst::NotAWorkbook;
+        QTest::newRow("text renamed to .xls") << "text.xls" << DataConst::NotAWorkbook;
+        QTest::newRow("truncated .xlsx") << "truncated.xlsx" << "zip container";
+        QTest::newRow("truncated .xls") << "truncated.xls" << "truncated";
+        QTest::newRow("zip without a workbook") << "noworkbook.xlsx" << "without a workbook part";
+        QTest::newRow("OpenDocument") << "sheet.ods" << DataConst::OpenDocumentNotSupported;
+        QTest::newRow("document type") << "doctype.xlsx" << DataConst::XmlDoctypeRefused.arg("xl/workbook.xml");
+        QTest::newRow("row beyond the limit") << "hugerow.xlsx" << "2000000";
+        QTest::newRow("column beyond the limit") << "hugecol.xlsx" << "XFE1";
+        QTest::newRow("missing shared string") << "badsst.xlsx" << "shared string 99999";
+        QTest::newRow("broken XML") << "badxml.xlsx" << "not well-formed";
+        QTest::newRow("zip bomb") << "bomb.xlsx" << "times its packed size";
+        QTest::newRow("missing file") << "no-such-file.xlsx" << "";
+    }
+    void badFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, reason);
+        const QString path = Fixture(file);
+        auto app = CreateSpreadsheetApp();
+        // Errors may come at opening or when the sheet is read; either way they name the file.
+        const QString error = ErrorOf([&] {
+            app->WorkBooksOpen(path);
+            app->WorkSheetActivate(1);
+            app->Cells(1, 1);
+        });
+        QVERIFY2(!error.isNull(), "no error");
+        QVERIFY2(error.contains(path), qPrintable(error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+    }
+
+    void tooManyZipEntries()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("many.xlsx");
+        int error = 0;
+        zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        QVERIFY(zip);
+        for (int i = 0; i <= DataConst::SpreadsheetMaxZipEntries; ++i) {
+            const QByteArray name = "part" + QByteArray::number(i);
+            zip_source_t *s = zip_source_buffer(zip, "", 0, 0);
+            QVERIFY(zip_file_add(zip, name.constData(), s, 0) >= 0);
+        }
+        QCOMPARE(zip_close(zip), 0);
+        auto app = CreateSpreadsheetApp();
+        const QString message = ErrorOf([&] { app->WorkBooksOpen(path); });
+        QVERIFY2(message.contains(QString::number(DataConst::SpreadsheetMaxZipEntries)), qPrintable(message));
+    }
+
+    // ---- calls on a wrong state ----
+
+    void wrongState_data()
+    {
+        QTest::addColumn<int>("setup");  // 0 nothing open, 1 a file open, 2 after Quit, 3 new workbook
+        QTest::addColumn<QString>("call");
+        QTest::newRow("count, nothing open") << 0 << "count";
+        QTest::newRow("cells, nothing open") << 0 << "cells";
+        QTest::newRow("used range, nothing open") << 0 << "used";
+        QTest::newRow("sheet 0") << 1 << "name0";
+        QTest::newRow("sheet after the last") << 1 << "activate6";
+        QTest::newRow("row 0") << 1 << "row0";
+        QTest::newRow("column beyond the limit") << 1 << "column16385";
+        QTest::newRow("writing to a file read") << 1 << "set";
+        QTest::newRow("open after Quit") << 2 << "open";
+        QTest::newRow("row before a written row") << 3 << "setBack";
+        QTest::newRow("bold row already written") << 3 << "boldBack";
+        QTest::newRow("reading a written row") << 3 << "readBack";
+        QTest::newRow("text too long for a cell") << 3 << "long";
+    }
+    void wrongState()
+    {
+        QFETCH(int, setup);
+        QFETCH(QString, call);
+        auto app = CreateSpreadsheetApp();
+        if (setup == 1 || setup == 2)
+            app->WorkBooksOpen(Fixture("workbook.xlsx"));
+        if (setup == 2)
+            app->Quit();
+        if (setup == 3) {
+            app->WorkBooksAdd();
+            app->SetCells(1, 1, "a");
+            app->SetCells(3, 1, "b");
+        }
+        const std::map<QString, std::function<void()>> calls = {
+            {"count", [&] { app->WorkSheetsCount(); }},
+            {"cells", [&] { app->Cells(1, 1); }},
+            {"used", [&] { app->UsedRangeRowsCount(); }},
+            {"name0", [&] { app->WorkSheetName(0); }},
+            {"activate6", [&] { app->WorkSheetActivate(6); }},
+            {"row0", [&] { app->Cells(0, 1); }},
+            {"column16385", [&] { app->Cells(1, 16385); }},
+            {"set", [&] { app->SetCells(1, 1, "x"); }},
+            {"open", [&] { app->WorkBooksOpen(Fixture("workbook.xlsx")); }},
+            {"setBack", [&] { app->SetCells(2, 1, "x"); }},
+            {"boldBack", [&] { app->SetRowBold(1, true); }},
+            {"readBack", [&] { app->Cells(1, 1); }},
+            {"long", [&] { app->SetCells(4, 1, QString(DataConst::SpreadsheetMaxCellChars + 1, u'x')); }},
+        };
+        const QString message = ErrorOf(calls.at(call));
+        QVERIFY2(!message.isNull(), "no error");
+    }
+
+    void creationFailureCarriesTheProgId()
+    {
+        SetSpreadsheetAppFactory([]() -> std::unique_ptr<TSpreadsheetApp> { throw ESorvantaError("Class not registered"); });
+        QCOMPARE(ErrorOf([] { CreateSpreadsheetApp(); }),
+                 DataConst::ServerCreateFailed.arg("Class not registered", DataConst::SpreadsheetProgId));
+        SetSpreadsheetAppFactory(nullptr);
+        QVERIFY(CreateSpreadsheetApp());
+    }
+
+    // ---- writing a new workbook ----
+
+    void exportWithoutHandOffFails()
+    {
+        auto app = CreateSpreadsheetApp();
+        app->WorkBooksAdd();
+        app->SetCells(1, 1, DataConst::SpreadsheetHeader);
+        QCOMPARE(ErrorOf([&] { app->SetVisible(true); }), DataConst::ServerNoHandOff);
+    }
+
+    void exportReadBack()
+    {
+        const QStringList lines = {"a@example.com", "", "  spaced@example.com  ", "ü@例え.jp", "<tag>&amp;\"'",
+                                   "last@example.com"};
+        QStringList handed;
+        SetWorkbookHandOff([&](const QString &path) { handed << path; });
+        auto app = CreateSpreadsheetApp();
+        // the calls and their order as the export command makes them
+        app->WorkBooksAdd();
+        app->SetCells(1, 1, DataConst::SpreadsheetHeader);
+        app->SetRowBold(1, true);
+        app->SetColumnWidth(1, DataConst::SpreadsheetColumnWidth);
+        for (int i = 0; i < lines.size(); ++i)
+            app->SetCells(i + 2, 1, lines[i]);
+        app->SetVisible(true);
+        QCOMPARE(handed.size(), 1);
+        const QString path = handed[0];
+        QVERIFY(QFileInfo(path).isFile());
+        QVERIFY(QFileInfo(path).absolutePath().startsWith(QDir::tempPath()));
+        app.reset();
+        QVERIFY2(QFileInfo(path).isFile(), "the handed-over file must stay");
+
+        // read back by this program's own reader
+        auto reader = CreateSpreadsheetApp();
+        reader->WorkBooksOpen(path);
+        reader->WorkSheetActivate(1);
+        QCOMPARE(reader->Cells(1, 1), DataConst::SpreadsheetHeader);
+        for (int i = 0; i < lines.size(); ++i)
+            QCOMPARE(reader->Cells(i + 2, 1), lines[i]);
+        QCOMPARE(reader->UsedRangeRowsCount(), lines.size() + 1);
+        reader->Quit();
+
+        // and by an independent one
+        QProcess python;
+        python.start("/usr/bin/python3", {"-c", "import openpyxl"});
+        if (!python.waitForFinished(60000) || python.exitCode() != 0)
+            QSKIP("/usr/bin/python3 has no openpyxl");
+        const char *script = R"(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.active
+print(json.dumps({
+    "header": ws["A1"].value,
+    "bold": bool(ws["A1"].font.b),
+    "width": ws.column_dimensions["A"].width,
+    "rows": [ws.cell(row=r, column=1).value or "" for r in range(2, ws.max_row + 1)],
+    "max_column": ws.max_column,
+}))
+)";
+        python.start("/usr/bin/python3", {"-c", script, path});
+        QVERIFY(python.waitForFinished(60000));
+        QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+        const QJsonObject got = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+        QCOMPARE(got["header"].toString(), DataConst::SpreadsheetHeader);
+        QVERIFY(got["bold"].toBool());
+        // a spreadsheet stores the width with its padding; 10 characters wide is 10.7109375 or so
+        QVERIFY2(got["width"].toDouble() >= 10 && got["width"].toDouble() < 11, qPrintable(QString::number(got["width"].toDouble())));
+        QCOMPARE(got["rows"].toVariant().toStringList(), lines);
+        QCOMPARE(got["max_column"].toInt(), 1);
+    }
+
+    void emptyExportHasOnlyTheHeader()
+    {
+        QString handed;
+        SetWorkbookHandOff([&](const QString &path) { handed = path; });
+        auto app = CreateSpreadsheetApp();
+        app->WorkBooksAdd();
+        app->SetCells(1, 1, DataConst::SpreadsheetHeader);
+        app->SetRowBold(1, true);
+        app->SetColumnWidth(1, DataConst::SpreadsheetColumnWidth);
+        app->SetVisible(true);
+        QVERIFY(!handed.isEmpty());
+        app->WorkBooksOpen(handed);
+        QCOMPARE(app->Cells(1, 1), DataConst::SpreadsheetHeader);
+        QCOMPARE(app->UsedRangeFirstRow(), 1);
+        QCOMPARE(app->UsedRangeRowsCount(), 1);
+    }
+
+    void workbookNeverShownLeavesNoFolder()
+    {
+        const QStringList before = QDir::temp().entryList({"sorvanta-*"}, QDir::Dirs);
+        {
+            auto app = CreateSpreadsheetApp();
+            app->WorkBooksAdd();
+            app->SetCells(1, 1, "x");
+            app->SetCells(2, 1, "y");
+        }
+        QCOMPARE(QDir::temp().entryList({"sorvanta-*"}, QDir::Dirs), before);
+    }
+
+    void templateHasTheTemplateContentType()
+    {
+        QString handed;
+        SetWorkbookHandOff([&](const QString &path) { handed = path; });
+        auto app = CreateSpreadsheetApp();
+        app->WorkBooksAdd();
+        app->SetCells(1, 1, "x@example.com");
+        app->SetVisible(true);
+        const QString xltx = MakeWorkbookTemplate(handed);
+        QCOMPARE(QFileInfo(xltx).suffix(), QStringLiteral("xltx"));
+        QVERIFY(!QFileInfo::exists(handed));
+        const QByteArray types = ZipEntry(xltx, "[Content_Types].xml");
+        QVERIFY(types.contains("application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml"));
+        QVERIFY(!types.contains("spreadsheetml.sheet.main+xml"));
+        app->WorkBooksOpen(xltx);
+        QCOMPARE(app->Cells(1, 1), QStringLiteral("x@example.com"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TTestSpreadsheet)
+#include "tst_spreadsheet.moc"
