@@ -1,0 +1,170 @@
+// Reads one column of a million-row workbook and exports a million lines
+// through the spreadsheet server; prints wall times and peak memory.
+// Usage: bench_spreadsheet [rows]   (default 1000000)
+// Every measured step runs in a fresh copy of this program, so that each peak
+// RSS is its own. The .xls step needs LibreOffice (soffice) to make its input
+// and is skipped without it.
+
+#include "common/uErrors.h"
+#include "spreadsheet/uSpreadsheetServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+long PeakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;  // kilobytes on Linux
+}
+
+QByteArray Address(qint64 i)
+{
+    static const char *const Domains[] = {"example.com", "mail.test", "corp.example", "post.invalid"};
+    return "user" + QByteArray::number(i * 7919 % 10000019) + '@' + Domains[i % 4];
+}
+
+void Report(const char *what, qint64 ms, qint64 rows, const QString &path)
+{
+    std::printf("%-40s %6lld ms  %8lld rows  %6.1f MB file  peak RSS %4ld MB\n", what, static_cast<long long>(ms),
+                static_cast<long long>(rows), path.isEmpty() ? 0.0 : QFileInfo(path).size() / 1e6, PeakRssMb());
+    std::fflush(stdout);
+}
+
+// A workbook as a spreadsheet program saves it: header "Email", one address a
+// row, texts as shared strings (libxlsxwriter's normal mode).
+bool Generate(const QString &path, qint64 rows)
+{
+    lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    worksheet_write_string(sheet, 0, 0, "Email", nullptr);
+    for (qint64 i = 0; i < rows; ++i)
+        worksheet_write_string(sheet, lxw_row_t(i + 1), 0, Address(i).constData(), nullptr);
+    return workbook_close(book) == LXW_NO_ERROR;
+}
+
+// One step, in this process: "generate PATH ROWS", "idle LABEL", "read PATH LABEL",
+// "export FOLDER ROWS LABEL".
+int Step(int argc, char **argv)
+{
+    try {
+        QElapsedTimer timer;
+        if (std::strcmp(argv[2], "generate") == 0 && argc == 5) {
+            return Generate(QString::fromLocal8Bit(argv[3]), std::atoll(argv[4])) ? 0 : 1;
+        } else if (std::strcmp(argv[2], "idle") == 0) {
+            Report(argv[3], 0, 0, QString());
+        } else if (std::strcmp(argv[2], "read") == 0 && argc == 5) {
+            const QString path = QString::fromLocal8Bit(argv[3]);
+            timer.start();
+            auto app = CreateSpreadsheetApp();
+            app->WorkBooksOpen(path);
+            app->WorkSheetActivate(1);
+            const int last = app->UsedRangeFirstRow() + app->UsedRangeRowsCount() - 1;
+            qint64 kept = 0, chars = 0;
+            for (int r = 1; r <= last; ++r) {
+                const QString text = app->Cells(r, 1).trimmed();
+                if (!text.isEmpty()) {
+                    ++kept;
+                    chars += text.size();
+                }
+            }
+            app->WorkBooksClose();
+            app->Quit();
+            Report(argv[4], timer.elapsed(), kept, path);
+            if (chars == 0)
+                return 1;
+        } else if (std::strcmp(argv[2], "export") == 0 && argc == 6) {
+            const qint64 rows = std::atoll(argv[4]);
+            QString written;
+            SetWorkbookHandOff([&](const QString &path) { written = path; });
+            timer.start();
+            auto app = CreateSpreadsheetApp();
+            app->WorkBooksAdd();
+            app->SetCells(1, 1, QStringLiteral("Email"));
+            app->SetRowBold(1, true);
+            app->SetColumnWidth(1, 10);
+            for (qint64 i = 0; i < rows; ++i)
+                app->SetCells(int(i + 2), 1, QString::fromLatin1(Address(i)));
+            app->SetVisible(true);
+            app.reset();
+            Report(argv[5], timer.elapsed(), rows, written);
+            // keep the bench's temporary folder the only thing left behind
+            const QString target = QString::fromLocal8Bit(argv[3]) + QStringLiteral("/exported.xlsx");
+            QFile::rename(written, target);
+            QDir(QFileInfo(written).absolutePath()).removeRecursively();
+        } else {
+            return 2;
+        }
+    } catch (const ESorvantaError &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+bool Run(const QStringList &args)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--step")} + args);
+    return child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], "--step") == 0)
+        return Step(argc, argv);
+
+    const qint64 rows = argc > 1 ? std::atoll(argv[1]) : 1000000;
+    const qint64 xlsRows = 65000;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 2;
+    const QString big = dir.filePath(QStringLiteral("big.xlsx"));
+    const QString rowsText = QString::number(rows);
+    std::printf("spreadsheet server, %lld address rows under a header\n", static_cast<long long>(rows));
+    std::fflush(stdout);
+    bool ok = Run({QStringLiteral("idle"), QStringLiteral("empty process")});
+    ok = ok && Run({QStringLiteral("generate"), big, rowsText});
+    ok = ok && Run({QStringLiteral("read"), big, QStringLiteral("open + read column A (.xlsx)")});
+    ok = ok && Run({QStringLiteral("export"), dir.path(), rowsText, QStringLiteral("export through the interface")});
+    ok = ok && Run({QStringLiteral("read"), dir.filePath(QStringLiteral("exported.xlsx")),
+                    QStringLiteral("open + read the exported .xlsx")});
+
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) {
+        std::printf("%-40s skipped: soffice not found\n", "open + read column A (.xls)");
+    } else if (ok) {
+        const QString small = dir.filePath(QStringLiteral("small.xlsx"));
+        ok = Run({QStringLiteral("generate"), small, QString::number(xlsRows - 1)});
+        QProcess convert;
+        convert.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("lo")),
+                                QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xls"),
+                                QStringLiteral("--outdir"), dir.path(), small});
+        const QString xls = dir.filePath(QStringLiteral("small.xls"));
+        if (ok && convert.waitForFinished(600000) && QFileInfo::exists(xls))
+            ok = Run({QStringLiteral("read"), xls, QStringLiteral("open + read column A (.xls)")});
+        else
+            std::printf("%-40s skipped: LibreOffice could not convert\n", "open + read column A (.xls)");
+    }
+    return ok ? 0 : 1;
+}
