@@ -70,7 +70,7 @@ constexpr qint64 SpreadsheetMaxPartBytes = 1073741824;       // unpacked size of
 constexpr qint64 SpreadsheetMaxSmallPartBytes = 67108864;    // workbook, relations, styles
 constexpr qint64 SpreadsheetRatioFreeBytes = 16777216;       // ratio checked past this many bytes
 constexpr int SpreadsheetMaxCompressionRatio = 500;
-constexpr qint64 SpreadsheetMaxXlsBytes = 1073741824;
+constexpr qint64 SpreadsheetMaxXlsBytes = 268435456;         // a whole .xls is read into memory
 constexpr int SpreadsheetMaxCellChars = 32767;
 // Spreadsheet errors (%1 the full path, %2 the reason; sheet errors: %2 the sheet, %3 the reason)
 inline const QString CannotOpenWorkbook = QStringLiteral("Cannot open workbook \"%1\". %2");

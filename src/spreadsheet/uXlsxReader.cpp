@@ -53,7 +53,7 @@ void AppendDecoded(std::string &out, std::string_view in)
         return;
     }
     for (size_t i = 0; i < in.size();) {
-        if (in[i] == '_' && i + 6 < in.size() + 0 && in.size() - i >= 7 && in[i + 1] == 'x' && in[i + 6] == '_') {
+        if (in[i] == '_' && i + 7 <= in.size() && in[i + 1] == 'x' && in[i + 6] == '_') {
             unsigned v = 0;
             auto r = std::from_chars(in.data() + i + 2, in.data() + i + 6, v, 16);
             if (r.ec == std::errc() && r.ptr == in.data() + i + 6) {
@@ -475,7 +475,7 @@ struct TSharedState
     bool InText = false;
 };
 
-void XMLCALL SharedStart(void *data, const XML_Char *name, const XML_Char **atts)
+void XMLCALL SharedStart(void *data, const XML_Char *name, const XML_Char **)
 {
     auto *s = State<TSharedState>(data);
     const char *local = LocalName(name);
@@ -486,11 +486,6 @@ void XMLCALL SharedStart(void *data, const XML_Char *name, const XML_Char **atts
         s->Text.clear();
     } else if (std::strcmp(local, "rPh") == 0) {
         ++s->PhoneticDepth;
-    } else if (std::strcmp(local, "sst") == 0) {
-        const char *unique = Attr(atts, "uniqueCount");
-        const long n = unique ? std::atol(unique) : 0;
-        if (n > 0 && n <= DataConst::SpreadsheetMaxSharedStrings)
-            (void)n;  // the pool grows as it goes; counts in files cannot be trusted
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -340,6 +341,54 @@ private slots:
         auto app = CreateSpreadsheetApp();
         const QString message = ErrorOf([&] { app->WorkBooksOpen(path); });
         QVERIFY2(message.contains(QString::number(DataConst::SpreadsheetMaxZipEntries)), qPrintable(message));
+    }
+
+    // Damaged copies of the good workbooks: bytes changed or cut off at
+    // places picked by a fixed seed. Each must read or fail with our error.
+    void damagedCopiesFailCleanly_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *f : Formats)
+            QTest::newRow(f) << Fixture(QStringLiteral("workbook.") + f);
+    }
+    void damagedCopiesFailCleanly()
+    {
+        QFETCH(QString, file);
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray good = in.readAll();
+        QTemporaryDir dir;
+        QRandomGenerator random(20240611);
+        int failed = 0;
+        for (int round = 0; round < 300; ++round) {
+            QByteArray bytes = good;
+            if (round % 5 == 4) {
+                bytes.truncate(random.bounded(bytes.size()));
+            } else {
+                const int changes = 1 + random.bounded(8);
+                for (int k = 0; k < changes; ++k)
+                    bytes[random.bounded(bytes.size())] = char(random.bounded(256));
+            }
+            const QString path = dir.filePath(QStringLiteral("damaged-%1.%2").arg(round).arg(QFileInfo(file).suffix()));
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+            out.close();
+            try {
+                auto app = CreateSpreadsheetApp();
+                app->WorkBooksOpen(path);
+                for (int sheet = 1; sheet <= app->WorkSheetsCount(); ++sheet) {
+                    app->WorkSheetActivate(sheet);
+                    const int last = app->UsedRangeFirstRow() + app->UsedRangeRowsCount() - 1;
+                    for (int r = 1; r <= std::min(last, 20); ++r)
+                        app->Cells(r, 1);
+                }
+            } catch (const ESorvantaError &e) {
+                QVERIFY2(e.Message().contains(path), qPrintable(e.Message()));
+                ++failed;
+            }
+        }
+        QVERIFY(failed > 0);
     }
 
     // ---- calls on a wrong state ----
