@@ -59,6 +59,18 @@ QByteArray ZipEntry(const QString &zipPath, const char *name)
 
 const char *const Formats[] = {"xlsx", "xls"};
 
+// Removes the private folder of a handed-over workbook when the test ends
+// (the program itself leaves it for the application that shows the file).
+struct TRemoveFolderOf
+{
+    const QString &Path;
+    ~TRemoveFolderOf()
+    {
+        if (!Path.isEmpty() && QFileInfo(Path).absolutePath() != QDir::tempPath())
+            QDir(QFileInfo(Path).absolutePath()).removeRecursively();
+    }
+};
+
 } // namespace
 
 class TTestSpreadsheet : public QObject
@@ -468,7 +480,12 @@ private slots:
         const QStringList lines = {"a@example.com", "", "  spaced@example.com  ", "ü@例え.jp", "<tag>&amp;\"'",
                                    "last@example.com"};
         QStringList handed;
-        SetWorkbookHandOff([&](const QString &path) { handed << path; });
+        QString first;
+        TRemoveFolderOf removeFolder{first};
+        SetWorkbookHandOff([&](const QString &path) {
+            handed << path;
+            first = handed.first();
+        });
         auto app = CreateSpreadsheetApp();
         // the calls and their order as the export command makes them
         app->WorkBooksAdd();
@@ -527,6 +544,7 @@ print(json.dumps({
     void emptyExportHasOnlyTheHeader()
     {
         QString handed;
+        TRemoveFolderOf removeFolder{handed};
         SetWorkbookHandOff([&](const QString &path) { handed = path; });
         auto app = CreateSpreadsheetApp();
         app->WorkBooksAdd();
@@ -556,6 +574,7 @@ print(json.dumps({
     void templateHasTheTemplateContentType()
     {
         QString handed;
+        TRemoveFolderOf removeFolder{handed};
         SetWorkbookHandOff([&](const QString &path) { handed = path; });
         auto app = CreateSpreadsheetApp();
         app->WorkBooksAdd();
