@@ -13,6 +13,11 @@
 
 #include <freexl.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <map>
 #include <string>
@@ -411,6 +416,54 @@ private:
     std::vector<TBoundSheet> FSheets;
 };
 
+// FreeXL can crash on some damaged files (it was seen writing past a heap
+// buffer inside freexl_open). So it first reads the whole file in a child
+// process that does nothing else and may die; only when that child finishes
+// cleanly does this process hand the file to FreeXL. A child that runs past a
+// minute is ended by its alarm. Returns false when the child did not finish.
+bool FreeXLReadsSafely(const QByteArray &path)
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        return true;  // no child to probe with: go on as before
+    if (pid == 0) {
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        if (devnull >= 0) {
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+        }
+        alarm(60);
+        const void *handle = nullptr;
+        if (freexl_open(path.constData(), &handle) == FREEXL_OK) {
+            unsigned int count = 0;
+            freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count);
+            for (unsigned i = 0; i < count && i < unsigned(DataConst::SpreadsheetMaxSheets); ++i) {
+                const char *name = nullptr;
+                freexl_get_worksheet_name(handle, uint16_t(i), &name);
+                unsigned int rows = 0;
+                unsigned short columns = 0;
+                if (freexl_select_active_worksheet(handle, uint16_t(i)) != FREEXL_OK
+                    || freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
+                    continue;
+                for (unsigned r = 0; r < rows; ++r)
+                    for (unsigned c = 0; c < columns; ++c) {
+                        FreeXL_CellValue v;
+                        freexl_get_cell_value(handle, r, uint16_t(c), &v);
+                    }
+            }
+        }
+        if (handle)
+            freexl_close(handle);
+        _exit(0);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return true;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 QString FreeXLReason(int code)
 {
     switch (code) {
@@ -541,6 +594,8 @@ private:
             Fail(DataConst::XlsFormulaUnreadable.arg(f.Reason));
         }
 
+        if (!FreeXLReadsSafely(QFile::encodeName(FFileName)))
+            Fail(DataConst::WorkbookDamaged.arg(QStringLiteral("the .xls reader stops on its records.")));
         const int rc = freexl_open(QFile::encodeName(FFileName).constData(), &FHandle);
         if (rc != FREEXL_OK)
             Fail(FreeXLReason(rc));
