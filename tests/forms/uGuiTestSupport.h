@@ -93,10 +93,12 @@ inline void StopProgram()
 } // namespace GuiTest
 
 // A test main that uses the program's own application object, so that
-// errors reach its default error report.
+// errors reach its default error report; file dialogs are Qt's own, so
+// that the test can answer them.
 #define SORVANTA_GUI_TEST_MAIN(TestObject)                                                          \
     int main(int argc, char *argv[])                                                                \
     {                                                                                               \
+        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);                                    \
         TApplication app(argc, argv);                                                               \
         TestObject test;                                                                            \
         return QTest::qExec(&test, argc, argv);                                                     \

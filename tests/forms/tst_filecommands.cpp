@@ -1,0 +1,190 @@
+// Import From Text and Export To Text driven from the main window through
+// their file dialogs, with real files.
+
+#include "common/uDataConst.h"
+#include "forms/uAddressList.h"
+#include "uGuiTestSupport.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+using namespace GuiTest;
+
+namespace {
+
+TAddressList *List()
+{
+    return FmMain->AddressList();
+}
+
+QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the test file");
+    return path;
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Types a path into a file dialog's name box and confirms it, as a user would.
+void TypeAndConfirm(QFileDialog *dialog, const QString &path)
+{
+    auto *nameBox = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(nameBox);
+    nameBox->setText(path);
+    static_cast<QDialog *>(dialog)->accept();
+}
+
+// Answers the next file dialog by choosing the path.
+std::shared_ptr<TSeen> ChooseFile(const QString &path)
+{
+    return AnswerNextModal([path](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        QVERIFY(dialog);
+        TypeAndConfirm(dialog, path);
+    });
+}
+
+void Import(const QString &path)
+{
+    auto seen = ChooseFile(path);
+    FmMain->actImportFromText->trigger();
+    QVERIFY(seen->Answered);
+    QCOMPARE(seen->ObjectName, QStringLiteral("dlgImportFromText"));
+}
+
+} // namespace
+
+class TestFileCommands : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir FDir;
+
+private slots:
+    void init() { StartProgram(); }
+    void cleanup() { StopProgram(); }
+
+    void importAppends()
+    {
+        const QString abc = WriteFile(FDir, "abc.txt", "alpha\r\nbeta\r\ngamma\r\n");
+        Import(abc);
+        QCOMPARE(List()->Lines(), (QStringList{"alpha", "beta", "gamma", ""}));
+        QCOMPARE(FmMain->StatusBar1Panel0->text(), QStringLiteral("Email Count: 4"));
+        Import(abc);
+        QCOMPARE(List()->Count(), 8);
+        QCOMPARE(List()->Line(4), QStringLiteral("alpha"));
+
+        FmMain->mmoEmails->setPlainText(QStringLiteral("delta"));  // typed without Enter
+        QCOMPARE(List()->Text(), QStringLiteral("delta"));
+        Import(abc);
+        QCOMPARE(List()->Lines(), (QStringList{"delta", "alpha", "beta", "gamma"}));
+        QCOMPARE(FmMain->StatusBar1Panel0->text(), QStringLiteral("Email Count: 4"));
+    }
+
+    void importEndings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("LF") << QByteArray("a\nb") << QStringList{"a", "b", ""};
+        QTest::newRow("CR") << QByteArray("a\rb\r") << QStringList{"a", "b", ""};
+        QTest::newRow("LF CR") << QByteArray("a\n\rb") << QStringList{"a", "", "b", ""};
+        QTest::newRow("empty file") << QByteArray() << QStringList{""};
+        QTest::newRow("UTF-16 with mark") << QByteArray("\xff\xfe" "a\0@\0b\0.\0c\0\r\0\n\0", 16)
+                                          << QStringList{"a@b.c", ""};
+        QTest::newRow("csv line") << QByteArray("a@b.c,d@e.f\r\n") << QStringList{"a@b.c,d@e.f", ""};
+    }
+    void importEndings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        Import(WriteFile(FDir, "endings.csv", bytes));
+        QCOMPARE(List()->Lines(), lines);
+    }
+
+    void exportWritesEveryLine()
+    {
+        List()->Append(QStringLiteral("alpha\r\nbeta"));
+        const QString path = FDir.filePath("out.txt");
+        auto seen = ChooseFile(path);
+        FmMain->actExportToText->trigger();
+        QVERIFY(seen->Answered);
+        QCOMPARE(seen->ObjectName, QStringLiteral("dlgExportToText"));
+        QCOMPARE(ReadFile(path), QByteArray("alpha\r\nbeta\r\n"));
+        QCOMPARE(List()->Count(), 2);
+
+        // Choosing it again asks before replacing it; the file then holds only the new list.
+        List()->Clear();
+        List()->Append(QStringLiteral("gamma"));
+        std::shared_ptr<TSeen> question;
+        seen = AnswerNextModal([&](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            question = AnswerNextBox(QMessageBox::Yes);
+            TypeAndConfirm(dialog, path);
+        });
+        FmMain->actExportToText->trigger();
+        QVERIFY(seen->Answered);
+        QVERIFY(question && question->Answered);
+        QCOMPARE(ReadFile(path), QByteArray("gamma\r\n"));
+    }
+
+    void importErrorLeavesTheListAsItWas()
+    {
+        List()->Append(QStringLiteral("keep@me.com"));
+        const QString missing = FDir.filePath("gone.txt");
+        FmMain->ImportFromTextDialog()->selectFile(missing);
+        auto seen = AnswerNextBox(QMessageBox::Ok);
+        TApplication::RunGuarded([] { FmMain->actImportFromTextAccept(); });
+        QVERIFY(seen->Answered);
+        QCOMPARE(seen->Text, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(missing));
+        QCOMPARE(seen->Icon, QMessageBox::Critical);
+        QCOMPARE(List()->Lines(), QStringList{"keep@me.com"});
+    }
+
+    void exportErrorLeavesTheFileAsItWas()
+    {
+        List()->Append(QStringLiteral("new@list.com"));
+        const QString path = FDir.filePath("missing-folder/out.txt");
+        FmMain->ExportToTextDialog()->selectFile(path);
+        auto seen = AnswerNextBox(QMessageBox::Ok);
+        TApplication::RunGuarded([] { FmMain->actExportToTextAccept(); });
+        QVERIFY(seen->Answered);
+        QVERIFY2(seen->Text.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)),
+                 qPrintable(seen->Text));
+    }
+
+    void ctrlODuringARun()
+    {
+        // Lines imported during a run come after every line the worker walks:
+        // they survive, and the worker still removes exactly what it reports.
+        QStringList lines;
+        for (int i = 0; i < 150000; ++i)
+            lines << (i % 3 ? QStringLiteral("u%1@x.y").arg(i) : QStringLiteral("bad %1").arg(i));
+        List()->Append(lines.join(QStringLiteral("\r\n")));
+        const QString extra = WriteFile(FDir, "extra.txt", "not an address\r\nalso bad\r\n");
+        FmMain->actFilterInvalid->trigger();
+        QVERIFY(FmMain->IsFilterRunning());
+        auto seen = ChooseFile(extra);
+        QTest::keyClick(FmMain->mmoEmails, Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(seen->Answered);
+        QTRY_VERIFY_WITH_TIMEOUT(!FmMain->IsFilterRunning(), 60000);
+        const QStringList after = List()->Lines();
+        QCOMPARE(after.size(), 100000 + 3);
+        QCOMPARE(after.mid(100000), (QStringList{"not an address", "also bad", ""}));
+        QCOMPARE(after.first(), QStringLiteral("u1@x.y"));
+        QCOMPARE(after.at(99999), QStringLiteral("u149999@x.y"));
+    }
+};
+
+SORVANTA_GUI_TEST_MAIN(TestFileCommands)
+#include "tst_filecommands.moc"
