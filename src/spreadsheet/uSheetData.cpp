@@ -203,7 +203,9 @@ void CivilFromDays(int64_t z, int64_t &y, unsigned &m, unsigned &d)
 
 std::string FormatDateSerial(double serial, TNumberKind kind, bool date1904)
 {
-    if (!(serial >= 0) || serial >= 2958466.0)
+    // 9999-12-31, the calendar's last day, in either date system
+    const int64_t lastDay = date1904 ? 2957003 : 2958465;
+    if (!(serial >= 0) || serial >= double(lastDay + 1))
         return FormatGeneralNumber(serial);
     int64_t days = int64_t(std::floor(serial));
     int64_t seconds = int64_t(std::llround((serial - double(days)) * 86400.0));
@@ -211,6 +213,8 @@ std::string FormatDateSerial(double serial, TNumberKind kind, bool date1904)
         ++days;
         seconds -= 86400;
     }
+    if (days > lastDay)  // rounded up past the last second of the calendar
+        return FormatGeneralNumber(serial);
     char date[32] = "";
     if (kind != TNumberKind::Time) {
         int64_t y;

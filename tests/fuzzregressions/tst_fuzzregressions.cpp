@@ -1,0 +1,175 @@
+// Every input under fixtures/fuzz-regressions/<reader>/ once made that reader
+// crash, hang, leak or break a promise of its interface. Each is fed again to
+// the real code here, with the checks of what the reader promises; under the
+// sanitizer build these also catch a memory fault coming back.
+
+#include "common/uErrors.h"
+#include "filters/uPatternText.h"
+#include "spreadsheet/uSheetData.h"
+#include "spreadsheet/uWorkbookReader.h"
+#include "textfile/uTextFile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+#include <cstring>
+
+namespace {
+
+const QString Root = QStringLiteral(SORVANTA_FIXTURES "/fuzz-regressions/");
+
+void AddInputs(const QString &reader)
+{
+    QTest::addColumn<QString>("path");
+    const QDir dir(Root + reader);
+    const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+    for (const QString &name : names)
+        QTest::newRow(qPrintable(name)) << dir.filePath(name);
+    if (names.isEmpty())
+        QTest::newRow("none") << QString();
+}
+
+QByteArray Bytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+// A workbook that is refused names its file; one that opens can be read sheet by sheet,
+// every sheet either read or refused with a message, within a few seconds.
+void ReadWorkbook(const QString &path, std::unique_ptr<TWorkbookReader> (*open)(const QString &))
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<TWorkbookReader> reader;
+    try {
+        reader = open(path);
+    } catch (const ESorvantaError &e) {
+        QVERIFY2(e.Message().contains(path), qPrintable(e.Message()));
+        return;
+    }
+    QVERIFY(reader);
+    for (int i = 0; i < reader->SheetNames().size(); ++i) {
+        try {
+            const std::unique_ptr<TSheetData> sheet = reader->ReadSheet(i);
+            QVERIFY(sheet->FirstRow() >= 1 && sheet->RowsCount() >= 1);
+            for (int r = sheet->FirstRow(); r < sheet->FirstRow() + qMin(sheet->RowsCount(), 4096); ++r)
+                for (int c = 1; c <= 100; ++c)
+                    sheet->Cell(r, c);
+        } catch (const ESorvantaError &e) {
+            QVERIFY(!e.Message().isEmpty());
+        }
+    }
+    // a hang check, not a speed goal
+    QVERIFY2(clock.elapsed() < 60000, "reading the workbook took more than a minute");
+}
+
+} // namespace
+
+class TestFuzzRegressions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void textFile_data() { AddInputs(QStringLiteral("textfile")); }
+    void textFile()
+    {
+        QFETCH(QString, path);
+        if (path.isEmpty())
+            QSKIP("no inputs");
+        try {
+            const QStringList lines = TextFile::DecodeLines(Bytes(path), path);
+            for (const QString &line : lines)
+                QVERIFY(!line.contains(u'\r') && !line.contains(u'\n') && !line.contains(QChar(u'\0')));
+        } catch (const ESorvantaError &e) {
+            QVERIFY(e.Message().contains(path));
+        }
+    }
+
+    void pattern_data() { AddInputs(QStringLiteral("pattern")); }
+    void pattern()
+    {
+        QFETCH(QString, path);
+        if (path.isEmpty())
+            QSKIP("no inputs");
+        // as the fuzz target reads its input: two bytes per UTF-16 code unit
+        const QByteArray bytes = Bytes(path);
+        QString text(bytes.size() / 2, Qt::Uninitialized);
+        std::memcpy(text.data(), bytes.constData(), size_t(bytes.size() / 2) * 2);
+        if (bytes.size() % 2)
+            text += QChar(char16_t(uchar(bytes.back())));
+        for (const QString &f : PatternText::Fragments(text))
+            QVERIFY(!f.isEmpty());
+        PatternText::Split(text);
+    }
+
+    void xlsx_data() { AddInputs(QStringLiteral("xlsx")); }
+    void xlsx()
+    {
+        QFETCH(QString, path);
+        if (path.isEmpty())
+            QSKIP("no inputs");
+        ReadWorkbook(path, OpenXlsxWorkbook);
+    }
+
+    void xls_data() { AddInputs(QStringLiteral("xls")); }
+    void xls()
+    {
+        QFETCH(QString, path);
+        if (path.isEmpty())
+            QSKIP("no inputs");
+        ReadWorkbook(path, OpenXlsWorkbook);
+    }
+
+    // Inputs of the cell text target: a double, a format id, flags and a format code.
+    void cellTextInputs_data() { AddInputs(QStringLiteral("celltext")); }
+    void cellTextInputs()
+    {
+        QFETCH(QString, path);
+        if (path.isEmpty())
+            QSKIP("no inputs");
+        const QByteArray bytes = Bytes(path);
+        QVERIFY(bytes.size() >= 11);
+        double value;
+        std::memcpy(&value, bytes.constData(), 8);
+        const bool date1904 = bytes[9] & 1;
+        const TNumberKind kind = NumberKindOfFormat(uchar(bytes[8]), QString::fromUtf8(bytes.mid(11)));
+        for (TNumberKind k : {kind, TNumberKind(uchar(bytes[10]) % 4)}) {
+            const std::string text = FormatNumber(value, k, date1904);
+            // a date never shows a year past 9999: it shows the number instead
+            QVERIFY2(text.size() <= 19 && (text.size() < 5 || text[4] == '-' || text[4] == ':' || k == TNumberKind::General
+                                            || text == FormatGeneralNumber(value)),
+                     text.c_str());
+        }
+    }
+
+    // The calendar's last day in both date systems, and what lies past it.
+    void lastCalendarDay_data()
+    {
+        QTest::addColumn<double>("serial");
+        QTest::addColumn<bool>("date1904");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1900 last day") << 2958465.0 << false << "9999-12-31 00:00:00";
+        QTest::newRow("1900 last second") << 2958465.99998 << false << "9999-12-31 23:59:58";
+        QTest::newRow("1900 rounds past") << 2958465.9999999 << false << "2958465.9999999";
+        QTest::newRow("1900 next day") << 2958466.0 << false << "2958466";
+        QTest::newRow("1904 last day") << 2957003.5 << true << "9999-12-31 12:00:00";
+        QTest::newRow("1904 next day") << 2957004.0 << true << "2957004";
+        QTest::newRow("1904 far past") << 2958465.0 << true << "2958465";
+        QTest::newRow("1904 first day") << 0.0 << true << "1904-01-01 00:00:00";
+    }
+    void lastCalendarDay()
+    {
+        QFETCH(double, serial);
+        QFETCH(bool, date1904);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(FormatDateSerial(serial, TNumberKind::DateTime, date1904)), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFuzzRegressions)
+#include "tst_fuzzregressions.moc"
