@@ -59,7 +59,7 @@ TFmImportFromExcel::TFmImportFromExcel(QWidget *parent) : QDialog(parent, Qt::To
     setTabOrder(btnOK, btnCancel);
     setTabOrder(btnCancel, chkIgnore1stRow);
 
-    connect(lbSheets, &QListWidget::currentRowChanged, this, Guarded(this, &TFmImportFromExcel::lbSheetsClick));
+    connect(lbSheets, &QListWidget::itemSelectionChanged, this, Guarded(this, &TFmImportFromExcel::lbSheetsClick));
     connect(btnOK, &QPushButton::clicked, this, Guarded(this, &TFmImportFromExcel::btnOKClick));
     connect(btnCancel, &QPushButton::clicked, this, &TFmImportFromExcel::btnCancelClick);
 }
@@ -85,10 +85,11 @@ void TFmImportFromExcel::FormShow()
 
 void TFmImportFromExcel::lbSheetsClick()
 {
-    if (lbSheets->currentRow() < 0 || !ExcelApp)
+    const QList<QListWidgetItem *> selected = lbSheets->selectedItems();
+    if (selected.isEmpty() || !ExcelApp)
         return;
     lbColumns->clear();
-    ExcelApp->WorkSheetActivate(lbSheets->currentRow() + 1);
+    ExcelApp->WorkSheetActivate(lbSheets->row(selected.first()) + 1);
     // Item k stands for column k + 1: the list ends before the first empty header.
     for (int i = 1; i <= DataConst::PickerMaxColumns; ++i) {
         const QString header = ExcelApp->Cells(1, i);
@@ -100,7 +101,7 @@ void TFmImportFromExcel::lbSheetsClick()
 
 void TFmImportFromExcel::btnOKClick()
 {
-    if (lbColumns->currentRow() < 0 || lbColumns->selectedItems().isEmpty()) {
+    if (lbColumns->selectedItems().isEmpty()) {
         QMessageBox box(QMessageBox::Critical, DataConst::HintCaption, DataConst::PleaseSelectColumn,
                         QMessageBox::Ok, this);
         box.exec();
@@ -133,12 +134,14 @@ void TFmImportFromExcel::FormClose()
 
 int TFmImportFromExcel::SheetNumber() const
 {
-    return lbSheets->currentRow() + 1;
+    const QList<QListWidgetItem *> selected = lbSheets->selectedItems();
+    return selected.isEmpty() ? 0 : lbSheets->row(selected.first()) + 1;
 }
 
 int TFmImportFromExcel::ColumnNumber() const
 {
-    return lbColumns->currentRow() + 1;
+    const QList<QListWidgetItem *> selected = lbColumns->selectedItems();
+    return selected.isEmpty() ? 0 : lbColumns->row(selected.first()) + 1;
 }
 
 int TFmImportFromExcel::FirstRow() const

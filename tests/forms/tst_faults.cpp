@@ -1,0 +1,217 @@
+// Faults around the main window: a file that changes under the open dialog,
+// closing the program in the middle of a long filter run, and a failure of a
+// filter's handler halfway through a run. (A full disk on export is covered
+// by the text file tests.)
+
+#include "common/uDataConst.h"
+#include "filters/uEmailFilterObj.h"
+#include "forms/uAddressList.h"
+#include "forms/uFmInvalidEmails.h"
+#include "forms/uFmProgress.h"
+#include "uGuiTestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+#include <stdexcept>
+
+using namespace GuiTest;
+
+namespace {
+
+TAddressList *List()
+{
+    return FmMain->AddressList();
+}
+
+void SetLines(const QStringList &lines)
+{
+    List()->Clear();
+    if (!lines.isEmpty())
+        List()->Append(lines.join(QStringLiteral("\r\n")));
+}
+
+bool BarsEnabled()
+{
+    return FmMain->ActionMainMenuBar1->isEnabled() && FmMain->ActionToolBar1->isEnabled()
+           && FmMain->PageControl1->isEnabled();
+}
+
+QString CountText(int count)
+{
+    return DataConst::EmailCountFormat.arg(count);
+}
+
+} // namespace
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { StartProgram(); }
+    void cleanup() { StopProgram(); }
+
+    // The dialog has checked the file, then the file goes away or becomes a
+    // folder before the program reads it.
+    void importedFileChangesUnderTheDialog_data()
+    {
+        QTest::addColumn<bool>("becomesFolder");
+        QTest::newRow("file vanishes") << false;
+        QTest::newRow("file replaced by a folder") << true;
+    }
+    void importedFileChangesUnderTheDialog()
+    {
+        QFETCH(bool, becomesFolder);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("list.txt"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("new1@x.y\r\nnew2@x.y\r\n");
+        }
+        SetLines({QStringLiteral("kept1@x.y"), QStringLiteral("kept2@x.y")});
+        const QString before = List()->Text();
+
+        auto report = std::make_shared<std::shared_ptr<TSeen>>();
+        auto dialogSeen = AnswerNextModal([=](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            QVERIFY(dialog);
+            // The file changes once the dialog has found it there, just before the program reads it.
+            connect(dialog, &QFileDialog::filesSelected, dialog, [=] {
+                QVERIFY(QFile::remove(path));
+                if (becomesFolder)
+                    QVERIFY(QDir().mkdir(path));
+            }, Qt::SingleShotConnection);
+            *report = AnswerNextBox(QMessageBox::Ok);
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+            dialog->accept();
+        });
+        FmMain->actImportFromText->trigger();
+
+        QVERIFY(dialogSeen->Answered);
+        QVERIFY(*report);
+        QTRY_VERIFY((*report)->Answered);
+        QCOMPARE((*report)->ObjectName, QStringLiteral("ErrorReport"));
+        QCOMPARE((*report)->Icon, QMessageBox::Critical);
+        QVERIFY2((*report)->Text.startsWith(QStringLiteral("Cannot open file \"%1\".").arg(QDir::toNativeSeparators(path))),
+                 qPrintable((*report)->Text));
+        QCOMPARE(List()->Text(), before);
+        QCOMPARE(FmMain->StatusBar1Panel0->text(), CountText(2));
+        QVERIFY(BarsEnabled());
+    }
+
+    // Closing the program while a run over a million lines is under way ends
+    // the run with the program: the close itself returns at once.
+    void closeInTheMiddleOfALongRun()
+    {
+        QStringList lines;
+        lines.reserve(1000000);
+        for (int i = 0; i < 1000000; ++i)
+            lines << (i % 3 ? QStringLiteral("a%1@x.y").arg(i) : QStringLiteral("bad %1").arg(i));
+        SetLines(lines);
+        lines.clear();
+        QCOMPARE(List()->Count(), 1000000);
+
+        FmMain->actFilterInvalid->trigger();
+        QVERIFY(FmMain->IsFilterRunning());
+        // well under way: lines are going, the run is not over
+        QTRY_VERIFY_WITH_TIMEOUT(List()->Count() < 1000000 || !FmMain->IsFilterRunning(), 60000);
+        QVERIFY(FmMain->IsFilterRunning());
+
+        auto seen = AnswerNextBox(QMessageBox::Yes);
+        QElapsedTimer clock;
+        clock.start();
+        FmMain->close();
+        const qint64 closeMs = clock.elapsed();
+        QVERIFY(seen->Answered);
+        QCOMPARE(seen->Text, DataConst::ConfirmClose);
+        QVERIFY(!FmMain->isVisible());
+        // A hang check with a generous bound: the close normally takes well under a second.
+        qInfo("closing during the run took %lld ms", closeMs);
+        QVERIFY2(closeMs < 5000, qPrintable(QStringLiteral("closing took %1 ms").arg(closeMs)));
+
+        // Nothing reaches the closed window afterwards, and it can be freed.
+        const QString text = List()->Text();
+        QTest::qWait(100);
+        QCOMPARE(List()->Text(), text);
+    }
+
+    // A handler that fails halfway through a run, with the window's own list as the
+    // receiver: the lines reported before the failure are gone, no other line is,
+    // the run ends, and the window takes the next run as usual.
+    void handlerFailureHalfwayThrough_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("failAt");  // the report that fails, counted from 0
+        QTest::newRow("first report") << 50 << 0;
+        QTest::newRow("halfway, one round") << 50 << 25;
+        // enough reports to span many rounds of delivery before the failure
+        QTest::newRow("halfway, many rounds") << 200000 << 100000;
+    }
+    void handlerFailureHalfwayThrough()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, failAt);
+        QStringList all;
+        for (int i = 0; i < lines; ++i)
+            all << QStringLiteral("bad %1").arg(i);
+        SetLines(all);
+
+        auto *worker = new TFilterInValidObj(List()->Lines(), true);
+        TAddressList *list = List();
+        int reports = 0;
+        int terminated = 0;
+        bool finalList = false;
+        worker->SetOnExportInvalidEmail([&](int index, const QString &text) {
+            if (reports == failAt)
+                throw std::runtime_error("cannot delete the line");
+            QCOMPARE(list->Line(index), text);
+            list->Delete(index);
+            ++reports;
+        });
+        worker->SetOnExportInvalidEmailList([&](const TStringList &) { finalList = true; });
+        worker->SetOnDeliveryRound([list] { list->BeginUpdate(); }, [list] { list->EndUpdate(); });
+        std::exception_ptr failure;
+        worker->SetOnTerminate([&](TFilterBaseObj *sender) {
+            ++terminated;
+            failure = sender->Failure();
+        });
+        worker->Start();
+        QTRY_VERIFY_WITH_TIMEOUT(terminated > 0, 60000);
+        QTest::qWait(50);  // the worker is freed later; nothing more arrives
+
+        QCOMPARE(terminated, 1);
+        QVERIFY(!finalList);
+        QVERIFY(failure);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, std::rethrow_exception(failure));
+        // The walk goes from the last line up: exactly the last failAt lines are gone.
+        QCOMPARE(reports, failAt);
+        QCOMPARE(List()->Lines(), all.mid(0, lines - failAt));
+        QCOMPARE(FmMain->StatusBar1Panel0->text(), CountText(lines - failAt));
+
+        // The list is not left inside an edit, and the window's own run still works.
+        QVERIFY(BarsEnabled());
+        FmMain->actFilterInvalid->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!FmMain->IsFilterRunning(), 60000);
+        QVERIFY(BarsEnabled());
+        QCOMPARE(List()->Count(), 0);
+        QCOMPARE(FmMain->StatusBar1Panel0->text(), CountText(0));
+        QTRY_VERIFY(FmInvalidEmails->isVisible());
+        QCOMPARE(FmInvalidEmails->mmoInvalideEmails->document()->blockCount(), lines - failAt);
+    }
+};
+
+SORVANTA_GUI_TEST_MAIN(TestFaults)
+#include "tst_faults.moc"

@@ -1,0 +1,302 @@
+// Import From Excel with its picker, and Export To Excel, driven from the main
+// window with real workbooks.
+
+#include "common/uDataConst.h"
+#include "common/uErrors.h"
+#include "forms/uAddressList.h"
+#include "forms/uFmImportFromExcel.h"
+#include "forms/uFmProgress.h"
+#include "spreadsheet/uSpreadsheetServer.h"
+#include "uGuiTestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+using namespace GuiTest;
+
+namespace {
+
+const QString Fixtures = QStringLiteral(SORVANTA_FIXTURES "/spreadsheet/");
+
+TAddressList *List()
+{
+    return FmMain->AddressList();
+}
+
+QStringList Items(QListWidget *list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
+}
+
+// Chooses the workbook in the open dialog, then lets pick() answer the picker.
+std::shared_ptr<TSeen> ImportWith(const QString &file, std::function<void(TFmImportFromExcel *)> pick)
+{
+    auto picker = std::make_shared<std::shared_ptr<TSeen>>();
+    auto seen = AnswerNextModal([=](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        QVERIFY(dialog);
+        *picker = AnswerNextModal([=](QWidget *p) {
+            auto *form = qobject_cast<TFmImportFromExcel *>(p);
+            QVERIFY(form);
+            pick(form);
+        });
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(file);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    FmMain->actImportFromExcel->trigger();
+    return seen;
+}
+
+// Picks sheet and column (by index) and confirms; the "Import finished." box is answered too.
+std::function<void(TFmImportFromExcel *)> Pick(int sheet, int column, bool ignoreFirstRow,
+                                               std::shared_ptr<TSeen> *finished)
+{
+    return [=](TFmImportFromExcel *form) {
+        form->lbSheets->setCurrentRow(sheet);
+        form->lbColumns->setCurrentRow(column);
+        form->chkIgnore1stRow->setChecked(ignoreFirstRow);
+        *finished = AnswerNextBox(QMessageBox::Ok);
+        form->btnOK->click();
+    };
+}
+
+} // namespace
+
+class TestSpreadsheetCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { StartProgram(); }
+    void cleanup()
+    {
+        SetSpreadsheetAppFactory(nullptr);
+        SetWorkbookHandOff(nullptr);
+        StopProgram();
+    }
+
+    void importColumn_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("sheet");
+        QTest::addColumn<bool>("ignoreFirstRow");
+        QTest::addColumn<QStringList>("lines");
+        const QStringList emails{"alice@example.com", "12345", "1.5", "bob@example.com", "6", "TRUE",
+                                 "2023-04-05", "carol@example.com", "1.23456789012346E+17", "-0.25"};
+        QStringList range3;
+        for (int r = 3; r <= 10; ++r)
+            range3 << QStringLiteral("r%1@example.com").arg(r);
+        for (const char *format : {"xlsx", "xls"}) {
+            const QString file = Fixtures + QStringLiteral("workbook.") + QLatin1String(format);
+            QTest::addRow("%s header kept", format) << file << 0 << false << QStringList{"Email"} + emails;
+            QTest::addRow("%s first row ignored", format) << file << 0 << true << emails;
+            QTest::addRow("%s one row, ignored", format) << file << 3 << true << QStringList{};
+            QTest::addRow("%s range from row 3", format) << file << 4 << false << range3;
+        }
+    }
+    void importColumn()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, sheet);
+        QFETCH(bool, ignoreFirstRow);
+        QFETCH(QStringList, lines);
+        // Range3 has no header row, so the picker lists no column for it; the
+        // test lists column A itself to read that sheet through the command.
+        std::shared_ptr<TSeen> finished;
+        auto seen = ImportWith(file, [&](TFmImportFromExcel *form) {
+            QCOMPARE(Items(form->lbSheets), (QStringList{"Emails", "Wide", "NoA1", "OneRow", "Range3"}));
+            form->lbSheets->setCurrentRow(sheet);
+            if (form->lbColumns->count() == 0)
+                form->lbColumns->addItem(QStringLiteral("(column A)"));
+            form->lbColumns->setCurrentRow(0);
+            form->chkIgnore1stRow->setChecked(ignoreFirstRow);
+            finished = AnswerNextBox(QMessageBox::Ok);
+            form->btnOK->click();
+        });
+        QVERIFY(seen->Answered);
+        QVERIFY(finished && finished->Answered);
+        QCOMPARE(finished->Text, QStringLiteral("Import finished."));
+        QCOMPARE(finished->Title, QStringLiteral("Hint"));
+        QCOMPARE(finished->Icon, QMessageBox::Information);
+        QCOMPARE(List()->Lines(), lines);
+        QCOMPARE(FmMain->StatusBar1Panel0->text(), QStringLiteral("Email Count: %1").arg(lines.size()));
+        QVERIFY(!FmImportFromExcel);  // the picker is freed with the command
+    }
+
+    void importAppendsAfterAnUnfinishedLine()
+    {
+        FmMain->mmoEmails->setPlainText(QStringLiteral("typed@x.y"));
+        std::shared_ptr<TSeen> finished;
+        ImportWith(Fixtures + "workbook.xlsx", Pick(0, 0, true, &finished));
+        QVERIFY(finished && finished->Answered);
+        QCOMPARE(List()->Text(), QStringLiteral("typed@x.y\r\nalice@example.com\r\n12345\r\n1.5\r\nbob@example.com"
+                                                "\r\n6\r\nTRUE\r\n2023-04-05\r\ncarol@example.com\r\n"
+                                                "1.23456789012346E+17\r\n-0.25"));
+    }
+
+    void pickerColumns()
+    {
+        QStringList emails, wide, noA1;
+        auto seen = ImportWith(Fixtures + "workbook.xlsx", [&](TFmImportFromExcel *form) {
+            form->lbSheets->setCurrentRow(0);
+            emails = Items(form->lbColumns);
+            form->lbSheets->setCurrentRow(1);
+            wide = Items(form->lbColumns);
+            form->lbSheets->setCurrentRow(2);
+            noA1 = Items(form->lbColumns);
+            // No column: OK is refused and the picker stays open.
+            auto refused = AnswerNextBox(QMessageBox::Ok);
+            form->btnOK->click();
+            QVERIFY(refused->Answered);
+            QCOMPARE(refused->Text, QStringLiteral("Please select a column."));
+            QCOMPARE(refused->Title, QStringLiteral("Hint"));
+            QCOMPARE(refused->Icon, QMessageBox::Critical);
+            QVERIFY(form->isVisible());
+            form->btnCancel->click();
+        });
+        QVERIFY(seen->Answered);
+        QCOMPARE(emails, (QStringList{"Email", "   ", "Name"}));  // ends before the gap at column 4
+        QCOMPARE(wide.size(), 100);
+        QCOMPARE(wide.last(), QStringLiteral("H100"));
+        QVERIFY(noA1.isEmpty());
+        // Cancel appends nothing and shows no box.
+        QCOMPARE(List()->Count(), 0);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void withoutTheServerOnlyTheProbeSpeaks()
+    {
+        SetSpreadsheetAppFactory([]() -> std::unique_ptr<TSpreadsheetApp> {
+            throw ESorvantaError(QStringLiteral("Class not registered"));
+        });
+        std::shared_ptr<TSeen> probe;
+        auto seen = AnswerNextModal([&](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            probe = AnswerNextBox(QMessageBox::Ok);
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(Fixtures + "workbook.xlsx");
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        FmMain->actImportFromExcel->trigger();
+        QVERIFY(seen->Answered);
+        QVERIFY(probe && probe->Answered);
+        QCOMPARE(probe->Text, QStringLiteral("您的机器上没有安装MS-EXCEL。"));
+        QCOMPARE(probe->Title, QStringLiteral("错误"));
+        QCOMPARE(probe->Icon, QMessageBox::Critical);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(List()->Count(), 0);
+
+        // The export then does nothing at all, and says nothing.
+        TFmProgress *before = FmProgress;
+        FmMain->actExportToExcel->trigger();
+        QCOMPARE(FmProgress, before);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void badWorkbookIsReportedAsThePickerOpens_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *name : {"text.xlsx", "truncated.xlsx", "noworkbook.xlsx", "sheet.ods",
+                                 "doctype.xlsx", "text.xls", "truncated.xls"})
+            QTest::newRow(name) << Fixtures + QLatin1String(name);
+    }
+    void badWorkbookIsReportedAsThePickerOpens()
+    {
+        QFETCH(QString, file);
+        FmMain->AddressList()->Append(QStringLiteral("keep@me.com"));
+        std::shared_ptr<TSeen> report;
+        QStringList sheets{"not looked at"};
+        auto seen = AnswerNextModal([&](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            // The error report comes while the picker opens; then the picker is answered.
+            report = AnswerNextModal([&](QWidget *box) {
+                AnswerNextModal([&](QWidget *p) {
+                    auto *form = qobject_cast<TFmImportFromExcel *>(p);
+                    QVERIFY(form);
+                    sheets = Items(form->lbSheets);
+                    form->btnCancel->click();
+                });
+                static_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+            });
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(file);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        FmMain->actImportFromExcel->trigger();
+        QVERIFY(seen->Answered);
+        QVERIFY(report && report->Answered);
+        QCOMPARE(report->Icon, QMessageBox::Critical);
+        QCOMPARE(report->Title, QStringLiteral("test_spreadsheet_commands"));
+        QVERIFY2(report->Text.contains(QFileInfo(file).fileName()), qPrintable(report->Text));
+        QVERIFY(sheets.isEmpty());
+        QCOMPARE(List()->Lines(), QStringList{"keep@me.com"});
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void badSheetIsReportedWhenPicked()
+    {
+        // The workbook opens; its sheet is an archive bomb, refused when the sheet is read.
+        std::shared_ptr<TSeen> report;
+        QStringList columns{"not looked at"};
+        auto seen = ImportWith(Fixtures + "bomb.xlsx", [&](TFmImportFromExcel *form) {
+            QVERIFY(form->lbSheets->count() > 0);
+            report = AnswerNextBox(QMessageBox::Ok);
+            form->lbSheets->setCurrentRow(0);
+            columns = Items(form->lbColumns);
+            QVERIFY(form->isVisible());
+            form->btnCancel->click();
+        });
+        QVERIFY(seen->Answered);
+        QVERIFY(report && report->Answered);
+        QCOMPARE(report->Icon, QMessageBox::Critical);
+        QVERIFY(columns.isEmpty());
+        QCOMPARE(List()->Count(), 0);
+    }
+
+    void exportBuildsAWorkbookAndHandsItOver()
+    {
+        QString handedOver;
+        SetWorkbookHandOff([&](const QString &path) { handedOver = path; });
+        List()->Append(QStringLiteral("a@b.c\r\n\r\nd@e.f"));
+        TFmProgress *before = FmProgress;
+        FmMain->actExportToExcel->trigger();
+        QVERIFY(!handedOver.isEmpty());
+
+        // A new progress window took over, and is hidden again.
+        QVERIFY(FmProgress != before);
+        QVERIFY(!FmProgress->isVisible());
+        QCOMPARE(FmProgress->lblItem->text(), QStringLiteral("Export Emails to Excel..."));
+        QCOMPARE(FmProgress->ProgressBar->maximum(), 3);
+        QCOMPARE(FmProgress->ProgressBar->value(), 2);
+
+        std::unique_ptr<TSpreadsheetApp> reader = CreateSpreadsheetApp();
+        reader->WorkBooksOpen(handedOver);
+        reader->WorkSheetActivate(1);
+        QStringList cells;
+        for (int row = 1; row <= 5; ++row)
+            cells << reader->Cells(row, 1);
+        QCOMPARE(cells, (QStringList{"Email", "a@b.c", "", "d@e.f", ""}));
+        QCOMPARE(reader->Cells(1, 2), QString());
+        reader->Quit();
+        QDir(QFileInfo(handedOver).absolutePath()).removeRecursively();
+
+        // Later filter runs show their progress in the new window.
+        FmMain->actFilterInvalid->trigger();
+        QVERIFY(FmProgress->isVisible());
+        QTRY_VERIFY(!FmMain->IsFilterRunning());
+        QVERIFY(!before->isVisible());
+        QCOMPARE(FmProgress->ProgressBar->maximum(), 3);
+    }
+};
+
+SORVANTA_GUI_TEST_MAIN(TestSpreadsheetCommands)
+#include "tst_spreadsheetcommands.moc"
