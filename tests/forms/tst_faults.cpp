@@ -96,7 +96,7 @@ private slots:
             }, Qt::SingleShotConnection);
             *report = AnswerNextBox(QMessageBox::Ok);
             dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
-            dialog->accept();
+            static_cast<QDialog *>(dialog)->accept();
         });
         FmMain->actImportFromText->trigger();
 
