@@ -2,6 +2,9 @@
 
 #include <QChar>
 
+#include <algorithm>
+#include <climits>
+
 char16_t FoldChar(char16_t c)
 {
     if (c < 0x80)
@@ -57,17 +60,36 @@ void THashedStringList::Add(const QString &text)
 
 void THashedStringList::BuildIndex() const
 {
-    size_t size = 16;
-    while (size < size_t(FItems.size()) * 2)
-        size <<= 1;
-    FSlots.assign(size, 0);
-    const size_t mask = size - 1;
-    // Ascending order: a later equal line replaces the entry of an earlier one.
-    for (int i = 0; i < FItems.size(); ++i) {
-        size_t slot = FoldedHash(FItems[i]) & mask;
-        while (FSlots[slot] != 0 && !FoldedEqual(FItems[FSlots[slot] - 1], FItems[i]))
-            slot = (slot + 1) & mask;
-        FSlots[slot] = i + 1;
+    // Sorting by hash keeps the work cache-friendly for a million lines; equal
+    // lines end up next to each other, in ascending index order.
+    const int n = int(FItems.size());
+    FSorted.resize(n);
+    for (int i = 0; i < n; ++i)
+        FSorted[i] = {FoldedHash(FItems[i]), i};
+    std::sort(FSorted.begin(), FSorted.end());
+
+    FLastEqual.assign(n, -1);
+    std::vector<int> distinct;  // greatest index of each different text within one hash
+    for (int end = n; end > 0;) {
+        int begin = end - 1;
+        while (begin > 0 && FSorted[begin - 1].first == FSorted[end - 1].first)
+            --begin;
+        distinct.clear();
+        for (int k = end - 1; k >= begin; --k) {
+            const int index = FSorted[k].second;
+            int last = -1;
+            for (int candidate : distinct)
+                if (FoldedEqual(FItems[candidate], FItems[index])) {
+                    last = candidate;
+                    break;
+                }
+            if (last < 0) {
+                distinct.push_back(index);
+                last = index;
+            }
+            FLastEqual[index] = last;
+        }
+        end = begin;
     }
     FIndexBuilt = true;
 }
@@ -76,13 +98,19 @@ int THashedStringList::LastIndexOfFolded(const QString &text) const
 {
     if (!FIndexBuilt)
         BuildIndex();
-    const size_t mask = FSlots.size() - 1;
-    size_t slot = FoldedHash(text) & mask;
-    while (FSlots[slot] != 0) {
-        const int index = FSlots[slot] - 1;
-        if (FoldedEqual(FItems[index], text))
-            return index;
-        slot = (slot + 1) & mask;
+    const quint64 hash = FoldedHash(text);
+    auto it = std::upper_bound(FSorted.begin(), FSorted.end(), std::pair<quint64, int>{hash, INT_MAX});
+    while (it != FSorted.begin() && (it - 1)->first == hash) {
+        --it;
+        if (FoldedEqual(FItems[it->second], text))
+            return FLastEqual[it->second];
     }
     return -1;
+}
+
+int THashedStringList::LastIndexOfFoldedLine(int index) const
+{
+    if (!FIndexBuilt)
+        BuildIndex();
+    return FLastEqual[index];
 }

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 // An ordered list of texts: add, get by index, count, replace-all, clear.
@@ -25,11 +26,16 @@ public:
     const TStringList &Items() const { return FItems; }
     // Greatest index i with FoldText(Strings(i)) == FoldText(text), or -1.
     int LastIndexOfFolded(const QString &text) const;
+    // The same for the text of line `index`, reusing the hash taken when the index was built.
+    int LastIndexOfFoldedLine(int index) const;
 
 private:
     void BuildIndex() const;
 
     TStringList FItems;
-    mutable std::vector<int> FSlots;  // open addressing: line index + 1, 0 = empty
+    // The lookup index: (folded hash, line index) sorted, and for every line
+    // the greatest index of a line equal to it.
+    mutable std::vector<std::pair<quint64, int>> FSorted;
+    mutable std::vector<int> FLastEqual;
     mutable bool FIndexBuilt = false;
 };

@@ -252,8 +252,7 @@ void TFilterInValidObj::Execute()
 void TFilterDuplicateObj::Execute()
 {
     Walk([this](int i) {
-        const int last = FEmailList.LastIndexOfFolded(FEmailList.Strings(i));
-        return last > i;
+        return FEmailList.LastIndexOfFoldedLine(i) > i;
     });
 }
 

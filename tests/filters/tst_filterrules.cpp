@@ -74,6 +74,8 @@ private slots:
         QCOMPARE(list.LastIndexOfFolded(u"x "_qs), 8);
         QCOMPARE(list.LastIndexOfFolded(u""_qs), 11);
         QCOMPARE(list.LastIndexOfFolded(u"dan@example.com"_qs), -1);
+        for (int i = 0; i < list.Count(); ++i)
+            QCOMPARE(list.LastIndexOfFoldedLine(i), list.LastIndexOfFolded(list.Strings(i)));
     }
 
     void foldingIsSimpleUpperCasing()
