@@ -51,14 +51,12 @@ TFmAbout::TFmAbout(QWidget *parent) : QDialog(parent, Qt::Tool)
 
     QFont linkFont = FormLook::PixelFont("MS Sans Serif", 11);
     linkFont.setUnderline(true);
-    QPalette linkPalette = palette();
-    linkPalette.setColor(QPalette::WindowText, Qt::blue);
     auto makeLink = [&](const char *name, int top) {
         auto *label = new QLabel(this);
         label->setObjectName(QString::fromLatin1(name));
         label->setGeometry(96, top, 209, 13);
         label->setFont(linkFont);
-        label->setPalette(linkPalette);
+        label->setStyleSheet(QStringLiteral("color: #0000ff;"));
         label->setCursor(Qt::PointingHandCursor);
         label->installEventFilter(this);
         return label;
