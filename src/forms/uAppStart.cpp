@@ -6,10 +6,20 @@
 #include "forms/uFmMain.h"
 #include "forms/uFmProgress.h"
 
+#include <QtGlobal>
+
+// The icons are built into the window library; this makes sure they are
+// linked in (it must stand outside any namespace).
+static void InitResources()
+{
+    Q_INIT_RESOURCE(sorvanta);
+}
+
 namespace AppStart {
 
 void CreateForms()
 {
+    InitResources();
     // The secondary windows belong to the main window, which frees them with itself.
     FmMain = new TFmMain;
     FmProgress = new TFmProgress(FmMain);

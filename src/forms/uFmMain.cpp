@@ -38,6 +38,15 @@ QIcon ImageListIcon(int index)
     return QIcon(QStringLiteral(":/icons/%1.png").arg(index, 2, 10, QLatin1Char('0')));
 }
 
+// Both bars share one look: their empty area in a warm light grey (247, 246, 238).
+void SetBarLook(QWidget *bar)
+{
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, QColor(247, 246, 238));
+    bar->setPalette(palette);
+    bar->setAutoFillBackground(true);
+}
+
 QMessageBox::StandardButton Ask(QWidget *owner, const QString &text)
 {
     return QMessageBox::question(owner, DataConst::HintCaption, text,
@@ -130,6 +139,7 @@ void TFmMain::CreateMenuBar()
     ActionMainMenuBar1->setObjectName(QStringLiteral("ActionMainMenuBar1"));
     ActionMainMenuBar1->setFont(FormLook::PixelFont("Tahoma", 11));
     ActionMainMenuBar1->setFixedHeight(23);
+    SetBarLook(ActionMainMenuBar1);
 
     const QString ctrlO = QKeySequence(Qt::CTRL | Qt::Key_O).toString(QKeySequence::NativeText);
     // Menu items carry captions of their own; each runs its command.
@@ -167,6 +177,7 @@ void TFmMain::CreateToolBar()
     ActionToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ActionToolBar1->setIconSize(QSize(16, 16));
     ActionToolBar1->setFixedHeight(26);
+    SetBarLook(ActionToolBar1);
     ActionToolBar1->setMovable(false);
     ActionToolBar1->setFloatable(false);
     ActionToolBar1->toggleViewAction()->setVisible(false);

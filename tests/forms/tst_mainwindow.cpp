@@ -84,7 +84,7 @@ private slots:
             QCOMPARE(actions[i]->text(), QString::fromLatin1(table[i].caption));
             QCOMPARE(actions[i]->toolTip(), QString::fromLatin1(table[i].hint));
             QCOMPARE(actions[i]->property("imageIndex").toInt(), table[i].image);
-            QVERIFY(!actions[i]->icon().isNull());
+            QVERIFY(!actions[i]->icon().pixmap(16, 16).isNull());
             QVERIFY(actions[i]->isEnabled());
         }
         QCOMPARE(FmMain->actImportFromText->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
