@@ -20,25 +20,20 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <sys/resource.h>
+#include "uBenchSupport.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-long PeakRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
+using BenchSupport::PeakRssMb;
+
 
 // Lines of about 24 characters; `percent` of them are of the kind the filter removes,
 // spread evenly through the list.
@@ -197,12 +192,7 @@ int main(int argc, char **argv)
         sizes = {100000, 1000000};
     QTemporaryDir dir;
     int failures = 0;
-    auto run = [&](const QStringList &args) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QCoreApplication::applicationFilePath(), args);
-        failures += !process.waitForFinished(-1) || process.exitCode() != 0;
-    };
+    auto run = [&](const QStringList &args) { failures += !BenchSupport::RunInChild(args); };
     for (int n : sizes) {
         for (const char *kind : {"invalid", "duplicate", "delete"})
             for (int percent : {10, 50})

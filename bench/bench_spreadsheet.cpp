@@ -19,7 +19,7 @@
 
 #include <xlsxwriter.h>
 
-#include <sys/resource.h>
+#include "uBenchSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,12 +27,8 @@
 
 namespace {
 
-long PeakRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;  // kilobytes on Linux
-}
+using BenchSupport::PeakRssMb;
+
 
 QByteArray Address(qint64 i)
 {
@@ -120,10 +116,7 @@ int Step(int argc, char **argv)
 
 bool Run(const QStringList &args)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--step")} + args);
-    return child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    return BenchSupport::RunInChild(QStringList{QStringLiteral("--step")} + args);
 }
 
 } // namespace

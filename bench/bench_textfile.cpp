@@ -10,10 +10,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
+#include "uBenchSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,12 +20,8 @@
 
 namespace {
 
-long PeakRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;  // kilobytes on Linux
-}
+using BenchSupport::PeakRssMb;
+
 
 // ~24-byte addresses, all different, deterministic.
 QByteArray AddressText(qint64 lines)
@@ -125,10 +120,7 @@ int main(int argc, char **argv)
         {u"save"_qs, plain, saved, u"SaveLines, over the existing file"_qs},
     };
     for (const QStringList &step : steps) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QCoreApplication::applicationFilePath(), QStringList{u"--step"_qs} + step);
-        if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        if (!BenchSupport::RunInChild(QStringList{u"--step"_qs} + step))
             return 1;
     }
     return 0;
