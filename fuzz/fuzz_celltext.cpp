@@ -36,8 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(!general.empty() && general.size() <= 24);
     if (std::isfinite(value)) {
         // 15 significant digits: the text reads back as the value, to that precision
-        const double back = std::strtod(general.c_str(), nullptr);
-        FUZZ_CHECK(std::fabs(back - value) <= std::fabs(value) * 1e-14);
+        // (read as long double: near the largest doubles the rounded text lies past them)
+        const long double back = std::strtold(general.c_str(), nullptr);
+        FUZZ_CHECK(std::fabs(back - (long double)value) <= std::fabs((long double)value) * 1e-14L);
     } else {
         FUZZ_CHECK(general == "#NUM!");
     }

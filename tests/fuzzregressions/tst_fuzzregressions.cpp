@@ -140,10 +140,11 @@ private slots:
         const TNumberKind kind = NumberKindOfFormat(uchar(bytes[8]), QString::fromUtf8(bytes.mid(11)));
         for (TNumberKind k : {kind, TNumberKind(uchar(bytes[10]) % 4)}) {
             const std::string text = FormatNumber(value, k, date1904);
+            if (k == TNumberKind::General || text == FormatGeneralNumber(value))
+                continue;
             // a date never shows a year past 9999: it shows the number instead
-            QVERIFY2(text.size() <= 19 && (text.size() < 5 || text[4] == '-' || text[4] == ':' || k == TNumberKind::General
-                                            || text == FormatGeneralNumber(value)),
-                     text.c_str());
+            QVERIFY2(text.size() == 8 || text.size() == 10 || text.size() == 19, text.c_str());
+            QVERIFY2(k == TNumberKind::Time || text[4] == '-', text.c_str());
         }
     }
 
