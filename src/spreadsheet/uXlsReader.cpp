@@ -20,6 +20,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -140,9 +141,12 @@ private:
     {
         std::string out;
         const size_t unit = size_t(1) << shift;
+        // A chain visits each sector at most once, so it is never longer than the sectors
+        // there are: a chain that loops cannot grow a stream past the file's size.
+        const size_t units = std::min(table.size(), mini ? mini->size() >> shift : FSectorCount);
         size_t steps = 0;
         for (uint32_t id = start; id < 0xFFFFFFFA && out.size() < size;) {
-            if (id >= table.size() || ++steps > table.size())
+            if (id >= table.size() || ++steps > units)
                 Fail(QStringLiteral("a stream's sector chain is broken."));
             if (mini) {
                 const size_t off = size_t(id) << shift;
@@ -257,9 +261,16 @@ public:
             auto it = formats.find(id);
             FXfKinds.push_back(NumberKindOfFormat(id, it == formats.end() ? QString() : it->second));
         }
-        for (TBoundSheet &s : FSheets)
-            if (s.Type == 0)
-                ScanSheet(s);
+        // Each sheet's records are scanned once: sheets that claim the same start would
+        // multiply them.
+        std::set<uint32_t> starts;
+        for (TBoundSheet &s : FSheets) {
+            if (s.Type != 0)
+                continue;
+            if (!starts.insert(s.Offset).second)
+                Fail(QStringLiteral("two sheets start at the same place."));
+            ScanSheet(s);
+        }
         return std::move(FSheets);
     }
 

@@ -125,6 +125,31 @@ private slots:
         ReadWorkbook(path, OpenXlsWorkbook);
     }
 
+    // Compound files whose structure would multiply a reader's work: a sector chain
+    // that loops, and sheets that all claim one start. They are refused as damaged
+    // before anything is read many times over.
+    void craftedXls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("looping chain") << "looping-chain.xls" << "a stream's sector chain is broken.";
+        QTest::newRow("shared start") << "shared-start.xls" << "two sheets start at the same place.";
+    }
+    void craftedXls()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        const QString path = Root + QStringLiteral("xls-crafted/") + name;
+        QVERIFY(QFile::exists(path));
+        try {
+            OpenXlsWorkbook(path);
+            QFAIL("the workbook was opened");
+        } catch (const ESorvantaError &e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("Cannot open workbook \"%1\".").arg(path)), qPrintable(e.Message()));
+            QVERIFY2(e.Message().endsWith(reason), qPrintable(e.Message()));
+        }
+    }
+
     // Inputs of the cell text target: a double, a format id, flags and a format code.
     void cellTextInputs_data() { AddInputs(QStringLiteral("celltext")); }
     void cellTextInputs()
