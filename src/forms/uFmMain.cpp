@@ -394,7 +394,14 @@ void TFmMain::StartFilter(bool &running, const std::function<TFilterBaseObj *(co
     worker->SetOnShowProgress([progress](int P, int M) { progress->ShowProgress(P, M); });
     worker->SetOnExportInvalidEmail([this, exportEmail](int i, const QString &t) { (this->*exportEmail)(i, t); });
     worker->SetOnExportInvalidEmailList([this, exportList](const TStringList &l) { (this->*exportList)(l); });
-    worker->SetOnTerminate(Guarded(this, terminate));
+    // A run that a failure ended early is reported once the window is usable again.
+    worker->SetOnTerminate([this, terminate](TFilterBaseObj *Sender) {
+        TApplication::RunGuarded([&] {
+            (this->*terminate)(Sender);
+            if (const std::exception_ptr failure = Sender->Failure())
+                std::rethrow_exception(failure);
+        });
+    });
     // The deletions of one round of events form one edit of the list.
     TAddressList *list = FAddressList.get();
     worker->SetOnDeliveryRound([list] { list->BeginUpdate(); }, [list] { list->EndUpdate(); });

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -146,6 +147,61 @@ private slots:
         const QString text = List()->Text();
         QTest::qWait(100);
         QCOMPARE(List()->Text(), text);
+    }
+
+    // The window's own run, whose progress handler fails halfway through (the progress
+    // bar's change throws): the run ends there, the failure is reported, the lines
+    // reported before it are gone and no other line is, and the window is usable again.
+    void windowRunFailsHalfwayThrough_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("failAt");  // the progress position that fails
+        QTest::newRow("first line") << 100 << 1;
+        QTest::newRow("halfway") << 100 << 50;
+        QTest::newRow("halfway, many rounds") << 200000 << 100000;
+    }
+    void windowRunFailsHalfwayThrough()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, failAt);
+        QStringList all;
+        for (int i = 0; i < lines; ++i)
+            all << QStringLiteral("bad %1").arg(i);
+        SetLines(all);
+        bool thrown = false;
+        const auto connection = connect(FmProgress->ProgressBar, &QProgressBar::valueChanged, FmMain, [&](int value) {
+            if (value == failAt && !thrown) {
+                thrown = true;
+                throw std::runtime_error("progress failed");
+            }
+        });
+        auto report = AnswerNextBox(QMessageBox::Ok);
+        FmMain->actFilterInvalid->trigger();
+        QVERIFY(FmMain->IsFilterRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!FmMain->IsFilterRunning(), 60000);
+        disconnect(connection);
+        QVERIFY(thrown);
+        // the failure reaches the error report, with the window usable behind it
+        QTRY_VERIFY(report->Answered);
+        QCOMPARE(report->ObjectName, QStringLiteral("ErrorReport"));
+        QCOMPARE(report->Text, QStringLiteral("progress failed."));
+
+        // Progress at position k comes before the k+1-th line from the end is tested:
+        // the k lines after it are gone, as they were reported before.
+        QCOMPARE(List()->Lines(), all.mid(0, lines - failAt));
+        QCOMPARE(FmMain->StatusBar1Panel0->text(), CountText(lines - failAt));
+        QVERIFY(BarsEnabled());
+        QVERIFY(!FmProgress->isVisible());
+        // no list of removed lines for a run that did not end
+        QVERIFY(!FmInvalidEmails->isVisible());
+
+        // The next run goes through as usual.
+        FmMain->actFilterInvalid->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!FmMain->IsFilterRunning(), 60000);
+        QVERIFY(BarsEnabled());
+        QCOMPARE(List()->Count(), 0);
+        QTRY_VERIFY(FmInvalidEmails->isVisible());
+        QCOMPARE(FmInvalidEmails->mmoInvalideEmails->document()->blockCount(), lines - failAt);
     }
 
     // A handler that fails halfway through a run, with the window's own list as the
