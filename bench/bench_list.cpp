@@ -3,6 +3,7 @@
 // Prints wall time and peak memory per case, and for the filters the time of
 // the same filter rule over the same lines without any window or thread.
 //
+// Also Export To Excel and Import From Excel of the same lines.
 // Usage: bench_list [lines...]   (default: 100000 1000000)
 // Every case runs in a fresh copy of this program, so that each peak RSS is its own.
 
@@ -13,14 +14,21 @@
 #include "forms/uAppStart.h"
 #include "forms/uApplication.h"
 #include "forms/uFmDeleteEmails.h"
+#include "forms/uFmImportFromExcel.h"
 #include "forms/uFmMain.h"
+#include "spreadsheet/uSpreadsheetServer.h"
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QCheckBox>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -175,6 +183,47 @@ int TextCase(const QString &what, int n, const QString &folder)
     return 0;
 }
 
+// Export To Excel of n lines, and Import From Excel of the workbook it wrote,
+// both through the real commands (the picker and the closing box answered here).
+int SpreadsheetCase(int n)
+{
+    QString written;
+    SetWorkbookHandOff([&](const QString &path) { written = path; });
+    StartProgram();
+    FmMain->AddressList()->Append(MakeLines(QStringLiteral("invalid"), n, 0).join(QStringLiteral("\r\n")));
+    QElapsedTimer timer;
+    timer.start();
+    FmMain->actExportToExcelExecute();
+    const qint64 exportMs = timer.elapsed();
+    if (written.isEmpty())
+        return 1;
+    const long rssExport = PeakRssMb();
+
+    FmMain->AddressList()->Clear();
+    FmMain->ImportFromExcelDialog()->selectFile(written);
+    QTimer::singleShot(0, [] {
+        auto *picker = qobject_cast<TFmImportFromExcel *>(QApplication::activeModalWidget());
+        picker->lbSheets->setCurrentRow(0);
+        picker->lbColumns->setCurrentRow(0);
+        picker->chkIgnore1stRow->setChecked(true);
+        QTimer::singleShot(0, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->accept();
+        });
+        picker->btnOKClick();
+    });
+    timer.restart();
+    FmMain->actImportFromExcelAccept();
+    const qint64 importMs = timer.elapsed();
+    std::printf("xlsx      %8d lines       export %7lld ms (peak RSS %ld MB)  import %7lld ms  count %d  peak RSS "
+                "%5ld MB\n",
+                n, static_cast<long long>(exportMs), rssExport, static_cast<long long>(importMs),
+                FmMain->AddressList()->Count(), PeakRssMb());
+    std::fflush(stdout);
+    QDir(QFileInfo(written).absolutePath()).removeRecursively();
+    return FmMain->AddressList()->Count() == n ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -182,6 +231,8 @@ int main(int argc, char **argv)
     TApplication app(argc, argv);
     if (argc >= 5 && std::strcmp(argv[1], "--filter") == 0)
         return FilterCase(QString::fromLatin1(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    if (argc >= 3 && std::strcmp(argv[1], "--xlsx") == 0)
+        return SpreadsheetCase(std::atoi(argv[2]));
     if (argc >= 5 && std::strcmp(argv[1], "--text") == 0)
         return TextCase(QString::fromLatin1(argv[2]), std::atoi(argv[3]), QString::fromLocal8Bit(argv[4]));
 
@@ -199,6 +250,7 @@ int main(int argc, char **argv)
                 run({u"--filter"_qs, QString::fromLatin1(kind), QString::number(n), QString::number(percent)});
         run({u"--text"_qs, u"import"_qs, QString::number(n), dir.path()});
         run({u"--text"_qs, u"export"_qs, QString::number(n), dir.path()});
+        run({u"--xlsx"_qs, QString::number(n)});
     }
     return failures == 0 ? 0 : 1;
 }
