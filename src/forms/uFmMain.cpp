@@ -302,15 +302,10 @@ void TFmMain::actImportFromTextAccept()
 {
     const QString fileName = FdlgImportFromText->selectedFiles().value(0);
     const TStringList lines = TextFile::LoadLines(fileName);
-    QString text;
-    qsizetype size = 0;
-    for (const QString &line : lines)
-        size += line.size() + 2;
-    text.reserve(size);
-    for (const QString &line : lines) {
-        text += line;
+    // Every line followed by a line break; a file without lines gives the empty text.
+    QString text = lines.join(DataConst::LineBreak);
+    if (!lines.isEmpty())
         text += DataConst::LineBreak;
-    }
     FAddressList->Append(text);
     UpdateEmailCount();
 }
