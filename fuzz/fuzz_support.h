@@ -34,6 +34,8 @@ inline QString WriteInput(const uint8_t *data, size_t size, const char *suffix)
         const char *dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
         return std::string(dir) + "/sorvanta-fuzz-" + std::to_string(getpid()) + suffix;
     }();
+    static const bool removedAtExit = [] { return std::atexit([] { std::remove(path.c_str()); }) == 0; }();
+    (void)removedAtExit;
     FILE *f = std::fopen(path.c_str(), "wb");
     FUZZ_CHECK(f);
     FUZZ_CHECK(size == 0 || std::fwrite(data, 1, size, f) == size);
