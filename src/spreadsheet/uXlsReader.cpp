@@ -29,8 +29,14 @@ namespace {
 struct TReadFailure
 {
     QString Reason;
+    bool Plain = false;  // the reason speaks for itself, whatever step found it
 };
 [[noreturn]] void Fail(const QString &reason) { throw TReadFailure{reason}; }
+[[noreturn]] void FailPlain(const QString &reason) { throw TReadFailure{reason, true}; }
+
+// The largest sheet a BIFF8 workbook can hold.
+constexpr uint32_t XlsMaxRows = 65536;
+constexpr uint32_t XlsMaxColumns = 256;
 
 uint16_t U16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t U32(const uint8_t *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
@@ -393,6 +399,20 @@ private:
                     }
                 }
                 break;
+            case 0x0200:
+                // The sheet's claimed size: FreeXL sets memory aside for all of it
+                // before anything is read, so a size no .xls sheet can have is damage.
+                if (depth == 1 && len >= (FBiff8 ? 14 : 10)) {
+                    const uint32_t rows = FBiff8 ? U32(p + 4) : U16(p + 2);
+                    const uint32_t columns = FBiff8 ? U16(p + 10) : U16(p + 6);
+                    if (rows > XlsMaxRows || columns > XlsMaxColumns)
+                        FailPlain(DataConst::WorkbookDamaged.arg(
+                            QStringLiteral("sheet \"%1\" claims %2 rows and %3 columns, more than an .xls sheet holds.")
+                                .arg(sheet.Name)
+                                .arg(rows)
+                                .arg(columns)));
+                }
+                break;
             case 0x0207:
                 if (depth == 1 && pendingRow > 0) {
                     size_t used = 0;
@@ -600,7 +620,7 @@ private:
         try {
             sheets = TBiffScanner(stream).Scan();
         } catch (const TReadFailure &f) {
-            if (f.Reason == DataConst::XlsEncrypted)
+            if (f.Plain || f.Reason == DataConst::XlsEncrypted)
                 throw;
             Fail(DataConst::XlsFormulaUnreadable.arg(f.Reason));
         }

@@ -125,15 +125,18 @@ private slots:
         ReadWorkbook(path, OpenXlsWorkbook);
     }
 
-    // Compound files whose structure would multiply a reader's work: a sector chain
-    // that loops, and sheets that all claim one start. They are refused as damaged
-    // before anything is read many times over.
+    // Files whose structure would multiply a reader's work or memory: a sector
+    // chain that loops, sheets that all claim one start, a sheet claiming more
+    // rows than any .xls holds. They are refused as damaged before anything is
+    // read many times over or set aside.
     void craftedXls_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
         QTest::newRow("looping chain") << "looping-chain.xls" << "a stream's sector chain is broken.";
         QTest::newRow("shared start") << "shared-start.xls" << "two sheets start at the same place.";
+        // 12 KB claiming seven million rows: refused before the cells library sets memory aside for them.
+        QTest::newRow("claimed size") << "dimension-bomb.xls" << "more than an .xls sheet holds.";
     }
     void craftedXls()
     {
