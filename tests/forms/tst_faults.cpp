@@ -30,24 +30,6 @@ using namespace GuiTest;
 
 namespace {
 
-TAddressList *List()
-{
-    return FmMain->AddressList();
-}
-
-void SetLines(const QStringList &lines)
-{
-    List()->Clear();
-    if (!lines.isEmpty())
-        List()->Append(lines.join(QStringLiteral("\r\n")));
-}
-
-bool BarsEnabled()
-{
-    return FmMain->ActionMainMenuBar1->isEnabled() && FmMain->ActionToolBar1->isEnabled()
-           && FmMain->PageControl1->isEnabled();
-}
-
 QString CountText(int count)
 {
     return DataConst::EmailCountFormat.arg(count);

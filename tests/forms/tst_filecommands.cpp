@@ -17,11 +17,6 @@ using namespace GuiTest;
 
 namespace {
 
-TAddressList *List()
-{
-    return FmMain->AddressList();
-}
-
 QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);

@@ -24,34 +24,10 @@ using namespace GuiTest;
 
 namespace {
 
-TAddressList *List()
-{
-    return FmMain->AddressList();
-}
-
-void SetLines(const QStringList &lines)
-{
-    List()->Clear();
-    if (!lines.isEmpty())
-        List()->Append(lines.join(QStringLiteral("\r\n")));
-}
-
 QStringList ResultLines()
 {
     const QString text = FmInvalidEmails->mmoInvalideEmails->toPlainText();
     return text.isEmpty() ? QStringList{} : text.split(u'\n');
-}
-
-bool BarsEnabled()
-{
-    return FmMain->ActionMainMenuBar1->isEnabled() && FmMain->ActionToolBar1->isEnabled()
-           && FmMain->PageControl1->isEnabled();
-}
-
-bool BarsDisabled()
-{
-    return !FmMain->ActionMainMenuBar1->isEnabled() && !FmMain->ActionToolBar1->isEnabled()
-           && !FmMain->PageControl1->isEnabled();
 }
 
 // Answers the Delete Emails dialog: fill the boxes, pick a radio button, then OK or Cancel.

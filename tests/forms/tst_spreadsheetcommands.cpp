@@ -26,11 +26,6 @@ namespace {
 
 const QString Fixtures = QStringLiteral(SORVANTA_FIXTURES "/spreadsheet/");
 
-TAddressList *List()
-{
-    return FmMain->AddressList();
-}
-
 QStringList Items(QListWidget *list)
 {
     QStringList items;

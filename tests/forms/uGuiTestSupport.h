@@ -2,6 +2,7 @@
 // Helpers for tests that drive the program's windows: the start sequence,
 // and modal boxes and dialogs answered from the test.
 
+#include "forms/uAddressList.h"
 #include "forms/uAppStart.h"
 #include "forms/uApplication.h"
 #include "forms/uFmMain.h"
@@ -9,10 +10,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <functional>
 
@@ -68,6 +72,32 @@ inline std::shared_ptr<TSeen> AnswerNextBox(QMessageBox::StandardButton button)
         if (auto *box = qobject_cast<QMessageBox *>(w))
             box->button(button)->click();
     });
+}
+
+// The main window's address list.
+inline TAddressList *List()
+{
+    return FmMain->AddressList();
+}
+
+// Replaces the list with these lines (no empty line after them).
+inline void SetLines(const QStringList &lines)
+{
+    List()->Clear();
+    if (!lines.isEmpty())
+        List()->Append(lines.join(QStringLiteral("\r\n")));
+}
+
+// Whether the menu bar, the tool bar and the page are all enabled, or all disabled.
+inline bool BarsEnabled()
+{
+    return FmMain->ActionMainMenuBar1->isEnabled() && FmMain->ActionToolBar1->isEnabled()
+           && FmMain->PageControl1->isEnabled();
+}
+inline bool BarsDisabled()
+{
+    return !FmMain->ActionMainMenuBar1->isEnabled() && !FmMain->ActionToolBar1->isEnabled()
+           && !FmMain->PageControl1->isEnabled();
 }
 
 // Creates the program's windows and shows the main window.
