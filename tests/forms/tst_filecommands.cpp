@@ -87,6 +87,30 @@ private slots:
         QCOMPARE(FmMain->StatusBar1Panel0->text(), QStringLiteral("Email Count: 4"));
     }
 
+    void dialogsReopenWithTheLastFile()
+    {
+        const QString first = WriteFile(FDir, "first.txt", "a@b.c\r\n");
+        Import(first);
+        QString offered;
+        auto seen = AnswerNextModal([&](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            offered = dialog->selectedFiles().value(0);
+            static_cast<QDialog *>(dialog)->reject();
+        });
+        FmMain->actImportFromText->trigger();
+        QVERIFY(seen->Answered);
+        QCOMPARE(offered, first);
+        // The export dialog keeps its own name.
+        seen = AnswerNextModal([&](QWidget *w) {
+            offered = qobject_cast<QFileDialog *>(w)->selectedFiles().value(0);
+            static_cast<QDialog *>(w)->reject();
+        });
+        FmMain->actExportToText->trigger();
+        QVERIFY(seen->Answered);
+        QVERIFY(offered != first);
+        QCOMPARE(List()->Count(), 2);  // cancelling changed nothing
+    }
+
     void importEndings_data()
     {
         QTest::addColumn<QByteArray>("bytes");
