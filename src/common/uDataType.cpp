@@ -35,7 +35,12 @@ quint64 FoldedHash(const QString &text)
         h ^= FoldChar(p[i]);
         h *= 1099511628211ull;
     }
-    return h ^ (h >> 29);
+    h ^= h >> 29;
+#ifdef SORVANTA_TEST_HASH_BITS
+    // A test build narrows the hash so that different texts share one.
+    h &= (quint64(1) << SORVANTA_TEST_HASH_BITS) - 1;
+#endif
+    return h;
 }
 
 bool FoldedEqual(const QString &a, const QString &b)
@@ -60,8 +65,9 @@ void THashedStringList::Add(const QString &text)
 
 void THashedStringList::BuildIndex() const
 {
-    // Sorting by hash keeps the work cache-friendly for a million lines; equal
-    // lines end up next to each other, in ascending index order.
+    // Sorting (hash, index) pairs keeps the work cache-friendly for a million
+    // lines: lines with one hash end up next to each other, in ascending index
+    // order, and the last of them is the candidate for all of them.
     const int n = int(FItems.size());
     FSorted.resize(n);
     for (int i = 0; i < n; ++i)
@@ -69,18 +75,37 @@ void THashedStringList::BuildIndex() const
     std::sort(FSorted.begin(), FSorted.end());
 
     FLastEqual.assign(n, -1);
-    std::vector<int> distinct;  // greatest index of each different text within one hash
     for (int end = n; end > 0;) {
         int begin = end - 1;
         while (begin > 0 && FSorted[begin - 1].first == FSorted[end - 1].first)
             --begin;
+        for (int k = begin; k < end; ++k)
+            FLastEqual[FSorted[k].second] = FSorted[end - 1].second;
+        end = begin;
+    }
+
+    // Confirm every candidate by comparing the folded texts, in line order so
+    // that one side of each comparison is read in sequence. A hash shared by
+    // different texts is sorted out exactly.
+    std::vector<quint64> sharedHashes;
+    for (int i = 0; i < n; ++i) {
+        const int candidate = FLastEqual[i];
+        if (candidate != i && !FoldedEqual(FItems[i], FItems[candidate]))
+            sharedHashes.push_back(FoldedHash(FItems[i]));
+    }
+    std::sort(sharedHashes.begin(), sharedHashes.end());
+    sharedHashes.erase(std::unique(sharedHashes.begin(), sharedHashes.end()), sharedHashes.end());
+    std::vector<int> distinct;  // greatest index of each different text within one hash
+    for (quint64 hash : sharedHashes) {
+        const auto first = std::lower_bound(FSorted.begin(), FSorted.end(), std::pair<quint64, int>{hash, INT_MIN});
+        auto it = std::upper_bound(first, FSorted.end(), std::pair<quint64, int>{hash, INT_MAX});
         distinct.clear();
-        for (int k = end - 1; k >= begin; --k) {
-            const int index = FSorted[k].second;
+        while (it != first) {
+            const int index = (--it)->second;
             int last = -1;
-            for (int candidate : distinct)
-                if (FoldedEqual(FItems[candidate], FItems[index])) {
-                    last = candidate;
+            for (int d : distinct)
+                if (FoldedEqual(FItems[d], FItems[index])) {
+                    last = d;
                     break;
                 }
             if (last < 0) {
@@ -89,7 +114,6 @@ void THashedStringList::BuildIndex() const
             }
             FLastEqual[index] = last;
         }
-        end = begin;
     }
     FIndexBuilt = true;
 }
