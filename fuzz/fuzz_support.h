@@ -79,4 +79,22 @@ inline void ReadEverySheet(TWorkbookReader &reader)
     FUZZ_CHECK(refused);
 }
 
+// Opens the fuzz bytes as a workbook with `open` and reads every sheet; a
+// refusal must name the file.
+template <class TOpen>
+int FuzzWorkbook(const uint8_t *data, size_t size, const char *suffix, TOpen open)
+{
+    const QString path = WriteInput(data, size, suffix);
+    std::unique_ptr<TWorkbookReader> reader;
+    try {
+        reader = open(path);
+    } catch (const ESorvantaError &e) {
+        FUZZ_CHECK(e.Message().contains(path));
+        return 0;
+    }
+    FUZZ_CHECK(reader);
+    ReadEverySheet(*reader);
+    return 0;
+}
+
 } // namespace FuzzSupport

@@ -5,16 +5,5 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString path = FuzzSupport::WriteInput(data, size, ".xlsx");
-    std::unique_ptr<TWorkbookReader> reader;
-    try {
-        reader = OpenXlsxWorkbook(path);
-    } catch (const ESorvantaError &e) {
-        // every refusal names the file
-        FUZZ_CHECK(e.Message().contains(path));
-        return 0;
-    }
-    FUZZ_CHECK(reader);
-    FuzzSupport::ReadEverySheet(*reader);
-    return 0;
+    return FuzzSupport::FuzzWorkbook(data, size, ".xlsx", [](const QString &path) { return OpenXlsxWorkbook(path); });
 }
