@@ -407,14 +407,20 @@ void TFmMain::StartFilter(bool &running, const std::function<TFilterBaseObj *(co
     FmProgress->raise();
 }
 
+bool TFmMain::RefuseBlankList()
+{
+    if (!FAddressList->IsBlank())
+        return false;
+    QMessageBox::information(this, DataConst::HintCaption, DataConst::EmailListBlank);
+    return true;
+}
+
 void TFmMain::actFilterInvalidExecute()
 {
     if (IsInvalidObjRun)
         return;
-    if (FAddressList->IsBlank()) {
-        QMessageBox::information(this, DataConst::HintCaption, DataConst::EmailListBlank);
+    if (RefuseBlankList())
         return;
-    }
     StartFilter(
         IsInvalidObjRun,
         [this](const TStringList &lines) { return FilterInValidObj = new TFilterInValidObj(lines, true); },
@@ -426,10 +432,8 @@ void TFmMain::actFilterDuplicateExecute()
 {
     if (IsDuplicateObjRun)
         return;
-    if (FAddressList->IsBlank()) {
-        QMessageBox::information(this, DataConst::HintCaption, DataConst::EmailListBlank);
+    if (RefuseBlankList())
         return;
-    }
     StartFilter(
         IsDuplicateObjRun,
         [this](const TStringList &lines) { return FilterDuplicateObj = new TFilterDuplicateObj(lines, true); },
@@ -441,10 +445,8 @@ void TFmMain::actDeleteEmailsExecute()
 {
     if (IsDeleteObjRun)
         return;
-    if (FAddressList->IsBlank()) {
-        QMessageBox::information(this, DataConst::HintCaption, DataConst::EmailListBlank);
+    if (RefuseBlankList())
         return;
-    }
     // A fresh dialog for every invocation, freed however the command ends.
     std::unique_ptr<TFmDeleteEmails> dialog(new TFmDeleteEmails(this));
     FmDeleteEmails = dialog.get();

@@ -92,6 +92,8 @@ private:
     bool IsExcelInstalled();
 
     void SetBarsEnabled(bool enabled);
+    // A filter command's blank test: "Email list is blank." and true when it refuses.
+    bool RefuseBlankList();
     // Steps shared by the three filter commands once a run is decided.
     void StartFilter(bool &running, const std::function<TFilterBaseObj *(const TStringList &)> &create,
                      void (TFmMain::*exportEmail)(int, const QString &),
