@@ -23,7 +23,6 @@ public:
     void Add(const QString &text);
     const QString &Strings(int index) const { return FItems[index]; }
     int Count() const { return int(FItems.size()); }
-    const TStringList &Items() const { return FItems; }
     // Greatest index i with FoldText(Strings(i)) == FoldText(text), or -1.
     int LastIndexOfFolded(const QString &text) const;
     // The same for the text of line `index`, reusing the hash taken when the index was built.

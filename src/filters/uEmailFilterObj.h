@@ -159,9 +159,6 @@ public:
     TFilterDeleteObj(const TStringList &EmailList, bool CreateSuspended, const QString &Include,
                      const QString &Exclude);
 
-    const TStringList &IncludeList() const { return FIncludeList; }
-    const TStringList &ExcludeList() const { return FExcludeList; }
-
 protected:
     void Execute() override;
 

@@ -38,8 +38,6 @@ public:
     void BeginUpdate();
     void EndUpdate();
 
-    QPlainTextEdit *Memo() const { return FMemo; }
-
 private:
     QTextDocument *Document() const;
     QTextCursor StartChange();

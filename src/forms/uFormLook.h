@@ -5,7 +5,8 @@ class QWidget;
 class QFont;
 
 namespace FormLook {
-// Tahoma-like font of the given pixel height, falling back to the desktop's sans serif.
+// A font of the given family and pixel height; where the family is missing,
+// the desktop's sans serif stands in.
 QFont PixelFont(const char *family, int pixelSize);
 // A window with the button-face background, the small dialog font and a
 // client area of width x height, centred on the screen when shown.

@@ -442,7 +442,6 @@ private:
     size_t FSize;
     bool FBiff8 = true;
     bool FDate1904 = false;
-    std::vector<int> FXfFormats;
     std::vector<TNumberKind> FXfKinds;
     std::vector<TBoundSheet> FSheets;
 };

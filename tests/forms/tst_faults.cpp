@@ -30,6 +30,15 @@ using namespace GuiTest;
 
 namespace {
 
+// n lines that are no addresses, each different.
+QStringList InvalidLines(int n)
+{
+    QStringList lines;
+    for (int i = 0; i < n; ++i)
+        lines << QStringLiteral("bad %1").arg(i);
+    return lines;
+}
+
 QString CountText(int count)
 {
     return DataConst::EmailCountFormat.arg(count);
@@ -146,9 +155,7 @@ private slots:
     {
         QFETCH(int, lines);
         QFETCH(int, failAt);
-        QStringList all;
-        for (int i = 0; i < lines; ++i)
-            all << QStringLiteral("bad %1").arg(i);
+        const QStringList all = InvalidLines(lines);
         SetLines(all);
         bool thrown = false;
         const auto connection = connect(FmProgress->ProgressBar, &QProgressBar::valueChanged, FmMain, [&](int value) {
@@ -202,9 +209,7 @@ private slots:
     {
         QFETCH(int, lines);
         QFETCH(int, failAt);
-        QStringList all;
-        for (int i = 0; i < lines; ++i)
-            all << QStringLiteral("bad %1").arg(i);
+        const QStringList all = InvalidLines(lines);
         SetLines(all);
 
         auto *worker = new TFilterInValidObj(List()->Lines(), true);
