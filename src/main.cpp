@@ -4,7 +4,7 @@
 #include "forms/uAppStart.h"
 #include "forms/uApplication.h"
 #include "forms/uFmMain.h"
-#include "spreadsheet/uWorkbookHandOff.h"
+#include "forms/uWorkbookHandOff.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,7 +1,7 @@
-#include "uWorkbookHandOff.h"
+#include "forms/uWorkbookHandOff.h"
 
-#include "uSpreadsheetServer.h"
-#include "uWorkbookWriter.h"
+#include "spreadsheet/uSpreadsheetServer.h"
+#include "spreadsheet/uWorkbookWriter.h"
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
