@@ -1,139 +1,124 @@
 #include "forms/uAddressList.h"
 
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextDocument>
+#include "forms/uTextArea.h"
 
-TAddressList::TAddressList(QPlainTextEdit *Memo) : FMemo(Memo)
+TAddressList::TAddressList(QWidget *parent) : FEditor(new TTextArea(parent))
 {
-    FMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    FMemo->setWordWrapMode(QTextOption::NoWrap);
-    FMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-}
-
-QTextDocument *TAddressList::Document() const
-{
-    return FMemo->document();
 }
 
 int TAddressList::Count() const
 {
-    const QTextDocument *doc = Document();
-    const int textLines = doc->blockCount();
-    // A block's length counts its text and the break after it.
-    return doc->lastBlock().length() <= 1 ? textLines - 1 : textLines;
+    const int textLines = FEditor->LineCount();
+    return FEditor->LineStart(textLines - 1) == FEditor->ByteLength() ? textLines - 1 : textLines;
 }
 
 QString TAddressList::Line(int Index) const
 {
-    if (Index < 0)
-        return {};
-    const QTextBlock block = Document()->findBlockByNumber(Index);
-    return block.isValid() ? block.text() : QString();
+    return FEditor->LineText(Index);
 }
 
-QTextCursor TAddressList::StartChange()
+void TAddressList::Change(const std::function<qint64()> &change)
 {
+    FEditor->BeginProgramChange();
+    const qint64 caret = change();
     if (FBatchDepth > 0)
-        return FBatch;
-    // Program changes cannot be undone: switching undo off empties its history.
-    Document()->setUndoRedoEnabled(false);
-    return QTextCursor(Document());
-}
-
-void TAddressList::FinishChange(const QTextCursor &cursor)
-{
-    if (FBatchDepth > 0) {
-        FBatch.setPosition(cursor.position());
-        return;
-    }
-    Document()->setUndoRedoEnabled(true);
-    FMemo->setTextCursor(cursor);
-    FMemo->ensureCursorVisible();
+        FBatchCaret = caret;
+    FEditor->EndProgramChange(caret);
 }
 
 void TAddressList::Append(const QString &S)
 {
-    QTextCursor cursor = StartChange();
-    cursor.movePosition(QTextCursor::End);
-    const bool endsWithBreak = Document()->lastBlock().length() <= 1;
-    // The text area turns CR LF, CR and LF into its own line breaks.
-    cursor.insertText(endsWithBreak ? S + u'\n' : u'\n' + S);
-    FinishChange(cursor);
+    AppendUtf8(TTextArea::ToStoredText(S));
+}
+
+void TAddressList::AppendUtf8(const QByteArray &S)
+{
+    Change([&] {
+        FEditor->Reserve(S.size() + 1);
+        if (FEditor->ByteLength() == 0 || FEditor->EndsWithBreak()) {
+            FEditor->AppendBytes(S);
+            FEditor->AppendBytes("\n");
+        } else {
+            FEditor->AppendBytes("\n");
+            FEditor->AppendBytes(S);
+        }
+        return FEditor->ByteLength();
+    });
 }
 
 void TAddressList::Delete(int Index)
 {
-    if (Index < 0)
+    if (Index < 0 || Index >= FEditor->LineCount())
         return;
-    const QTextBlock block = Document()->findBlockByNumber(Index);
-    if (!block.isValid())
-        return;
-    QTextCursor cursor = StartChange();
-    const int start = block.position();
-    const bool isLast = !block.next().isValid();
-    cursor.setPosition(start);
-    cursor.setPosition(start + block.length() - (isLast ? 1 : 0), QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    FinishChange(cursor);
+    Change([&] {
+        const qint64 start = FEditor->LineStart(Index);
+        // The next line's start lies past this line's break; the last text
+        // line has none.
+        FEditor->DeleteBytes(start, FEditor->LineStart(Index + 1) - start);
+        return start;
+    });
 }
 
 void TAddressList::Clear()
 {
-    QTextCursor cursor = StartChange();
-    cursor.select(QTextCursor::Document);
-    cursor.removeSelectedText();
-    FinishChange(cursor);
+    Change([&] {
+        FEditor->ReplaceAllBytes({});
+        return qint64(0);
+    });
 }
 
 QString TAddressList::Text() const
 {
     QString text;
-    for (QTextBlock block = Document()->begin(); block.isValid(); block = block.next()) {
-        if (block != Document()->begin())
+    const int textLines = FEditor->LineCount();
+    for (int i = 0; i < textLines; ++i) {
+        if (i > 0)
             text += u"\r\n";
-        text += block.text();
+        text += FEditor->LineText(i);
     }
     return text;
 }
 
 TStringList TAddressList::Lines() const
 {
-    TStringList lines;
+    // One pass over the whole text, split at the breaks.
+    const QByteArrayView bytes = FEditor->Bytes();
     const int n = Count();
+    TStringList lines;
     lines.reserve(n);
-    QTextBlock block = Document()->begin();
-    for (int i = 0; i < n && block.isValid(); ++i, block = block.next())
-        lines.append(block.text());
+    qsizetype start = 0;
+    for (int i = 0; i < n; ++i) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        lines.append(QString::fromUtf8(bytes.sliced(start, end - start)));
+        start = end;
+        if (start < bytes.size() && bytes[start++] == '\r' && start < bytes.size() && bytes[start] == '\n')
+            ++start;
+    }
     return lines;
 }
 
 bool TAddressList::IsBlank() const
 {
-    // The raw text separates blocks with U+2029, which is a line break here.
-    const QString raw = Document()->toRawText();
-    for (QChar c : raw)
-        if (c.unicode() > 0x20 && c != QChar::ParagraphSeparator)
+    // Every byte of a character above U+0020 in UTF-8 is above 0x20.
+    for (const char c : FEditor->Bytes())
+        if (quint8(c) > 0x20)
             return false;
     return true;
 }
 
 void TAddressList::BeginUpdate()
 {
-    if (FBatchDepth++ > 0)
-        return;
-    Document()->setUndoRedoEnabled(false);
-    FBatch = QTextCursor(Document());
-    FBatch.beginEditBlock();
+    if (FBatchDepth++ == 0)
+        FBatchCaret = FEditor->ByteLength();
+    FEditor->BeginProgramChange();
 }
 
 void TAddressList::EndUpdate()
 {
-    if (FBatchDepth == 0 || --FBatchDepth > 0)
+    if (FBatchDepth == 0)
         return;
-    FBatch.endEditBlock();
-    const QTextCursor cursor = FBatch;
-    FBatch = QTextCursor();
-    FinishChange(cursor);
+    --FBatchDepth;
+    FEditor->EndProgramChange(FBatchCaret);
 }

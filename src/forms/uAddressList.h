@@ -2,21 +2,28 @@
 // The address list: the lines of the main window's text area. Every reader
 // and writer of the list goes through this class.
 //
-// Text lines are the text area's blocks (CR LF, a lone CR and a lone LF all
-// break lines). A last text line that is empty is not a line of the list.
-// The whole text joins the text lines with CR LF.
+// Text lines end at CR LF, a lone CR or a lone LF. A last text line that is
+// empty is not a line of the list. The whole text joins the text lines with
+// CR LF.
 
 #include "common/uDataType.h"
 
-#include <QTextCursor>
+#include <QByteArray>
 
-class QPlainTextEdit;
-class QTextDocument;
+#include <functional>
+
+class QWidget;
+class TTextArea;
 
 class TAddressList
 {
 public:
-    explicit TAddressList(QPlainTextEdit *Memo);
+    // The list over a new text area, a child of `parent`.
+    explicit TAddressList(QWidget *parent);
+
+    // The text area underneath, for placing it in a window and for its
+    // change notification.
+    TTextArea *Editor() const { return FEditor; }
 
     int Count() const;
     // Line i, whole; the empty text when there is no such line.
@@ -24,6 +31,9 @@ public:
     // Adds S at the end: S + line break when the text is empty or ends with a
     // line break, else line break + S.
     void Append(const QString &S);
+    // The same for a text given as UTF-8 whose breaks are LF, taken in one
+    // step (the imports hand their lines over this way).
+    void AppendUtf8(const QByteArray &S);
     // Removes line i with the line break after it; the last text line loses
     // only its characters. An index out of range changes nothing.
     void Delete(int Index);
@@ -39,11 +49,9 @@ public:
     void EndUpdate();
 
 private:
-    QTextDocument *Document() const;
-    QTextCursor StartChange();
-    void FinishChange(const QTextCursor &cursor);
+    void Change(const std::function<qint64()> &change);
 
-    QPlainTextEdit *FMemo;
-    QTextCursor FBatch;
+    TTextArea *FEditor;
     int FBatchDepth = 0;
+    qint64 FBatchCaret = 0;
 };

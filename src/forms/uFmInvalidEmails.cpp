@@ -1,9 +1,9 @@
 #include "forms/uFmInvalidEmails.h"
 
 #include "forms/uFormLook.h"
+#include "forms/uTextArea.h"
 
 #include <QGridLayout>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 TFmInvalidEmails *FmInvalidEmails = nullptr;
@@ -14,11 +14,8 @@ TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
     setWindowTitle(QStringLiteral("FmInvalidEmails"));
     FormLook::SetDialogLook(this, 552, 392, false);
 
-    mmoInvalideEmails = new QPlainTextEdit(this);
+    mmoInvalideEmails = new TTextArea(this);
     mmoInvalideEmails->setObjectName(QStringLiteral("mmoInvalideEmails"));
-    mmoInvalideEmails->setLineWrapMode(QPlainTextEdit::NoWrap);
-    mmoInvalideEmails->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    mmoInvalideEmails->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     btnClose = new QPushButton(QStringLiteral("Close"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
@@ -37,7 +34,21 @@ TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
 
 void TFmInvalidEmails::SetLines(const QStringList &lines)
 {
-    mmoInvalideEmails->setPlainText(lines.join(u'\n'));
+    // One buffer for all lines, handed to the text area in one step.
+    qsizetype bytes = lines.size();
+    for (const QString &line : lines)
+        bytes += line.size();
+    QByteArray text;
+    text.reserve(bytes + bytes / 8);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += '\n';
+        text += TTextArea::ToStoredText(lines[i]);
+    }
+    mmoInvalideEmails->BeginProgramChange();
+    mmoInvalideEmails->Reserve(text.size());
+    mmoInvalideEmails->ReplaceAllBytes(text);
+    mmoInvalideEmails->EndProgramChange(0);
 }
 
 void TFmInvalidEmails::btnCloseClick()

@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-class QPlainTextEdit;
+class TTextArea;
 class QPushButton;
 
 class TFmInvalidEmails : public QWidget
@@ -16,7 +16,7 @@ public:
     void SetLines(const QStringList &lines);
     void btnCloseClick();
 
-    QPlainTextEdit *mmoInvalideEmails;
+    TTextArea *mmoInvalideEmails;
     QPushButton *btnClose;
 };
 

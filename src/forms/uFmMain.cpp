@@ -3,6 +3,7 @@
 #include "common/uDataConst.h"
 #include "filters/uEmailFilterObj.h"
 #include "forms/uAddressList.h"
+#include "forms/uTextArea.h"
 #include "forms/uApplication.h"
 #include "forms/uFmAbout.h"
 #include "forms/uFmDeleteEmails.h"
@@ -22,7 +23,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -212,13 +212,13 @@ void TFmMain::CreatePage()
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     PageControl1->addTab(TabSheet1, QStringLiteral("Emails"));
 
-    mmoEmails = new QPlainTextEdit(TabSheet1);
+    FAddressList = std::make_unique<TAddressList>(TabSheet1);
+    mmoEmails = FAddressList->Editor();
     mmoEmails->setObjectName(QStringLiteral("mmoEmails"));
     auto *layout = new QVBoxLayout(TabSheet1);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mmoEmails);
-    FAddressList = std::make_unique<TAddressList>(mmoEmails);
-    connect(mmoEmails, &QPlainTextEdit::textChanged, this, Guarded(this, &TFmMain::mmoEmailsChange));
+    connect(mmoEmails, &TTextArea::Changed, this, Guarded(this, &TFmMain::mmoEmailsChange));
 
     setCentralWidget(PageControl1);
 }

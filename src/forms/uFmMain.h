@@ -13,7 +13,7 @@ class QAction;
 class QFileDialog;
 class QLabel;
 class QMenuBar;
-class QPlainTextEdit;
+class TTextArea;
 class QTabWidget;
 class QToolBar;
 class QWidget;
@@ -68,7 +68,7 @@ public:
     QTabWidget *PageControl1;
     QWidget *TabSheet1;
     QAction *actExit;
-    QPlainTextEdit *mmoEmails;
+    TTextArea *mmoEmails;
     QAction *actClear;
     QAction *actExportToExcel;
     QAction *actDeleteEmails;

@@ -2,9 +2,9 @@
 // and what program changes do to the text area.
 
 #include "forms/uAddressList.h"
+#include "forms/uTextArea.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -20,19 +20,19 @@ class TestAddressList : public QObject
 {
     Q_OBJECT
 
-    QPlainTextEdit *FMemo = nullptr;
+    TTextArea *FMemo = nullptr;
     TAddressList *FList = nullptr;
 
     void SetText(const QString &text)
     {
-        FMemo->setPlainText(Crlf(text));
+        FMemo->SetPlainText(Crlf(text));
     }
 
 private slots:
     void init()
     {
-        FMemo = new QPlainTextEdit;
-        FList = new TAddressList(FMemo);
+        FList = new TAddressList(nullptr);
+        FMemo = FList->Editor();
     }
     void cleanup()
     {
@@ -146,28 +146,30 @@ private slots:
 
     void programChangesClearUndoAndMoveTheCaret()
     {
-        FMemo->insertPlainText(QStringLiteral("typed"));
-        QVERIFY(FMemo->document()->isUndoAvailable());
+        FMemo->insert(QStringLiteral("typed"));
+        QVERIFY(FMemo->isUndoAvailable());
         FList->Append(QStringLiteral("x"));
-        QVERIFY(!FMemo->document()->isUndoAvailable());
-        QCOMPARE(FMemo->textCursor().position(), FMemo->document()->characterCount() - 1);
+        QVERIFY(!FMemo->isUndoAvailable());
+        QCOMPARE(FMemo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), FMemo->ByteLength());
 
         SetText("a|b|c|");
-        FMemo->insertPlainText(QStringLiteral("z"));
+        FMemo->insert(QStringLiteral("z"));
         FList->Delete(1);
-        QVERIFY(!FMemo->document()->isUndoAvailable());
-        QCOMPARE(FMemo->textCursor().blockNumber(), 1);
+        QVERIFY(!FMemo->isUndoAvailable());
+        int caretLine = -1, caretIndex = -1;
+        FMemo->getCursorPosition(&caretLine, &caretIndex);
+        QCOMPARE(caretLine, 1);
 
-        FMemo->insertPlainText(QStringLiteral("z"));
+        FMemo->insert(QStringLiteral("z"));
         FList->Clear();
-        QVERIFY(!FMemo->document()->isUndoAvailable());
+        QVERIFY(!FMemo->isUndoAvailable());
         QCOMPARE(FList->Count(), 0);
     }
 
     void oneUpdateIsOneChange()
     {
         SetText("a|b|c|d|e|");
-        QSignalSpy changes(FMemo, &QPlainTextEdit::textChanged);
+        QSignalSpy changes(FMemo, &TTextArea::Changed);
         FList->BeginUpdate();
         FList->Delete(4);
         FList->Delete(2);
@@ -176,7 +178,7 @@ private slots:
         FList->EndUpdate();
         QCOMPARE(changes.count(), 1);
         QCOMPARE(FList->Lines(), (QStringList{"b", "d"}));
-        QVERIFY(!FMemo->document()->isUndoAvailable());
+        QVERIFY(!FMemo->isUndoAvailable());
     }
 
     void resizingKeepsLines()

@@ -8,6 +8,7 @@
 #include "forms/uAddressList.h"
 #include "forms/uFmInvalidEmails.h"
 #include "forms/uFmProgress.h"
+#include "forms/uTextArea.h"
 #include "uGuiTestSupport.h"
 
 #include <QAction>
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(BarsEnabled());
         QCOMPARE(List()->Count(), 0);
         QTRY_VERIFY(FmInvalidEmails->isVisible());
-        QCOMPARE(FmInvalidEmails->mmoInvalideEmails->document()->blockCount(), lines - failAt);
+        QCOMPARE(FmInvalidEmails->mmoInvalideEmails->LineCount(), lines - failAt);
     }
 
     // A handler that fails halfway through a run, with the window's own list as the
@@ -252,7 +252,7 @@ private slots:
         QCOMPARE(List()->Count(), 0);
         QCOMPARE(FmMain->StatusBar1Panel0->text(), CountText(0));
         QTRY_VERIFY(FmInvalidEmails->isVisible());
-        QCOMPARE(FmInvalidEmails->mmoInvalideEmails->document()->blockCount(), lines - failAt);
+        QCOMPARE(FmInvalidEmails->mmoInvalideEmails->LineCount(), lines - failAt);
     }
 };
 

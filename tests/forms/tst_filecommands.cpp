@@ -3,6 +3,7 @@
 
 #include "common/uDataConst.h"
 #include "forms/uAddressList.h"
+#include "forms/uTextArea.h"
 #include "uGuiTestSupport.h"
 
 #include <QAction>
@@ -10,7 +11,6 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 using namespace GuiTest;
@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(List()->Count(), 8);
         QCOMPARE(List()->Line(4), QStringLiteral("alpha"));
 
-        FmMain->mmoEmails->setPlainText(QStringLiteral("delta"));  // typed without Enter
+        FmMain->mmoEmails->SetPlainText(QStringLiteral("delta"));  // typed without Enter
         QCOMPARE(List()->Text(), QStringLiteral("delta"));
         Import(abc);
         QCOMPARE(List()->Lines(), (QStringList{"delta", "alpha", "beta", "gamma"}));

@@ -6,13 +6,13 @@
 #include "forms/uFmDeleteEmails.h"
 #include "forms/uFmInvalidEmails.h"
 #include "forms/uFmProgress.h"
+#include "forms/uTextArea.h"
 #include "uGuiTestSupport.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,7 +26,7 @@ namespace {
 
 QStringList ResultLines()
 {
-    const QString text = FmInvalidEmails->mmoInvalideEmails->toPlainText();
+    const QString text = FmInvalidEmails->mmoInvalideEmails->PlainText();
     return text.isEmpty() ? QStringList{} : text.split(u'\n');
 }
 
@@ -150,8 +150,8 @@ private slots:
         QCOMPARE(List()->Line(0), QStringLiteral("u1@x.y"));
         QCOMPARE(List()->Line(99999), QStringLiteral("u199999@x.y"));
         QCOMPARE(FmMain->StatusBar1Panel0->text(), QStringLiteral("Email Count: 100000"));
-        QCOMPARE(FmInvalidEmails->mmoInvalideEmails->document()->blockCount(), 100000);
-        QCOMPARE(FmInvalidEmails->mmoInvalideEmails->document()->firstBlock().text(),
+        QCOMPARE(FmInvalidEmails->mmoInvalideEmails->LineCount(), 100000);
+        QCOMPARE(FmInvalidEmails->mmoInvalideEmails->LineText(0),
                  QStringLiteral("bad 199998"));
     }
 

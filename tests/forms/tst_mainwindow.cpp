@@ -4,6 +4,7 @@
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
 #include "forms/uAddressList.h"
+#include "forms/uTextArea.h"
 #include "forms/uFmAbout.h"
 #include "forms/uFmDeleteEmails.h"
 #include "forms/uFmImportFromExcel.h"
@@ -18,7 +19,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -52,7 +52,7 @@ private slots:
         QVERIFY(FmDeleteEmails && !FmDeleteEmails->isVisible());
         QCOMPARE(FmMain->PageControl1->count(), 1);
         QCOMPARE(FmMain->PageControl1->tabText(0), QStringLiteral("Emails"));
-        QCOMPARE(FmMain->mmoEmails->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(FmMain->mmoEmails->wrapMode(), QsciScintilla::WrapNone);
         // No count until the list first changes; then always the count.
         QCOMPARE(FmMain->StatusBar1Panel0->text(), QString());
         QTest::keyClick(FmMain->mmoEmails, Qt::Key_A);

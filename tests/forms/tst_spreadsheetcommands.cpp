@@ -4,6 +4,7 @@
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
 #include "forms/uAddressList.h"
+#include "forms/uTextArea.h"
 #include "forms/uFmImportFromExcel.h"
 #include "forms/uFmProgress.h"
 #include "spreadsheet/uSpreadsheetServer.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -131,7 +131,7 @@ private slots:
 
     void importAppendsAfterAnUnfinishedLine()
     {
-        FmMain->mmoEmails->setPlainText(QStringLiteral("typed@x.y"));
+        FmMain->mmoEmails->SetPlainText(QStringLiteral("typed@x.y"));
         std::shared_ptr<TSeen> finished;
         ImportWith(Fixtures + "workbook.xlsx", Pick(0, 0, true, &finished));
         QVERIFY(finished && finished->Answered);

@@ -1,0 +1,307 @@
+#include "forms/uTextArea.h"
+
+#include "forms/uTextAreaAccessible.h"
+
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
+#include <QAccessible>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+TTextArea::TTextArea(QWidget *parent) : QsciScintilla(parent)
+{
+    TextAreaAccessible::InstallFactory();
+
+    // A document without style bytes: plain text needs none, and they would
+    // double the memory a large list takes.
+    const long document = SendScintilla(SCI_CREATEDOCUMENT, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE));
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+
+    setUtf8(true);
+    setWrapMode(WrapNone);
+    setCaretLineVisible(false);
+    setFolding(NoFoldStyle);
+    for (int margin = 0; margin < 5; ++margin)
+        setMarginWidth(margin, 0);
+    setEolMode(EolUnix);
+    SendScintilla(SCI_SETPASTECONVERTENDINGS, 1UL);
+    // The horizontal scroll range follows the widest line seen.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    // Only the notifications before a change: the ones after it make the
+    // component's own accessibility code count characters from the start of
+    // the text on every change, which costs milliseconds per deleted line in
+    // a large list. The text interface of TextAreaAccessible answers instead.
+    SendScintilla(SCI_SETMODEVENTMASK, (unsigned long)(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE));
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char *text, int length, int, int, int, int, int, int) {
+                TextModifying(position, type, text, length);
+            });
+
+    RemoveKeyBindings();
+    ApplyLook();
+}
+
+void TTextArea::ApplyLook()
+{
+    setFont(font());
+    setPaper(palette().color(QPalette::Base));
+    setColor(palette().color(QPalette::Text));
+    setSelectionBackgroundColor(palette().color(QPalette::Highlight));
+    setSelectionForegroundColor(palette().color(QPalette::HighlightedText));
+    setCaretForegroundColor(palette().color(QPalette::Text));
+}
+
+void TTextArea::RemoveKeyBindings()
+{
+    // Commands of a code editor that make no sense in a list of addresses.
+    static const QsciCommand::Command unwanted[] = {
+        QsciCommand::ZoomIn, QsciCommand::ZoomOut,
+        QsciCommand::LineTranspose, QsciCommand::LineDuplicate, QsciCommand::LineCut,
+        QsciCommand::LineCopy, QsciCommand::LineDelete, QsciCommand::SelectionDuplicate,
+        QsciCommand::SelectionLowerCase, QsciCommand::SelectionUpperCase,
+        QsciCommand::MoveSelectedLinesUp, QsciCommand::MoveSelectedLinesDown,
+        QsciCommand::ReverseLines, QsciCommand::EditToggleOvertype, QsciCommand::Formfeed,
+        QsciCommand::ParaDown, QsciCommand::ParaDownExtend, QsciCommand::ParaUp, QsciCommand::ParaUpExtend,
+        QsciCommand::WordPartLeft, QsciCommand::WordPartLeftExtend, QsciCommand::WordPartRight,
+        QsciCommand::WordPartRightExtend, QsciCommand::DeleteLineLeft, QsciCommand::DeleteLineRight,
+        QsciCommand::VerticalCentreCaret, QsciCommand::LineUpRectExtend, QsciCommand::LineDownRectExtend,
+        QsciCommand::CharLeftRectExtend, QsciCommand::CharRightRectExtend, QsciCommand::HomeRectExtend,
+        QsciCommand::VCHomeRectExtend, QsciCommand::LineEndRectExtend, QsciCommand::PageUpRectExtend,
+        QsciCommand::PageDownRectExtend,
+    };
+    QsciCommandSet *commands = standardCommands();
+    for (QsciCommand::Command id : unwanted) {
+        if (QsciCommand *command = commands->find(id)) {
+            command->setKey(0);
+            command->setAlternateKey(0);
+        }
+    }
+    // Home goes to the start of the line, as in any text field, not to its
+    // first non-blank character.
+    const struct { QsciCommand::Command from, to; } homes[] = {
+        {QsciCommand::VCHome, QsciCommand::Home},
+        {QsciCommand::VCHomeExtend, QsciCommand::HomeExtend},
+    };
+    for (const auto &home : homes) {
+        QsciCommand *from = commands->find(home.from);
+        QsciCommand *to = commands->find(home.to);
+        if (from && to && to->key() == 0) {
+            to->setKey(from->key());
+            from->setKey(0);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+int TTextArea::LineCount() const
+{
+    return int(SendScintilla(SCI_GETLINECOUNT));
+}
+
+qint64 TTextArea::LineStart(int line) const
+{
+    if (line >= LineCount())
+        return ByteLength();
+    return SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)line);
+}
+
+qint64 TTextArea::ByteLength() const
+{
+    return SendScintilla(SCI_GETLENGTH);
+}
+
+QByteArray TTextArea::LineBytes(int line) const
+{
+    if (line < 0 || line >= LineCount())
+        return {};
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)line);
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)line);
+    QByteArray bytes(end - start, Qt::Uninitialized);
+    if (end > start)
+        SendScintilla(SCI_GETTEXTRANGE, start, end, bytes.data());
+    return bytes;
+}
+
+QString TTextArea::LineText(int line) const
+{
+    return QString::fromUtf8(LineBytes(line));
+}
+
+bool TTextArea::EndsWithBreak() const
+{
+    const long length = SendScintilla(SCI_GETLENGTH);
+    if (length == 0)
+        return false;
+    const char last = char(SendScintilla(SCI_GETCHARAT, (unsigned long)(length - 1)));
+    return last == '\n' || last == '\r';
+}
+
+QByteArrayView TTextArea::Bytes() const
+{
+    const auto *text = reinterpret_cast<const char *>(SendScintilla(SCI_GETCHARACTERPOINTER));
+    return QByteArrayView(text, ByteLength());
+}
+
+QString TTextArea::PlainText() const
+{
+    QString text;
+    const int lines = LineCount();
+    for (int i = 0; i < lines; ++i) {
+        if (i > 0)
+            text += u'\n';
+        text += LineText(i);
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Program changes
+
+void TTextArea::BeginProgramChange()
+{
+    if (FProgramDepth++ > 0)
+        return;
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    // Every change moves the scroll range; the scroll area's answer to that
+    // is queued once per change. One answer at the end is enough.
+    verticalScrollBar()->blockSignals(true);
+    horizontalScrollBar()->blockSignals(true);
+}
+
+void TTextArea::EndProgramChange(qint64 caret)
+{
+    if (FProgramDepth == 0 || --FProgramDepth > 0)
+        return;
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+    for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()}) {
+        bar->blockSignals(false);
+        emit bar->rangeChanged(bar->minimum(), bar->maximum());
+    }
+    SendScintilla(SCI_GOTOPOS, (unsigned long)std::clamp<qint64>(caret, 0, ByteLength()));
+    SendScintilla(SCI_SCROLLCARET);
+    TextAreaAccessible::CaretMoved(this);
+    emit Changed();
+}
+
+void TTextArea::AppendBytes(QByteArrayView utf8)
+{
+    if (utf8.isEmpty())
+        return;
+    const long length = SendScintilla(SCI_GETLENGTH);
+    // A stored CR followed by an added LF would merge into one break.
+    if (utf8.front() == '\n' && length > 0
+        && char(SendScintilla(SCI_GETCHARAT, (unsigned long)(length - 1))) == '\r') {
+        SendScintilla(SCI_DELETERANGE, (unsigned long)(length - 1), 1L);
+        SendScintilla(SCI_APPENDTEXT, 1UL, "\n");
+    }
+    SendScintilla(SCI_APPENDTEXT, (unsigned long)utf8.size(), utf8.data());
+}
+
+void TTextArea::DeleteBytes(qint64 position, qint64 length)
+{
+    if (length > 0)
+        SendScintilla(SCI_DELETERANGE, (unsigned long)position, long(length));
+}
+
+void TTextArea::ReplaceAllBytes(QByteArrayView utf8)
+{
+    SendScintilla(SCI_CLEARALL);
+    AppendBytes(utf8);
+}
+
+void TTextArea::SetPlainText(const QString &text)
+{
+    BeginProgramChange();
+    ReplaceAllBytes(ToStoredText(text));
+    EndProgramChange(0);
+}
+
+void TTextArea::Reserve(qint64 bytes)
+{
+    const qint64 wanted = ByteLength() + bytes;
+    if (wanted < (qint64(1) << 31))
+        SendScintilla(SCI_ALLOCATE, (unsigned long)wanted);
+}
+
+QByteArray TTextArea::ToStoredText(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (!bytes.contains('\r'))
+        return bytes;
+    // CR LF and a lone CR become LF, in place.
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (c == '\r') {
+            c = '\n';
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        }
+        bytes[out++] = c;
+    }
+    bytes.truncate(out);
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------
+// The user's own editing
+
+void TTextArea::TextModifying(int position, int modificationType, const char *text, int length)
+{
+    if (FProgramDepth > 0)
+        return;
+    FUserChanged = true;
+    TextAreaAccessible::TextChanging(this, position, modificationType & SC_MOD_BEFOREINSERT, text, length);
+}
+
+template <class TBase>
+bool TTextArea::UserInput(TBase base)
+{
+    // Every way the user edits (keys, input methods, the mouse, drops, the
+    // context menu) arrives as an event of the area or of its viewport.
+    const bool handled = base();
+    if (FUserChanged && FProgramDepth == 0) {
+        FUserChanged = false;
+        emit Changed();
+    }
+    return handled;
+}
+
+bool TTextArea::event(QEvent *e)
+{
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::PaletteChange) {
+        const bool handled = QsciScintilla::event(e);
+        ApplyLook();
+        return handled;
+    }
+    return UserInput([&] { return QsciScintilla::event(e); });
+}
+
+bool TTextArea::viewportEvent(QEvent *e)
+{
+    return UserInput([&] { return QsciScintilla::viewportEvent(e); });
+}
+
+void TTextArea::wheelEvent(QWheelEvent *e)
+{
+    // Ctrl + wheel zooms in a code editor; here it scrolls like any wheel.
+    if (e->modifiers() & Qt::ControlModifier) {
+        QWheelEvent plain(e->position(), e->globalPosition(), e->pixelDelta(), e->angleDelta(), e->buttons(),
+                          e->modifiers() & ~Qt::ControlModifier, e->phase(), e->inverted(), e->source());
+        QsciScintilla::wheelEvent(&plain);
+        e->setAccepted(plain.isAccepted());
+        return;
+    }
+    QsciScintilla::wheelEvent(e);
+}

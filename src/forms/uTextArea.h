@@ -1,0 +1,76 @@
+#pragma once
+// The program's multi-line text area: an editor component made for large
+// documents, set up for plain text (no lexer, margins, folding, wrapping or
+// caret line; both scroll bars; the window's font and the palette's colours).
+//
+// The text is held as UTF-8. Text lines end at CR LF, a lone CR or a lone LF;
+// what follows the last break is a text line too, empty or not. Breaks the
+// program or a paste inserts are stored as LF.
+//
+// Changes come in two kinds:
+// - the user's own editing (typing, paste, drop, undo...): undoable, one
+//   Changed() after every input event that changed the text;
+// - program changes, made between BeginProgramChange() and
+//   EndProgramChange(): not undoable (they empty the undo history), one
+//   Changed() at the end of the outermost one, the caret put at the change
+//   and scrolled to.
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+class TTextArea : public QsciScintilla
+{
+    Q_OBJECT
+
+public:
+    explicit TTextArea(QWidget *parent = nullptr);
+
+    // Text lines, at least one (the empty text is one empty text line).
+    int LineCount() const;
+    // Text line i without its break; nothing for a line that does not exist.
+    QByteArray LineBytes(int line) const;
+    QString LineText(int line) const;
+    // Byte position where text line i starts; the text's length past the last.
+    qint64 LineStart(int line) const;
+    qint64 ByteLength() const;
+    bool EndsWithBreak() const;
+    // The whole text, contiguous; valid until the next change.
+    QByteArrayView Bytes() const;
+    // The text lines joined with LF.
+    QString PlainText() const;
+
+    void BeginProgramChange();
+    // Ends a program change with the caret at `caret` (a byte position).
+    void EndProgramChange(qint64 caret);
+    // Within a program change: raw UTF-8 appended, a range deleted, all replaced.
+    void AppendBytes(QByteArrayView utf8);
+    void DeleteBytes(qint64 position, qint64 length);
+    void ReplaceAllBytes(QByteArrayView utf8);
+    // Replaces the whole text as one program change, caret at the start.
+    void SetPlainText(const QString &text);
+    // Room for `bytes` more bytes of text, so that a large insertion grows the
+    // buffer once.
+    void Reserve(qint64 bytes);
+
+    // Within a program change, breaks in `text` become LF.
+    static QByteArray ToStoredText(const QString &text);
+
+signals:
+    void Changed();
+
+protected:
+    bool event(QEvent *e) override;
+    bool viewportEvent(QEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
+
+private:
+    void ApplyLook();
+    void RemoveKeyBindings();
+    void TextModifying(int position, int modificationType, const char *text, int length);
+    template <class TBase> bool UserInput(TBase base);
+
+    int FProgramDepth = 0;
+    bool FUserChanged = false;
+};
