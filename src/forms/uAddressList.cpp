@@ -17,10 +17,16 @@ QString TAddressList::Line(int Index) const
     return FEditor->LineText(Index);
 }
 
-void TAddressList::Change(const std::function<qint64()> &change)
+void TAddressList::Change(const std::function<qint64()> &change, bool notifyOnFailure)
 {
     FEditor->BeginProgramChange();
-    const qint64 caret = change();
+    qint64 caret;
+    try {
+        caret = change();
+    } catch (...) {
+        FEditor->EndProgramChange(FEditor->ByteLength(), notifyOnFailure);
+        throw;
+    }
     if (FBatchDepth > 0)
         FBatchCaret = caret;
     FEditor->EndProgramChange(caret);
@@ -31,19 +37,47 @@ void TAddressList::Append(const QString &S)
     AppendUtf8(TTextArea::ToStoredText(S));
 }
 
-void TAddressList::AppendUtf8(const QByteArray &S)
+void TAddressList::AppendUtf8(QByteArrayView S)
 {
-    Change([&] {
-        FEditor->Reserve(S.size() + 1);
-        if (FEditor->ByteLength() == 0 || FEditor->EndsWithBreak()) {
-            FEditor->AppendBytes(S);
-            FEditor->AppendBytes("\n");
-        } else {
-            FEditor->AppendBytes("\n");
-            FEditor->AppendBytes(S);
-        }
-        return FEditor->ByteLength();
-    });
+    AppendPieces([&](const TPieceSink &sink) { sink(S); }, S.size());
+}
+
+void TAddressList::AppendLines(const TStringList &Lines)
+{
+    QByteArray text;
+    qsizetype size = Lines.size();
+    for (const QString &line : Lines)
+        size += line.size();
+    text.reserve(size + size / 8);
+    for (qsizetype i = 0; i < Lines.size(); ++i) {
+        if (i > 0)
+            text += '\n';
+        text += TTextArea::ToStoredText(Lines[i]);
+    }
+    AppendUtf8(text);
+}
+
+void TAddressList::AppendPieces(const std::function<void(const TPieceSink &)> &produce, qint64 expectedBytes)
+{
+    const qint64 before = FEditor->ByteLength();
+    Change(
+        [&] {
+            FEditor->Reserve(expectedBytes + 1);
+            // S + break after a text that is empty or ends with a break, else break + S.
+            const bool breakAfter = before == 0 || FEditor->EndsWithBreak();
+            try {
+                if (!breakAfter)
+                    FEditor->AppendBytes("\n");
+                produce([this](QByteArrayView piece) { FEditor->AppendBytes(piece); });
+            } catch (...) {
+                FEditor->DeleteBytes(before, FEditor->ByteLength() - before);
+                throw;
+            }
+            if (breakAfter)
+                FEditor->AppendBytes("\n");
+            return FEditor->ByteLength();
+        },
+        false);
 }
 
 void TAddressList::Delete(int Index)

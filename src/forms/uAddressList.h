@@ -32,8 +32,15 @@ public:
     // line break, else line break + S.
     void Append(const QString &S);
     // The same for a text given as UTF-8 whose breaks are LF, taken in one
-    // step (the imports hand their lines over this way).
-    void AppendUtf8(const QByteArray &S);
+    // step.
+    void AppendUtf8(QByteArrayView S);
+    // Append(Lines joined with line breaks), without joining them first.
+    void AppendLines(const TStringList &Lines);
+    // Append for a text that `produce` hands over in pieces (UTF-8, breaks as
+    // LF), so that a large file is never held twice. When produce throws,
+    // the list is left as it was and the error goes on.
+    using TPieceSink = std::function<void(QByteArrayView utf8)>;
+    void AppendPieces(const std::function<void(const TPieceSink &)> &produce, qint64 expectedBytes);
     // Removes line i with the line break after it; the last text line loses
     // only its characters. An index out of range changes nothing.
     void Delete(int Index);
@@ -49,7 +56,7 @@ public:
     void EndUpdate();
 
 private:
-    void Change(const std::function<qint64()> &change);
+    void Change(const std::function<qint64()> &change, bool notifyOnFailure = true);
 
     TTextArea *FEditor;
     int FBatchDepth = 0;

@@ -301,12 +301,11 @@ void TFmMain::actExportToTextExecute()
 void TFmMain::actImportFromTextAccept()
 {
     const QString fileName = FdlgImportFromText->selectedFiles().value(0);
-    const TStringList lines = TextFile::LoadLines(fileName);
-    // Every line followed by a line break; a file without lines gives the empty text.
-    QString text = lines.join(DataConst::LineBreak);
-    if (!lines.isEmpty())
-        text += DataConst::LineBreak;
-    FAddressList->Append(text);
+    // Every line followed by a line break, appended as one text; a file
+    // without lines gives the empty text. The file goes to the list piece by
+    // piece as it is read.
+    TextFile::TTextReader reader(fileName);
+    FAddressList->AppendPieces([&](const TAddressList::TPieceSink &sink) { reader.Read(sink); }, reader.Size());
     UpdateEmailCount();
 }
 

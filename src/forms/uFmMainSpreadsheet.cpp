@@ -78,7 +78,7 @@ void TFmMain::actImportFromExcelAccept()
     // One edit that gives the text of one append per kept cell: no kept cell
     // ends with a line break, so the appends all take the same form.
     if (!kept.isEmpty())
-        FAddressList->Append(kept.join(DataConst::LineBreak));
+        FAddressList->AppendLines(kept);
     app->WorkBooksClose();
     app->Quit();
     UpdateEmailCount();

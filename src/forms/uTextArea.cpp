@@ -178,7 +178,7 @@ void TTextArea::BeginProgramChange()
     horizontalScrollBar()->blockSignals(true);
 }
 
-void TTextArea::EndProgramChange(qint64 caret)
+void TTextArea::EndProgramChange(qint64 caret, bool notify)
 {
     if (FProgramDepth == 0 || --FProgramDepth > 0)
         return;
@@ -191,7 +191,8 @@ void TTextArea::EndProgramChange(qint64 caret)
     SendScintilla(SCI_GOTOPOS, (unsigned long)std::clamp<qint64>(caret, 0, ByteLength()));
     SendScintilla(SCI_SCROLLCARET);
     TextAreaAccessible::CaretMoved(this);
-    emit Changed();
+    if (notify)
+        emit Changed();
 }
 
 void TTextArea::AppendBytes(QByteArrayView utf8)

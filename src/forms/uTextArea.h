@@ -42,8 +42,10 @@ public:
     QString PlainText() const;
 
     void BeginProgramChange();
-    // Ends a program change with the caret at `caret` (a byte position).
-    void EndProgramChange(qint64 caret);
+    // Ends a program change with the caret at `caret` (a byte position);
+    // `notify` false leaves out the change notification (for a change that
+    // was taken back).
+    void EndProgramChange(qint64 caret, bool notify = true);
     // Within a program change: raw UTF-8 appended, a range deleted, all replaced.
     void AppendBytes(QByteArrayView utf8);
     void DeleteBytes(qint64 position, qint64 length);

@@ -18,33 +18,6 @@ namespace TextFile {
 
 namespace {
 
-enum class TEncoding { System, Utf16Le, Utf16Be, Utf8 };
-
-struct TMark
-{
-    QByteArrayView bytes;
-    TEncoding encoding;
-};
-
-// Checked in this order: FF FE wins over the UTF-32 little-endian mark FF FE 00 00.
-const TMark Marks[] = {
-    {QByteArrayView("\xFF\xFE", 2), TEncoding::Utf16Le},
-    {QByteArrayView("\xFE\xFF", 2), TEncoding::Utf16Be},
-    {QByteArrayView("\xEF\xBB\xBF", 3), TEncoding::Utf8},
-};
-
-QString Utf16Text(QByteArrayView body, TEncoding encoding)
-{
-    const qsizetype units = body.size() / 2;  // a last odd byte is ignored
-    QString text(units, Qt::Uninitialized);
-    // Code units are taken as they are: lone surrogates stay in the text.
-    if (encoding == TEncoding::Utf16Le)
-        qFromLittleEndian<char16_t>(body.data(), units, text.data());
-    else
-        qFromBigEndian<char16_t>(body.data(), units, text.data());
-    return text;
-}
-
 // The system's text for a failure, without the blanks and periods some systems put at its end.
 QString Reason(const QString &text)
 {
@@ -68,6 +41,11 @@ QString OpenFailureReason(const QFileDevice &file, const QString &fileName, bool
 [[noreturn]] void ThrowCannotOpen(const QString &fileName, const QString &reason)
 {
     throw ESorvantaError(DataConst::CannotOpenFile.arg(FullPath(fileName), reason));
+}
+
+[[noreturn]] void ThrowTooLarge(const QString &fileName)
+{
+    ThrowCannotOpen(fileName, DataConst::TextFileTooLarge.arg(DataConst::TextFileMaxBytes / (1024 * 1024)));
 }
 
 } // namespace
@@ -135,103 +113,235 @@ qsizetype FirstInvalidUtf8(QByteArrayView bytes)
     return -1;
 }
 
-QString DecodeText(QByteArrayView bytes, const QString &fileName)
+// ---------------------------------------------------------------------------
+// Decoding in pieces
+
+TTextDecoder::TTextDecoder(QString fileName) : FFileName(std::move(fileName))
 {
-    TEncoding encoding = TEncoding::System;
-    qsizetype markSize = 0;
-    for (const TMark &mark : Marks) {
-        if (bytes.startsWith(mark.bytes)) {
-            encoding = mark.encoding;
-            markSize = mark.bytes.size();
-            break;
+    const QStringDecoder system(QStringConverter::System);
+    FSystemIsUtf8 = QByteArrayView(system.name()).compare("UTF-8", Qt::CaseInsensitive) == 0;
+}
+
+namespace {
+
+// Where UTF-8 bytes can be cut so that both parts decode as the whole would:
+// before the last sequence start among the last four bytes, which may be
+// incomplete.
+qsizetype Utf8CutPoint(QByteArrayView bytes)
+{
+    const qsizetype n = bytes.size();
+    for (qsizetype i = n - 1; i >= 0 && i >= n - 4; --i) {
+        if ((uchar(bytes[i]) & 0xC0) != 0x80)
+            return uchar(bytes[i]) < 0x80 ? n : i;
+    }
+    return n;
+}
+
+} // namespace
+
+QString TTextDecoder::Feed(QByteArrayView bytes)
+{
+    if (Ended() || bytes.isEmpty())
+        return {};
+    FHeld.append(bytes.data(), bytes.size());
+    if (FEncoding == TEncoding::Unknown) {
+        // The mark needs the first three bytes.
+        if (FHeld.size() < 3)
+            return {};
+    }
+    return Decode(false);
+}
+
+QString TTextDecoder::Finish()
+{
+    if (Ended())
+        return {};
+    QString text = Decode(true);
+    // The last line, when it has no break of its own.
+    if (FLineOpen) {
+        text += u'\n';
+        FLineOpen = false;
+    }
+    FFinished = true;
+    return text;
+}
+
+QString TTextDecoder::Decode(bool last)
+{
+    if (FEncoding == TEncoding::Unknown) {
+        // Checked in this order: FF FE wins over the UTF-32 little-endian mark FF FE 00 00.
+        static const struct { QByteArrayView bytes; TEncoding encoding; } marks[] = {
+            {QByteArrayView("\xFF\xFE", 2), TEncoding::Utf16Le},
+            {QByteArrayView("\xFE\xFF", 2), TEncoding::Utf16Be},
+            {QByteArrayView("\xEF\xBB\xBF", 3), TEncoding::Utf8},
+        };
+        FEncoding = TEncoding::System;
+        for (const auto &mark : marks) {
+            if (QByteArrayView(FHeld).startsWith(mark.bytes)) {
+                FEncoding = mark.encoding;
+                FHeld.remove(0, mark.bytes.size());
+                FOffset = mark.bytes.size();
+                break;
+            }
         }
     }
-    const QByteArrayView body = bytes.sliced(markSize);
-    switch (encoding) {
+
+    qsizetype cut = FHeld.size();
+    QString text;
+    switch (FEncoding) {
     case TEncoding::Utf16Le:
-    case TEncoding::Utf16Be:
-        return Utf16Text(body, encoding);
+    case TEncoding::Utf16Be: {
+        // A last odd byte waits for its pair; at the end it is ignored.
+        cut = FHeld.size() & ~qsizetype(1);
+        const qsizetype units = cut / 2;
+        text.resize(units);
+        // Code units are taken as they are: lone surrogates stay in the text.
+        if (FEncoding == TEncoding::Utf16Le)
+            qFromLittleEndian<char16_t>(FHeld.constData(), units, text.data());
+        else
+            qFromBigEndian<char16_t>(FHeld.constData(), units, text.data());
+        break;
+    }
     case TEncoding::Utf8: {
-        const qsizetype bad = FirstInvalidUtf8(body);
-        if (bad >= 0) {
-            throw ESorvantaError(DataConst::CannotReadUtf8.arg(
-                fileName, QString::number(markSize + bad)));
-        }
+        if (!last)
+            cut = Utf8CutPoint(FHeld);
+        const QByteArrayView part = QByteArrayView(FHeld).first(cut);
+        // The whole file is checked, also past a U+0000 that ended the text.
+        const qsizetype bad = FirstInvalidUtf8(part);
+        if (bad >= 0)
+            throw ESorvantaError(DataConst::CannotReadUtf8.arg(FFileName, QString::number(FOffset + bad)));
+        if (FTextEnded)
+            break;
         // A second mark right after the first is a character of the text, not dropped.
         QStringDecoder decoder(QStringConverter::Utf8,
                                QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        return decoder.decode(body);
-    }
-    case TEncoding::System:
+        text = decoder.decode(part);
         break;
     }
-    QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::Stateless);
-    return decoder.decode(body);
+    case TEncoding::System:
+    case TEncoding::Unknown:
+        if (FSystemIsUtf8) {
+            if (!last)
+                cut = Utf8CutPoint(FHeld);
+        } else if (!last) {
+            // Other system encodings are decoded whole at the end.
+            return {};
+        }
+        {
+            QStringDecoder decoder(QStringConverter::System,
+                                   QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+            text = decoder.decode(QByteArrayView(FHeld).first(cut));
+        }
+        break;
+    }
+    FHeld.remove(0, cut);
+    FOffset += cut;
+    return FTextEnded ? QString() : Lines(text);
 }
 
-QStringList SplitLines(QStringView text)
+QString TTextDecoder::Lines(QStringView text)
 {
-    const qsizetype nul = text.indexOf(QChar(u'\0'));
-    const qsizetype end = nul >= 0 ? nul : text.size();
+    QString out;
+    out.reserve(text.size() + 1);
     const char16_t *s = text.utf16();
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < end; ++i) {
+    const qsizetype n = text.size();
+    qsizetype run = 0;  // start of the characters not yet copied
+    for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i];
-        if (c > u'\r' || (c != u'\r' && c != u'\n'))
+        if (c > u'\r') {
             continue;
-        lines.append(text.sliced(start, i - start).toString());
-        if (c == u'\r' && i + 1 < end && s[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
+        }
+        if (c == u'\0') {
+            // The first U+0000 ends the text; the line before it is kept.
+            out.append(text.sliced(run, i - run));
+            if (i > run)
+                FLineOpen = true;
+            if (FLineOpen)
+                out += u'\n';
+            FLineOpen = false;
+            FTextEnded = true;
+            return out;
+        }
+        if (c != u'\r' && c != u'\n')
+            continue;
+        out.append(text.sliced(run, i - run));
+        run = i + 1;
+        // CR LF is one break, also when a piece ends between the two.
+        if (c == u'\n' && (i > 0 ? s[i - 1] == u'\r' : FAfterCr))
+            continue;
+        out += u'\n';
+        FLineOpen = false;
     }
-    if (start < end)
-        lines.append(text.sliced(start, end - start).toString());
-    return lines;
+    if (n > 0) {
+        out.append(text.sliced(run));
+        if (run < n)
+            FLineOpen = true;
+        FAfterCr = s[n - 1] == u'\r';
+    }
+    return out;
 }
 
 QStringList DecodeLines(const QByteArray &bytes, const QString &fileName)
 {
-    return SplitLines(DecodeText(bytes, fileName));
+    TTextDecoder decoder(fileName);
+    QString text = decoder.Feed(bytes);
+    text += decoder.Finish();
+    QStringList lines = text.split(u'\n');
+    lines.removeLast();  // the text ends with a break, or is empty
+    return lines;
+}
+
+// ---------------------------------------------------------------------------
+// Reading files
+
+TTextReader::TTextReader(const QString &fileName) : FFileName(fileName), FFile(fileName)
+{
+    if (!FFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        ThrowCannotOpen(fileName, OpenFailureReason(FFile, fileName, false));
+    FSize = FFile.size();
+    if (FSize > DataConst::TextFileMaxBytes)
+        ThrowTooLarge(fileName);
+}
+
+void TTextReader::ReadText(const std::function<void(const QString &text)> &sink)
+{
+    // Pieces of a few megabytes: the file is never held whole.
+    constexpr qint64 PieceBytes = 4 << 20;
+    TTextDecoder decoder(FullPath(FFileName));
+    QByteArray piece(PieceBytes, Qt::Uninitialized);
+    qint64 total = 0;
+    while (!decoder.Ended()) {
+        const qint64 got = FFile.read(piece.data(), PieceBytes);
+        if (got < 0)
+            ThrowCannotOpen(FFileName, Reason(FFile.errorString()));
+        if (got == 0)
+            break;
+        total += got;
+        // A file that grows while it is read is still held to the cap.
+        if (total > DataConst::TextFileMaxBytes)
+            ThrowTooLarge(FFileName);
+        const QString text = decoder.Feed(QByteArrayView(piece.constData(), got));
+        if (!text.isEmpty())
+            sink(text);
+    }
+    const QString text = decoder.Finish();
+    if (!text.isEmpty())
+        sink(text);
+}
+
+void TTextReader::Read(const std::function<void(QByteArrayView utf8)> &sink)
+{
+    ReadText([&](const QString &text) { sink(text.toUtf8()); });
 }
 
 QStringList LoadLines(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        ThrowCannotOpen(fileName, OpenFailureReason(file, fileName, false));
-
-    const qint64 cap = DataConst::TextFileMaxBytes;
-    const QString tooLarge = DataConst::TextFileTooLarge.arg(cap / (1024 * 1024));
-    const qint64 size = file.size();
-    if (size > cap)
-        ThrowCannotOpen(fileName, tooLarge);
-
-    // One read for a regular file; devices and pipes, whose size is not known, grow the buffer
-    // up to the cap.
-    QByteArray bytes(qMax<qint64>(size, 0) + 1, Qt::Uninitialized);
-    qint64 used = 0;
-    for (;;) {
-        if (used == bytes.size()) {
-            if (used > cap)
-                ThrowCannotOpen(fileName, tooLarge);
-            bytes.resize(qMin(qMax<qint64>(used * 2, 64 * 1024), cap + 1));
-        }
-        const qint64 got = file.read(bytes.data() + used, bytes.size() - used);
-        if (got < 0)
-            ThrowCannotOpen(fileName, Reason(file.errorString()));
-        if (got == 0)
-            break;
-        used += got;
-    }
-    if (used > cap)
-        ThrowCannotOpen(fileName, tooLarge);
-    bytes.truncate(used);
-    file.close();
-
-    QString text = DecodeText(bytes, FullPath(fileName));
-    bytes = QByteArray();  // the bytes are not needed while the lines are cut
-    return SplitLines(text);
+    TTextReader reader(fileName);
+    QString text;
+    reader.ReadText([&](const QString &piece) { text += piece; });
+    QStringList lines = text.split(u'\n');
+    lines.removeLast();  // the text ends with a break, or is empty
+    return lines;
 }
 
 QByteArray EncodeLines(const QStringList &lines)

@@ -9,6 +9,10 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <QFile>
+
+#include <functional>
+
 namespace TextFile {
 
 // Lines of a file's bytes: byte-order marks FF FE, FE FF, EF BB BF in that order, else the system
@@ -31,13 +35,58 @@ QByteArray EncodeLines(const QStringList &lines);
 // stored; an existing file is left untouched on any failure.
 void SaveLines(const QString &fileName, const QStringList &lines);
 
-// Helpers of the above.
+// Decodes a file's bytes piece by piece by the rules of DecodeLines, so that
+// a file is never held whole: each piece gives the text it completes, with
+// every line break written as LF and every line ending in one.
+class TTextDecoder
+{
+public:
+    // fileName is shown in messages.
+    explicit TTextDecoder(QString fileName);
+    // The next bytes of the file. Throws ESorvantaError(CannotReadUtf8) at the
+    // first bad byte of a UTF-8-marked file.
+    QString Feed(QByteArrayView bytes);
+    // The end of the file.
+    QString Finish();
+    // Nothing more to look at: the end of the file, or a U+0000 that ended
+    // the text (past which only a UTF-8-marked file is still checked).
+    bool Ended() const { return FFinished || (FTextEnded && FEncoding != TEncoding::Utf8); }
 
-// The whole text of a file's bytes after byte-order-mark detection, not yet cut at U+0000.
-// Throws like DecodeLines for a UTF-8-marked file that is not valid UTF-8.
-QString DecodeText(QByteArrayView bytes, const QString &fileName);
-// Splits a decoded text into lines (CR LF, CR, LF; stops at the first U+0000).
-QStringList SplitLines(QStringView text);
+private:
+    enum class TEncoding { Unknown, System, Utf16Le, Utf16Be, Utf8 };
+    QString Decode(bool last);
+    QString Lines(QStringView text);
+
+    QString FFileName;
+    TEncoding FEncoding = TEncoding::Unknown;
+    bool FSystemIsUtf8 = true;
+    QByteArray FHeld;       // bytes not decoded yet: the start of the file, a cut sequence, an odd byte
+    qint64 FOffset = 0;     // offset in the file of FHeld's first byte
+    bool FAfterCr = false;
+    bool FLineOpen = false; // text since the last break
+    bool FTextEnded = false;
+    bool FFinished = false;
+};
+
+// Reads a text file in pieces: opened (and its size checked) at construction,
+// read by Read, which hands the text to `sink` as UTF-8 in the form of
+// TTextDecoder. Errors as LoadLines.
+class TTextReader
+{
+public:
+    explicit TTextReader(const QString &fileName);
+    qint64 Size() const { return FSize; }
+    void Read(const std::function<void(QByteArrayView utf8)> &sink);
+    // The same pieces as UTF-16, before they are turned into UTF-8.
+    void ReadText(const std::function<void(const QString &text)> &sink);
+
+private:
+    QString FFileName;
+    QFile FFile;
+    qint64 FSize = 0;
+};
+
+// Helpers of the above.
 // Offset of the first byte of the first ill-formed UTF-8 sequence in bytes, or -1 when all of
 // it is well-formed (no overlong forms, no surrogates, nothing above U+10FFFF, no cut sequence).
 qsizetype FirstInvalidUtf8(QByteArrayView bytes);

@@ -55,6 +55,20 @@ QString ErrorOf(F f)
     return u"<no error>"_s;
 }
 
+// The lines of bytes decoded as a file read in pieces of pieceSize bytes is
+// read; a piece can end anywhere, in a mark, a break or a character.
+QStringList DecodeInPieces(const QByteArray &bytes, qsizetype pieceSize)
+{
+    TextFile::TTextDecoder decoder(u"/x/in.txt"_s);
+    QString text;
+    for (qsizetype at = 0; at < bytes.size() && !decoder.Ended(); at += pieceSize)
+        text += decoder.Feed(QByteArrayView(bytes).sliced(at, qMin(pieceSize, bytes.size() - at)));
+    text += decoder.Finish();
+    QStringList lines = text.split(u'\n');
+    lines.removeLast();
+    return lines;
+}
+
 } // namespace
 
 class TestTextFile : public QObject
@@ -150,6 +164,8 @@ void TestTextFile::decodeLines()
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
     QCOMPARE(TextFile::DecodeLines(bytes, u"/x/in.txt"_s), lines);
+    for (const qsizetype piece : {1, 2, 3, 5})
+        QCOMPARE(DecodeInPieces(bytes, piece), lines);
 }
 
 void TestTextFile::decodeUtf8Invalid_data()
@@ -178,9 +194,11 @@ void TestTextFile::decodeUtf8Invalid()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, offset);
-    QCOMPARE(ErrorOf([&] { TextFile::DecodeLines(bytes, u"/x/in.txt"_s); }),
-             u"Cannot read file \"/x/in.txt\". It is marked as UTF-8 but is not valid UTF-8 at byte %1."_s
-                 .arg(offset));
+    const QString expected =
+        u"Cannot read file \"/x/in.txt\". It is marked as UTF-8 but is not valid UTF-8 at byte %1."_s.arg(offset);
+    QCOMPARE(ErrorOf([&] { TextFile::DecodeLines(bytes, u"/x/in.txt"_s); }), expected);
+    for (const qsizetype piece : {1, 2, 3, 5})
+        QCOMPARE(ErrorOf([&] { DecodeInPieces(bytes, piece); }), expected);
 }
 
 // The UTF-8 check must accept exactly what Qt's own decoder decodes without a replacement
