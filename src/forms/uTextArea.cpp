@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -172,8 +173,10 @@ void TTextArea::BeginProgramChange()
     if (FProgramDepth++ > 0)
         return;
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
-    // Every change moves the scroll range; the scroll area's answer to that
-    // is queued once per change. One answer at the end is enough.
+    // Every change asks for a repaint of its lines and moves the scroll
+    // range, and the scroll area's answer to that is queued once per change.
+    // One repaint and one answer at the end are enough.
+    setUpdatesEnabled(false);
     verticalScrollBar()->blockSignals(true);
     horizontalScrollBar()->blockSignals(true);
 }
@@ -188,8 +191,10 @@ void TTextArea::EndProgramChange(qint64 caret, bool notify)
         bar->blockSignals(false);
         emit bar->rangeChanged(bar->minimum(), bar->maximum());
     }
+
     SendScintilla(SCI_GOTOPOS, (unsigned long)std::clamp<qint64>(caret, 0, ByteLength()));
     SendScintilla(SCI_SCROLLCARET);
+    ShowChanges();
     TextAreaAccessible::CaretMoved(this);
     if (notify)
         emit Changed();
@@ -253,6 +258,27 @@ QByteArray TTextArea::ToStoredText(const QString &text)
     }
     bytes.truncate(out);
     return bytes;
+}
+
+void TTextArea::ShowChanges()
+{
+    // Program changes that follow each other closely (the rounds of a filter
+    // run) are painted a few times a second, not after every round: a paint of
+    // the whole area costs more than a round of deletions.
+    constexpr int PaintIntervalMs = 100;
+    if (!FPainted.isValid() || FPainted.elapsed() >= PaintIntervalMs) {
+        FPaintPending = false;
+        FPainted.start();
+        setUpdatesEnabled(true);
+        return;
+    }
+    if (FPaintPending)
+        return;
+    FPaintPending = true;
+    QTimer::singleShot(PaintIntervalMs - int(FPainted.elapsed()), this, [this] {
+        if (FPaintPending && FProgramDepth == 0)
+            ShowChanges();
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QElapsedTimer>
 
 class TTextArea : public QsciScintilla
 {
@@ -69,10 +70,13 @@ protected:
 
 private:
     void ApplyLook();
+    void ShowChanges();
     void RemoveKeyBindings();
     void TextModifying(int position, int modificationType, const char *text, int length);
     template <class TBase> bool UserInput(TBase base);
 
     int FProgramDepth = 0;
+    QElapsedTimer FPainted;
+    bool FPaintPending = false;
     bool FUserChanged = false;
 };
