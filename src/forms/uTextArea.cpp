@@ -94,11 +94,15 @@ void TTextArea::RemoveKeyBindings()
     for (const auto &home : homes) {
         QsciCommand *from = commands->find(home.from);
         QsciCommand *to = commands->find(home.to);
-        if (from && to && to->key() == 0) {
-            to->setKey(from->key());
-            from->setKey(0);
-        }
+        if (!from || !to)
+            continue;
+        const int key = from->key();
+        from->setKey(0);
+        to->setKey(key);
     }
+    // Redo as in other text fields too.
+    if (QsciCommand *redo = commands->find(QsciCommand::Redo))
+        redo->setAlternateKey(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
 }
 
 // ---------------------------------------------------------------------------
@@ -318,6 +322,21 @@ bool TTextArea::event(QEvent *e)
 bool TTextArea::viewportEvent(QEvent *e)
 {
     return UserInput([&] { return QsciScintilla::viewportEvent(e); });
+}
+
+void TTextArea::keyPressEvent(QKeyEvent *e)
+{
+    // A Ctrl key that no command takes types nothing, as in other text
+    // fields (Ctrl + Alt is AltGr on some keyboards and types).
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && !e->text().isEmpty()) {
+        QKeyEvent silent(e->type(), e->key(), mods, e->nativeScanCode(), e->nativeVirtualKey(),
+                         e->nativeModifiers(), QString(), e->isAutoRepeat(), ushort(e->count()), e->device());
+        QsciScintilla::keyPressEvent(&silent);
+        e->setAccepted(silent.isAccepted());
+        return;
+    }
+    QsciScintilla::keyPressEvent(e);
 }
 
 void TTextArea::wheelEvent(QWheelEvent *e)

@@ -145,6 +145,28 @@ private slots:
         QCOMPARE(seen->ObjectName, QStringLiteral("dlgImportFromText"));
     }
 
+    // The menu accelerators reach the menu bar from the list; the list's
+    // editor keeps none of them for itself.
+    void menuAcceleratorsFromTheList_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("Alt+F") << int(Qt::Key_F) << "mnuFile";
+        QTest::newRow("Alt+I") << int(Qt::Key_I) << "mnuFilter";
+        QTest::newRow("Alt+H") << int(Qt::Key_H) << "mnuHelp";
+    }
+    void menuAcceleratorsFromTheList()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, menu);
+        FmMain->mmoEmails->setFocus();
+        QTest::keyClick(FmMain->mmoEmails, Qt::Key(key), Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QCOMPARE(QApplication::activePopupWidget()->objectName(), menu);
+        QApplication::activePopupWidget()->close();
+        QCOMPARE(List()->Text(), QString());
+    }
+
     void clear_data()
     {
         QTest::addColumn<int>("answer");
@@ -165,6 +187,16 @@ private slots:
         QCOMPARE(seen->Icon, QMessageBox::Question);
         QCOMPARE(FmMain->AddressList()->Count(), countAfter);
         QCOMPARE(FmMain->StatusBar1Panel0->text(), QStringLiteral("Email Count: %1").arg(countAfter));
+    }
+
+    // Clear on a list that never changed shows the count as well.
+    void clearOnAFreshList()
+    {
+        QCOMPARE(FmMain->StatusBar1Panel0->text(), QString());
+        auto seen = AnswerNextBox(QMessageBox::Yes);
+        FmMain->actClear->trigger();
+        QVERIFY(seen->Answered);
+        QCOMPARE(FmMain->StatusBar1Panel0->text(), QStringLiteral("Email Count: 0"));
     }
 
     void closeAsks()

@@ -1,0 +1,355 @@
+// The program's text area as a user edits it, through real key and mouse
+// events, and as a screen reader sees it, against Qt's own plain text field.
+
+#include "forms/uAddressList.h"
+#include "forms/uTextArea.h"
+
+#include <QAccessible>
+#include <QAccessibleTextInterface>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+
+namespace {
+
+// Where the caret is, as (line, index in the line).
+QPoint Caret(TTextArea *area)
+{
+    int line = -1, index = -1;
+    area->getCursorPosition(&line, &index);
+    return QPoint(index, line);
+}
+
+// The point in the viewport of the character at (line, index).
+QPoint PointOf(TTextArea *area, int line, int index)
+{
+    const long position = area->positionFromLineIndex(line, index);
+    const int x = int(area->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position));
+    const int y = int(area->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, position));
+    return QPoint(x + 1, y + 2);
+}
+
+QTestEventList Keys(std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys)
+{
+    QTestEventList events;
+    for (const auto &[key, modifiers] : keys)
+        events.addKeyClick(key, modifiers);
+    return events;
+}
+
+QTestEventList Typed(const QString &text)
+{
+    QTestEventList events;
+    events.addKeyClicks(text);
+    return events;
+}
+
+QTestEventList operator+(QTestEventList a, const QTestEventList &b)
+{
+    for (QTestEvent *e : b)
+        a.append(e->clone());
+    return a;
+}
+
+constexpr Qt::KeyboardModifiers None = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers Ctrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers Shift = Qt::ShiftModifier;
+
+} // namespace
+
+class TestTextArea : public QObject
+{
+    Q_OBJECT
+
+    QWidget *FWindow = nullptr;
+    TAddressList *FList = nullptr;
+    TTextArea *FArea = nullptr;
+
+private slots:
+    void init()
+    {
+        FWindow = new QWidget;
+        FWindow->resize(400, 300);
+        FList = new TAddressList(FWindow);
+        FArea = FList->Editor();
+        FArea->setGeometry(0, 0, 400, 300);
+        FWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FWindow));
+        FArea->setFocus();
+        QApplication::clipboard()->clear();
+    }
+    void cleanup()
+    {
+        delete FList;
+        delete FWindow;
+    }
+
+    // Each row: the text before (| marks the caret), what the user does, and
+    // the text after with the caret.
+    void editing_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QTestEventList>("events");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("clipboard");
+
+        QTest::newRow("typing") << "|" << Typed(u"a@b.c"_s) << "a@b.c|" << "";
+        QTest::newRow("Enter breaks the line") << "ab|cd" << Keys({{Qt::Key_Return, None}}) << "ab\n|cd" << "";
+        QTest::newRow("Backspace") << "abc|" << Keys({{Qt::Key_Backspace, None}}) << "ab|" << "";
+        QTest::newRow("Backspace joins lines") << "a\n|b" << Keys({{Qt::Key_Backspace, None}}) << "a|b" << "";
+        QTest::newRow("Delete") << "|abc" << Keys({{Qt::Key_Delete, None}}) << "|bc" << "";
+        QTest::newRow("Home goes to the line start") << "  ab|c" << Keys({{Qt::Key_Home, None}}) << "|  abc" << "";
+        QTest::newRow("End") << "a\n|bc\nd" << Keys({{Qt::Key_End, None}}) << "a\nbc|\nd" << "";
+        QTest::newRow("Ctrl+Home") << "a\nb\nc|" << Keys({{Qt::Key_Home, Ctrl}}) << "|a\nb\nc" << "";
+        QTest::newRow("Ctrl+End") << "|a\nb\nc" << Keys({{Qt::Key_End, Ctrl}}) << "a\nb\nc|" << "";
+        QTest::newRow("Down and Up") << "a|bc\nxyz" << Keys({{Qt::Key_Down, None}, {Qt::Key_Right, None}})
+                                     << "abc\nxy|z" << "";
+        QTest::newRow("Page Down") << "|" + u"x\n"_s.repeated(200)
+                                   << Keys({{Qt::Key_PageDown, None}, {Qt::Key_PageDown, None}, {Qt::Key_X, None}})
+                                   << "pagedown" << "";
+        QTest::newRow("Shift+Left selects, Delete removes") << "abcd|"
+                                                            << Keys({{Qt::Key_Left, Shift}, {Qt::Key_Left, Shift},
+                                                                     {Qt::Key_Delete, None}})
+                                                            << "ab|" << "";
+        QTest::newRow("Select All, then typing replaces") << "a\nb|\nc" << Keys({{Qt::Key_A, Ctrl}}) + Typed(u"z"_s)
+                                                          << "z|" << "";
+        QTest::newRow("Copy") << "ab\ncd|" << Keys({{Qt::Key_A, Ctrl}, {Qt::Key_C, Ctrl}, {Qt::Key_End, Ctrl}})
+                              << "ab\ncd|" << "ab\ncd";
+        QTest::newRow("Cut") << "ab|" << Keys({{Qt::Key_Left, Shift}, {Qt::Key_X, Ctrl}}) << "a|" << "b";
+        QTest::newRow("Cut and paste back") << "ab|" << Keys({{Qt::Key_A, Ctrl}, {Qt::Key_X, Ctrl}, {Qt::Key_V, Ctrl},
+                                                            {Qt::Key_V, Ctrl}})
+                                            << "abab|" << "ab";
+        QTest::newRow("Undo of typing") << "x|" << Typed(u"yz"_s) + Keys({{Qt::Key_Z, Ctrl}}) << "x|" << "";
+        QTest::newRow("Redo with Ctrl+Y") << "x|" << Typed(u"yz"_s) + Keys({{Qt::Key_Z, Ctrl}, {Qt::Key_Y, Ctrl}})
+                                          << "xyz|" << "";
+        QTest::newRow("Redo with Ctrl+Shift+Z")
+            << "x|" << Typed(u"y"_s) + Keys({{Qt::Key_Z, Ctrl}, {Qt::Key_Z, Ctrl | Shift}}) << "xy|" << "";
+        // A code editor's own bindings that do nothing in a list of addresses.
+        QTest::newRow("no line transpose") << "a\nb|" << Keys({{Qt::Key_T, Ctrl}}) << "a\nb|" << "";
+        QTest::newRow("no line duplicate") << "a|" << Keys({{Qt::Key_D, Ctrl}}) << "a|" << "";
+        QTest::newRow("no line cut") << "a|" << Keys({{Qt::Key_L, Ctrl}}) << "a|" << "";
+        QTest::newRow("no line delete") << "a|" << Keys({{Qt::Key_L, Ctrl | Shift}}) << "a|" << "";
+        QTest::newRow("no line copy") << "a|" << Keys({{Qt::Key_T, Ctrl | Shift}}) << "a|" << "";
+        QTest::newRow("no lower case") << "AB|" << Keys({{Qt::Key_Left, Shift}, {Qt::Key_U, Ctrl}, {Qt::Key_End, None}})
+                                       << "AB|" << "";
+        QTest::newRow("no upper case") << "ab|"
+                                       << Keys({{Qt::Key_Left, Shift}, {Qt::Key_U, Ctrl | Shift}, {Qt::Key_End, None}})
+                                       << "ab|" << "";
+        QTest::newRow("no overtype") << "|ab" << Keys({{Qt::Key_Insert, None}}) + Typed(u"x"_s) << "x|ab" << "";
+        QTest::newRow("no moving lines") << "a\nb|" << Keys({{Qt::Key_Up, Ctrl | Shift}}) << "a\nb|" << "";
+    }
+    void editing()
+    {
+        QFETCH(QString, before);
+        QFETCH(QTestEventList, events);
+        QFETCH(QString, after);
+        QFETCH(QString, clipboard);
+        const qsizetype caret = before.indexOf(u'|');
+        FArea->SetPlainText(QString(before).remove(caret, 1));
+        FArea->SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
+                             (unsigned long)before.left(caret).toUtf8().size());
+        events.simulate(FArea);
+        if (after == u"pagedown") {
+            // Two pages down from the top, typed there.
+            QVERIFY(Caret(FArea).y() > 2);
+            QCOMPARE(FArea->LineText(Caret(FArea).y()), u"xx"_s);
+            return;
+        }
+        const QByteArray text = FArea->Bytes().toByteArray();
+        const long position = FArea->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+        QCOMPARE(QString::fromUtf8(text.left(position) + '|' + text.mid(position)), after);
+        if (!clipboard.isEmpty())
+            QCOMPARE(QApplication::clipboard()->text(), clipboard);
+        QCOMPARE(FArea->SendScintilla(QsciScintillaBase::SCI_GETZOOM), 0L);
+    }
+
+    // Typing counts as a change of the list, once per key, and can be undone;
+    // a program change after it cannot.
+    void typingNotifiesOncePerKey()
+    {
+        QSignalSpy changes(FArea, &TTextArea::Changed);
+        QTest::keyClicks(FArea, u"ab"_s);
+        QCOMPARE(changes.count(), 2);
+        QTest::keyClick(FArea, Qt::Key_Left);
+        QCOMPARE(changes.count(), 2);
+        QVERIFY(FArea->isUndoAvailable());
+        FList->Append(u"c"_s);
+        QVERIFY(!FArea->isUndoAvailable());
+    }
+
+    // Zoom by key or by wheel does not exist here; Ctrl+wheel scrolls.
+    void noZoom()
+    {
+        FArea->SetPlainText(u"x\n"_s.repeated(500));
+        QTest::keyClick(FArea, Qt::Key_Plus, Ctrl);
+        QTest::keyClick(FArea, Qt::Key_Minus, Ctrl);
+        QWheelEvent wheel(QPointF(50, 50), FArea->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(FArea->viewport(), &wheel);
+        QCOMPARE(FArea->SendScintilla(QsciScintillaBase::SCI_GETZOOM), 0L);
+        QVERIFY(FArea->firstVisibleLine() > 0);
+    }
+
+    // A paste with every kind of line break gives a line for each, as the list
+    // counts them.
+    void pasteMixedLineEndings()
+    {
+        QApplication::clipboard()->setText(u"a\r\nb\rc\nd\n\re"_s);
+        QTest::keyClick(FArea, Qt::Key_V, Ctrl);
+        QCOMPARE(FList->Lines(), (QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u""_s, u"e"_s}));
+        QCOMPARE(FList->Text(), u"a\r\nb\r\nc\r\nd\r\n\r\ne"_s);
+    }
+
+    void pasteOfAMillionLines()
+    {
+        QString text;
+        for (int i = 0; i < 1000000; ++i)
+            text += u"user"_s + QString::number(i) + u"@example.com\n"_s;
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(FArea, Qt::Key_V, Ctrl);
+        QCOMPARE(FList->Count(), 1000000);
+        QCOMPARE(FList->Line(999999), u"user999999@example.com"_s);
+        QTest::keyClick(FArea, Qt::Key_Z, Ctrl);
+        QCOMPARE(FList->Count(), 0);
+    }
+
+    void mouseSelection()
+    {
+        FArea->SetPlainText(u"first@a.b\nsecond@c.d\nthird@e.f"_s);
+        QTest::mousePress(FArea->viewport(), Qt::LeftButton, Qt::NoModifier, PointOf(FArea, 0, 0));
+        QTest::mouseMove(FArea->viewport(), PointOf(FArea, 1, 6));
+        QTest::mouseRelease(FArea->viewport(), Qt::LeftButton, Qt::NoModifier, PointOf(FArea, 1, 6));
+        QCOMPARE(FArea->selectedText(), u"first@a.b\nsecond"_s);
+        // Shift + click extends from the caret.
+        QTest::mouseClick(FArea->viewport(), Qt::LeftButton, Qt::NoModifier, PointOf(FArea, 2, 0));
+        QTest::mouseClick(FArea->viewport(), Qt::LeftButton, Qt::ShiftModifier, PointOf(FArea, 2, 9));
+        QCOMPARE(FArea->selectedText(), u"third@e.f"_s);
+    }
+
+    // The context menu offers the editing commands and they work.
+    void contextMenu()
+    {
+        FArea->SetPlainText(u"a@b.c"_s);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), FArea->viewport()->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(FArea->viewport(), &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QStringList seen;
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator())
+                seen << action->text().remove(u'&').section(u'\t', 0, 0);
+        for (QAction *action : menu->actions())
+            if (action->text().remove(u'&').startsWith(u"Select All"_s))
+                action->trigger();
+        menu->close();
+        QCOMPARE(seen, (QStringList{u"Undo"_s, u"Redo"_s, u"Cut"_s, u"Copy"_s, u"Paste"_s, u"Delete"_s,
+                                    u"Select All"_s}));
+        QCOMPARE(FArea->selectedText(), u"a@b.c"_s);
+    }
+
+    // What a screen reader asks, answered as Qt's own plain text field
+    // answers it for the same text, caret and selection.
+    void accessibleText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret");   // offsets in UTF-16 code units
+        QTest::addColumn<int>("anchor");
+        QTest::newRow("empty") << "" << 0 << 0;
+        QTest::newRow("one line, caret at the end") << "a@b.c" << 5 << 5;
+        QTest::newRow("second line") << "a@b.c\nd@e.f\ng" << 8 << 8;
+        QTest::newRow("on a break") << "ab\ncd" << 2 << 2;
+        QTest::newRow("empty line") << "ab\n\ncd" << 3 << 3;
+        QTest::newRow("after a last break") << "ab\n" << 3 << 3;
+        QTest::newRow("accents") << u"é@ü.de\nñ"_s << 8 << 8;
+        QTest::newRow("outside the BMP") << u"a\U0001F600b\nc"_s << 3 << 3;
+        QTest::newRow("CJK") << u"用户@例子.中国\nx"_s << 4 << 4;
+        QTest::newRow("selection over lines") << "abc\ndef\nghi" << 9 << 2;
+        QTest::newRow("selection backwards") << "abc\ndef" << 1 << 6;
+    }
+    void accessibleText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, caret);
+        QFETCH(int, anchor);
+        QPlainTextEdit reference(FWindow);
+        reference.setPlainText(text);
+        QTextCursor cursor(reference.document());
+        cursor.setPosition(anchor);
+        cursor.setPosition(caret, QTextCursor::KeepAnchor);
+        reference.setTextCursor(cursor);
+
+        FArea->SetPlainText(text);
+        const auto bytesAt = [&](int offset) { return (unsigned long)text.left(offset).toUtf8().size(); };
+        FArea->SendScintilla(QsciScintillaBase::SCI_SETSEL, bytesAt(anchor), long(bytesAt(caret)));
+
+        QAccessibleInterface *expected = QAccessible::queryAccessibleInterface(&reference);
+        QAccessibleInterface *actual = QAccessible::queryAccessibleInterface(FArea);
+        QVERIFY(expected && actual);
+        QCOMPARE(actual->role(), expected->role());
+        QCOMPARE(actual->state().multiLine, expected->state().multiLine);
+        QCOMPARE(actual->state().editable, expected->state().editable);
+        QCOMPARE(actual->text(QAccessible::Value), expected->text(QAccessible::Value));
+        QAccessibleTextInterface *want = expected->textInterface();
+        QAccessibleTextInterface *got = actual->textInterface();
+        QVERIFY(want && got);
+        QCOMPARE(got->characterCount(), want->characterCount());
+        QCOMPARE(got->cursorPosition(), want->cursorPosition());
+        QCOMPARE(got->selectionCount(), want->selectionCount());
+        int wantStart = -1, wantEnd = -1, gotStart = -2, gotEnd = -2;
+        want->selection(0, &wantStart, &wantEnd);
+        got->selection(0, &gotStart, &gotEnd);
+        QCOMPARE(gotStart, wantStart);
+        QCOMPARE(gotEnd, wantEnd);
+        QCOMPARE(got->text(0, got->characterCount()), want->text(0, want->characterCount()));
+        // The line at the caret, and at every offset of the text.
+        for (int offset = 0; offset <= want->characterCount(); ++offset) {
+            if (offset > 0 && text[offset - 1].isHighSurrogate())
+                continue;  // not a place between two characters
+            for (auto boundary : {QAccessible::LineBoundary, QAccessible::CharBoundary}) {
+                wantStart = wantEnd = gotStart = gotEnd = -1;
+                const QString wantText = want->textAtOffset(offset, boundary, &wantStart, &wantEnd);
+                const QString gotText = got->textAtOffset(offset, boundary, &gotStart, &gotEnd);
+                QCOMPARE(gotText, wantText);
+                QCOMPARE(gotStart, wantStart);
+                QCOMPARE(gotEnd, wantEnd);
+            }
+        }
+        // Moving the caret through the interface moves the area's caret.
+        got->setCursorPosition(0);
+        QCOMPARE(FArea->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 0L);
+        got->setSelection(0, 0, got->characterCount());
+        QCOMPARE(FArea->selectedText(), text);
+    }
+
+    // Questions about a caret at the end of a long list, with the lines
+    // deleted before it, answer from the list as it is now.
+    void accessibleTextOfALongList()
+    {
+        QStringList lines;
+        for (int i = 0; i < 200000; ++i)
+            lines << u"user%1@example.com"_s.arg(i);
+        FList->AppendLines(lines);
+        QAccessibleTextInterface *got = QAccessible::queryAccessibleInterface(FArea)->textInterface();
+        const int count = got->characterCount();
+        FList->BeginUpdate();
+        for (int i = 199999; i >= 0; i -= 2)
+            FList->Delete(i);
+        FList->EndUpdate();
+        QVERIFY(got->characterCount() < count);
+        FArea->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, (unsigned long)FArea->LineStart(99999));
+        int start = -1, end = -1;
+        QCOMPARE(got->textAtOffset(got->cursorPosition(), QAccessible::LineBoundary, &start, &end),
+                 u"user199998@example.com"_s);
+        QCOMPARE(end, got->characterCount() - 1);
+    }
+};
+
+QTEST_MAIN(TestTextArea)
+#include "tst_textarea.moc"
