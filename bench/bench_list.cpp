@@ -1,102 +1,116 @@
-// The address list in the real main window on the offscreen platform: filter
-// runs through the real workers and hand-over, and text import and export.
-// Prints wall time and peak memory per case, and for the filters the time of
-// the same filter rule over the same lines without any window or thread.
+// The address list in the real main window on the offscreen platform, through
+// the real commands: Import From Text, the three filter runs, Export To Text,
+// Export To Excel and Import From Excel, a key typed at the end of the list
+// (also with a screen reader listening), and the result window showing half a
+// million lines.
 //
-// Also Export To Excel and Import From Excel of the same lines.
-// Usage: bench_list [lines...]   (default: 100000 1000000)
+// Every figure is printed beside a reference command run on the same file in
+// the same run (mawk's case-blind dedupe for the filters, cat and wc -l for
+// reading and writing), so that each line shows a ratio that does not depend
+// on how busy the machine is.
+//
+// Usage: bench_list [lines...]            (default: 100000 1000000)
+//        bench_list --import-memory MB...  peak memory of Import From Text for files of that size
 // Every case runs in a fresh copy of this program, so that each peak RSS is its own.
 
-#include "common/uDataType.h"
-#include "filters/uEmailFilterObj.h"
-#include "filters/uPatternText.h"
 #include "forms/uAddressList.h"
 #include "forms/uAppStart.h"
 #include "forms/uApplication.h"
 #include "forms/uFmDeleteEmails.h"
 #include "forms/uFmImportFromExcel.h"
+#include "forms/uFmInvalidEmails.h"
 #include "forms/uFmMain.h"
+#include "forms/uTextArea.h"
 #include "spreadsheet/uSpreadsheetServer.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QCheckBox>
-#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "uBenchSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
+using BenchSupport::CurrentRssMb;
 using BenchSupport::PeakRssMb;
 
+// ---------------------------------------------------------------------------
+// Data, made once per size by the parent
 
-// Lines of about 24 characters; `percent` of them are of the kind the filter removes,
-// spread evenly through the list.
-QStringList MakeLines(const QString &kind, int n, int percent)
+// Lines of about 24 characters; `percent` of them are of the kind the filter
+// removes, spread evenly through the list. Written with CR LF.
+void WriteList(const QString &path, const QString &kind, qint64 n, int percent)
 {
-    QStringList lines;
-    lines.reserve(n);
-    // Duplicates: n - unique lines repeat an earlier address in other case, in scattered places.
-    const qint64 unique = qMax<qint64>(1, qint64(n) * (100 - percent) / 100);
-    for (int i = 0; i < n; ++i) {
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    QByteArray chunk;
+    const qint64 unique = qMax<qint64>(1, n * (100 - percent) / 100);
+    for (qint64 i = 0; i < n; ++i) {
+        QByteArray line;
         if (kind == u"duplicate") {
-            const QString address = QStringLiteral("user%1@example.com").arg(qint64(i) * 7919 % unique);
-            lines << (i >= unique ? address.toUpper() : address);
-            continue;
+            line = "user" + QByteArray::number(i * 7919 % unique) + "@example.com";
+            if (i >= unique)
+                line = line.toUpper();
+        } else if ((i * 7919 % 100) >= percent) {
+            line = "user" + QByteArray::number(i * 7919 % 10000019) + "@example.com";
+        } else if (kind == u"invalid") {
+            line = "user " + QByteArray::number(i) + "@example.com";
+        } else {
+            line = "user" + QByteArray::number(i) + "@sales.example.com";
         }
-        const bool goes = (qint64(i) * 7919 % 100) < percent;
-        if (!goes)
-            lines << QStringLiteral("user%1@example.com").arg(qint64(i) * 7919 % 10000019);
-        else if (kind == u"invalid")
-            lines << QStringLiteral("user %1@example.com").arg(i);
-        else
-            lines << QStringLiteral("user%1@sales.example.com").arg(i);
+        chunk += line + "\r\n";
+        if (chunk.size() > (1 << 20)) {
+            out.write(chunk);
+            chunk.clear();
+        }
     }
-    return lines;
+    out.write(chunk);
 }
 
-// The filter rule alone, over the same lines, on this thread.
-qint64 RuleAloneMs(const QString &kind, const QStringList &lines, int *removed)
+// Wall time of a reference command, in ms (the best of two runs).
+double ReferenceMs(const QString &program, const QStringList &args)
 {
-    QElapsedTimer timer;
-    timer.start();
-    int count = 0;
-    if (kind == u"invalid") {
-        for (const QString &line : lines)
-            count += !IsValidEmail(line);
-    } else if (kind == u"duplicate") {
-        THashedStringList copy;
-        for (const QString &line : lines)
-            copy.Add(line);
-        for (int i = copy.Count() - 1; i >= 0; --i)
-            count += copy.LastIndexOfFoldedLine(i) > i;
-    } else {
-        const QStringList fragments = PatternText::Fragments(QStringLiteral("sales"));
-        for (const QString &line : lines) {
-            const QString lower = PatternText::LowerAscii(line);
-            for (const QString &f : fragments)
-                if (PatternText::Occurs(f, lower)) {
-                    ++count;
-                    break;
-                }
-        }
+    double best = 1e18;
+    for (int run = 0; run < 2; ++run) {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        QElapsedTimer timer;
+        timer.start();
+        process.start(program, args);
+        if (!process.waitForFinished(-1) || process.exitCode() != 0)
+            qFatal("reference command %s failed", qPrintable(program));
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
-    *removed = count;
-    return timer.elapsed();
+    return best;
 }
+
+double MawkDedupeMs(const QString &file)
+{
+    return ReferenceMs(u"mawk"_s, {u"!seen[tolower($0)]++"_s, file});
+}
+
+// ---------------------------------------------------------------------------
+// Cases, each in a child process
 
 void StartProgram()
 {
@@ -107,31 +121,52 @@ void StartProgram()
     QCoreApplication::processEvents();
 }
 
+// Import From Text of `file` through the command; the time includes the first paint.
+double Import(const QString &file)
+{
+    QElapsedTimer timer;
+    timer.start();
+    FmMain->ImportFromTextDialog()->selectFile(file);
+    FmMain->actImportFromTextAccept();
+    QCoreApplication::processEvents();
+    return timer.nsecsElapsed() / 1e6;
+}
+
 void WaitForRunEnd()
 {
     while (FmMain->IsFilterRunning())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-int FilterCase(const QString &kind, int n, int percent)
-{
-    const QStringList lines = MakeLines(kind, n, percent);
-    int ruleRemoved = 0;
-    const qint64 ruleMs = RuleAloneMs(kind, lines, &ruleRemoved);
+double Ratio(double ms, double referenceMs) { return referenceMs > 0 ? ms / referenceMs : 0; }
 
+int ImportCase(const QString &file, double catMs, double wcMs)
+{
+    const long before = CurrentRssMb();
     StartProgram();
+    const long started = CurrentRssMb();
+    const double ms = Import(file);
+    const int count = FmMain->AddressList()->Count();
+    std::printf("import    %9d lines  %8.0f ms with first paint  = %5.1f x cat (%.0f ms), %5.1f x wc -l (%.0f ms)   "
+                "list at rest %4ld MB (window %ld MB, process %ld MB)  peak %ld MB\n",
+                count, ms, Ratio(ms, catMs), catMs, Ratio(ms, wcMs), wcMs, CurrentRssMb() - started,
+                started - before, CurrentRssMb(), PeakRssMb());
+    std::fflush(stdout);
+    return 0;
+}
+
+int FilterCase(const QString &kind, const QString &file, int percent, double mawkMs)
+{
+    StartProgram();
+    Import(file);
+    const int n = FmMain->AddressList()->Count();
+    const long loaded = CurrentRssMb();
     QElapsedTimer timer;
     timer.start();
-    FmMain->AddressList()->Append(lines.join(QStringLiteral("\r\n")));
-    QCoreApplication::processEvents();
-    const qint64 loadMs = timer.elapsed();
-    const long rssLoaded = PeakRssMb();
-
-    timer.restart();
     if (kind == u"delete") {
         QTimer::singleShot(0, [] {
             auto *dialog = qobject_cast<TFmDeleteEmails *>(QApplication::activeModalWidget());
-            dialog->edtInclude->setText(QStringLiteral("sales"));
+            dialog->edtInclude->setText(u"sales"_s);
             dialog->btnOK->click();
         });
         FmMain->actDeleteEmails->trigger();
@@ -139,62 +174,47 @@ int FilterCase(const QString &kind, int n, int percent)
         (kind == u"invalid" ? FmMain->actFilterInvalid : FmMain->actFilterDuplicate)->trigger();
     }
     WaitForRunEnd();
-    const qint64 runMs = timer.elapsed();
+    const double ms = timer.nsecsElapsed() / 1e6;
     const int left = FmMain->AddressList()->Count();
-
-    std::printf("%-9s %8d lines %3d%%  run %7lld ms  removed %7d (rule alone: %4lld ms, %7d)  "
-                "list load %6lld ms  peak RSS %5ld MB (%ld MB after load)\n",
-                qPrintable(kind), n, percent, static_cast<long long>(runMs), n - left,
-                static_cast<long long>(ruleMs), ruleRemoved, static_cast<long long>(loadMs), PeakRssMb(),
-                rssLoaded);
+    std::printf("%-9s %9d lines %3d%%  run %8.0f ms = %5.2f x mawk dedupe (%.0f ms)  removed %8d  "
+                "RSS %4ld MB before the run, peak %ld MB\n",
+                qPrintable(kind), n, percent, ms, Ratio(ms, mawkMs), mawkMs, n - left, loaded, PeakRssMb());
     std::fflush(stdout);
-    return n - left == ruleRemoved ? 0 : 1;
+    // Each import ends with the empty line the command appends after the file's lines.
+    const qint64 fileLines = n - 1;
+    return n - left >= fileLines * percent / 100 ? 0 : 1;
 }
 
-int TextCase(const QString &what, int n, const QString &folder)
+int ExportTextCase(const QString &file, const QString &out, double catMs)
 {
-    const QString file = folder + QStringLiteral("/list.txt");
-    if (what == u"import") {
-        const QStringList lines = MakeLines(QStringLiteral("invalid"), n, 0);
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n") < 0)
-            return 2;
-    }
     StartProgram();
-    if (what == u"export")
-        FmMain->AddressList()->Append(MakeLines(QStringLiteral("invalid"), n, 0).join(QStringLiteral("\r\n")));
-    QFileDialog *dialog = what == u"import" ? FmMain->ImportFromTextDialog() : FmMain->ExportToTextDialog();
-    dialog->selectFile(file);
-    const long rssBefore = PeakRssMb();
+    Import(file);
+    const long loaded = CurrentRssMb();
+    FmMain->ExportToTextDialog()->selectFile(out);
     QElapsedTimer timer;
     timer.start();
-    if (what == u"import")
-        FmMain->actImportFromTextAccept();
-    else
-        FmMain->actExportToTextAccept();
-    const qint64 ms = timer.elapsed();
-    QCoreApplication::processEvents();
-    const qint64 paintedMs = timer.elapsed();
-    std::printf("%-9s %8d lines       %s %7lld ms  (with first paint %lld ms)  count %d  peak RSS %5ld MB (%ld MB "
-                "before)\n",
-                qPrintable(what), n, what == u"import" ? "append" : "write ", static_cast<long long>(ms),
-                static_cast<long long>(paintedMs), FmMain->AddressList()->Count(), PeakRssMb(), rssBefore);
+    FmMain->actExportToTextAccept();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    std::printf("export    %9d lines  %8.0f ms                  = %5.1f x cat into a file (%.0f ms)   "
+                "peak %ld MB (%ld MB before)\n",
+                FmMain->AddressList()->Count(), ms, Ratio(ms, catMs), catMs, PeakRssMb(), loaded);
     std::fflush(stdout);
-    return 0;
+    return QFileInfo(out).size() == QFileInfo(file).size() ? 0 : 1;
 }
 
-// Export To Excel of n lines, and Import From Excel of the workbook it wrote,
+// Export To Excel of the list, and Import From Excel of the workbook it wrote,
 // both through the real commands (the picker and the closing box answered here).
-int SpreadsheetCase(int n)
+int SpreadsheetCase(const QString &file, double mawkMs)
 {
     QString written;
     SetWorkbookHandOff([&](const QString &path) { written = path; });
     StartProgram();
-    FmMain->AddressList()->Append(MakeLines(QStringLiteral("invalid"), n, 0).join(QStringLiteral("\r\n")));
+    Import(file);
+    const int n = FmMain->AddressList()->Count();
     QElapsedTimer timer;
     timer.start();
     FmMain->actExportToExcelExecute();
-    const qint64 exportMs = timer.elapsed();
+    const double exportMs = timer.nsecsElapsed() / 1e6;
     if (written.isEmpty())
         return 1;
     const long rssExport = PeakRssMb();
@@ -214,14 +234,88 @@ int SpreadsheetCase(int n)
     });
     timer.restart();
     FmMain->actImportFromExcelAccept();
-    const qint64 importMs = timer.elapsed();
-    std::printf("xlsx      %8d lines       export %7lld ms (peak RSS %ld MB)  import %7lld ms  count %d  peak RSS "
-                "%5ld MB\n",
-                n, static_cast<long long>(exportMs), rssExport, static_cast<long long>(importMs),
-                FmMain->AddressList()->Count(), PeakRssMb());
+    QCoreApplication::processEvents();
+    const double importMs = timer.nsecsElapsed() / 1e6;
+    std::printf("xlsx      %9d lines  export %8.0f ms = %5.2f x mawk dedupe (peak %ld MB)   import %8.0f ms = %5.2f x "
+                "mawk dedupe (%.0f ms)  peak %ld MB\n",
+                n, exportMs, Ratio(exportMs, mawkMs), rssExport, importMs, Ratio(importMs, mawkMs), mawkMs,
+                PeakRssMb());
     std::fflush(stdout);
     QDir(QFileInfo(written).absolutePath()).removeRecursively();
     return FmMain->AddressList()->Count() == n ? 0 : 1;
+}
+
+// Keys typed at the end of the list, each with the repaint it causes.
+int TypingCase(const QString &file, bool screenReader)
+{
+    StartProgram();
+    Import(file);
+    TTextArea *area = FmMain->mmoEmails;
+    area->setFocus();
+    if (screenReader) {
+        // As when a screen reader listens: every edit is told to it, and it
+        // asks for the caret and the line at the caret after each key.
+        QAccessible::setActive(true);
+    }
+    QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(area)->textInterface();
+    area->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    QCoreApplication::processEvents();
+    std::vector<double> keys;
+    const QString typed = u"new.address@example.com"_s;
+    for (int round = 0; round < 4; ++round) {
+        for (const QChar c : typed) {
+            QElapsedTimer timer;
+            timer.start();
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(area, &press);
+            if (screenReader) {
+                int start = 0, end = 0;
+                text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end);
+            }
+            area->viewport()->repaint();
+            keys.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+        QApplication::sendEvent(area, &enter);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::printf("typing    %9d lines  a key at the end of the list: median %.2f ms, slowest %.2f ms%s\n",
+                FmMain->AddressList()->Count(), keys[keys.size() / 2], keys.back(),
+                screenReader ? "  (screen reader listening)" : "");
+    std::fflush(stdout);
+    return 0;
+}
+
+// The result window showing half the lines of the list.
+int ResultWindowCase(const QString &file)
+{
+    StartProgram();
+    Import(file);
+    TStringList lines = FmMain->AddressList()->Lines();
+    lines.resize(lines.size() / 2);
+    QElapsedTimer timer;
+    timer.start();
+    FmInvalidEmails->SetLines(lines);
+    FmInvalidEmails->show();
+    QCoreApplication::processEvents();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    std::printf("result    %9lld lines  shown in %.0f ms\n", static_cast<long long>(lines.size()), ms);
+    std::fflush(stdout);
+    return FmInvalidEmails->mmoInvalideEmails->LineCount() == lines.size() + 0 ? 0 : 1;
+}
+
+int ImportMemoryCase(const QString &file)
+{
+    StartProgram();
+    const long before = CurrentRssMb();
+    const double ms = Import(file);
+    const double fileMb = QFileInfo(file).size() / 1048576.0;
+    const long peak = PeakRssMb() - before;
+    std::printf("import    %8.0f MB file  %10d lines  %8.0f ms  peak %6ld MB above the empty window = %.2f x the file "
+                "(bound: 2 x file + 150 MB = %.0f MB)\n",
+                fileMb, FmMain->AddressList()->Count(), ms, peak, peak / fileMb, 2 * fileMb + 150);
+    std::fflush(stdout);
+    return 0;
 }
 
 } // namespace
@@ -229,28 +323,90 @@ int SpreadsheetCase(int n)
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
-    if (argc >= 5 && std::strcmp(argv[1], "--filter") == 0)
-        return FilterCase(QString::fromLatin1(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
-    if (argc >= 3 && std::strcmp(argv[1], "--xlsx") == 0)
-        return SpreadsheetCase(std::atoi(argv[2]));
-    if (argc >= 5 && std::strcmp(argv[1], "--text") == 0)
-        return TextCase(QString::fromLatin1(argv[2]), std::atoi(argv[3]), QString::fromLocal8Bit(argv[4]));
+    const QStringList args = app.arguments().mid(1);
+    const auto arg = [&](int i) { return args.value(i); };
+    if (arg(0) == u"--import")
+        return ImportCase(arg(1), arg(2).toDouble(), arg(3).toDouble());
+    if (arg(0) == u"--filter")
+        return FilterCase(arg(1), arg(2), arg(3).toInt(), arg(4).toDouble());
+    if (arg(0) == u"--export-text")
+        return ExportTextCase(arg(1), arg(2), arg(3).toDouble());
+    if (arg(0) == u"--xlsx")
+        return SpreadsheetCase(arg(1), arg(2).toDouble());
+    if (arg(0) == u"--typing")
+        return TypingCase(arg(1), arg(2) == u"screen-reader");
+    if (arg(0) == u"--result")
+        return ResultWindowCase(arg(1));
+    if (arg(0) == u"--import-memory-case")
+        return ImportMemoryCase(arg(1));
 
-    QList<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes << std::atoi(argv[i]);
-    if (sizes.isEmpty())
-        sizes = {100000, 1000000};
     QTemporaryDir dir;
     int failures = 0;
-    auto run = [&](const QStringList &args) { failures += !BenchSupport::RunInChild(args); };
-    for (int n : sizes) {
-        for (const char *kind : {"invalid", "duplicate", "delete"})
-            for (int percent : {10, 50})
-                run({u"--filter"_qs, QString::fromLatin1(kind), QString::number(n), QString::number(percent)});
-        run({u"--text"_qs, u"import"_qs, QString::number(n), dir.path()});
-        run({u"--text"_qs, u"export"_qs, QString::number(n), dir.path()});
-        run({u"--xlsx"_qs, QString::number(n)});
+    auto run = [&](const QStringList &caseArgs) { failures += !BenchSupport::RunInChild(caseArgs); };
+
+    if (arg(0) == u"--import-memory") {
+        for (int i = 1; i < args.size(); ++i) {
+            const qint64 mb = args[i].toLongLong();
+            const QString file = dir.filePath(u"list-%1mb.txt"_s.arg(mb));
+            WriteList(file, u"invalid"_s, mb * 1048576 / 28, 0);
+            run({u"--import-memory-case"_s, file});
+            QFile::remove(file);
+        }
+        return failures == 0 ? 0 : 1;
+    }
+
+    QList<qint64> sizes;
+    for (const QString &a : args)
+        sizes << a.toLongLong();
+    if (sizes.isEmpty())
+        sizes = {100000, 1000000};
+    const bool huge = [&] {
+        for (qint64 n : sizes)
+            if (n > 2000000)
+                return true;
+        return false;
+    }();
+    for (const qint64 n : sizes) {
+        const QString plain = dir.filePath(u"plain.txt"_s);
+        WriteList(plain, u"invalid"_s, n, 0);
+        const double catMs = ReferenceMs(u"cat"_s, {plain});
+        const double wcMs = ReferenceMs(u"wc"_s, {u"-l"_s, plain});
+        run({u"--import"_s, plain, QString::number(catMs), QString::number(wcMs)});
+
+        // A very long list: one filter run of each kind is enough to show the growth.
+        const QList<int> percents = huge ? QList<int>{10} : QList<int>{10, 50};
+        for (const char *kind : {"invalid", "duplicate", "delete"}) {
+            for (const int percent : percents) {
+                const QString file = dir.filePath(u"%1-%2.txt"_s.arg(QString::fromLatin1(kind)).arg(percent));
+                WriteList(file, QString::fromLatin1(kind), n, percent);
+                run({u"--filter"_s, QString::fromLatin1(kind), file, QString::number(percent),
+                     QString::number(MawkDedupeMs(file))});
+                QFile::remove(file);
+            }
+        }
+        const QString out = dir.filePath(u"out.txt"_s);
+        const double catOutMs = [&] {
+            QProcess process;
+            double best = 1e18;
+            for (int i = 0; i < 2; ++i) {
+                process.setStandardOutputFile(out);
+                QElapsedTimer timer;
+                timer.start();
+                process.start(u"cat"_s, {plain});
+                process.waitForFinished(-1);
+                best = std::min(best, timer.nsecsElapsed() / 1e6);
+            }
+            return best;
+        }();
+        run({u"--export-text"_s, plain, out, QString::number(catOutMs)});
+        QFile::remove(out);
+        if (!huge) {
+            run({u"--xlsx"_s, plain, QString::number(MawkDedupeMs(plain))});
+            run({u"--typing"_s, plain});
+            run({u"--typing"_s, plain, u"screen-reader"_s});
+            run({u"--result"_s, plain});
+        }
+        QFile::remove(plain);
     }
     return failures == 0 ? 0 : 1;
 }

@@ -133,6 +133,11 @@ TStringList TAddressList::Lines() const
     return lines;
 }
 
+QByteArrayView TAddressList::Utf8Text() const
+{
+    return FEditor->Bytes();
+}
+
 bool TAddressList::IsBlank() const
 {
     // Every byte of a character above U+0020 in UTF-8 is above 0x20.

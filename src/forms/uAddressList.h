@@ -47,6 +47,9 @@ public:
     void Clear();
     QString Text() const;
     TStringList Lines() const;
+    // The whole text as UTF-8 (breaks as they are stored); valid until the
+    // next change. Count() says how many of its text lines are lines of the list.
+    QByteArrayView Utf8Text() const;
     // No character above U+0020 in the whole text.
     bool IsBlank() const;
 

@@ -311,9 +311,8 @@ void TFmMain::actImportFromTextAccept()
 
 void TFmMain::actExportToTextAccept()
 {
-    const TStringList lines = FAddressList->Lines();
     const QString fileName = FdlgExportToText->selectedFiles().value(0);
-    TextFile::SaveLines(fileName, lines);
+    TextFile::SaveUtf8Lines(fileName, FAddressList->Utf8Text(), FAddressList->Count());
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,20 @@
 
 TFmProgress *FmProgress = nullptr;
 
+namespace {
+
+// The bar shows no text, yet Qt formats its percentage on every new value to
+// decide whether to repaint; for a filter run that reports every line, that
+// costs more than all the rest of the report.
+class TTextlessProgressBar : public QProgressBar
+{
+public:
+    using QProgressBar::QProgressBar;
+    QString text() const override { return isTextVisible() ? QProgressBar::text() : QString(); }
+};
+
+} // namespace
+
 TFmProgress::TFmProgress(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowMinMaxButtonsHint)
@@ -19,7 +33,7 @@ TFmProgress::TFmProgress(QWidget *parent)
     lblItem->setObjectName(QStringLiteral("lblItem"));
     lblItem->move(32, 24);
 
-    ProgressBar = new QProgressBar(this);
+    ProgressBar = new TTextlessProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setGeometry(32, 64, 297, 17);
     ProgressBar->setRange(0, 100);
@@ -29,6 +43,7 @@ TFmProgress::TFmProgress(QWidget *parent)
 
 void TFmProgress::ShowProgress(int P, int M)
 {
-    ProgressBar->setMaximum(M);
+    if (ProgressBar->maximum() != M)
+        ProgressBar->setMaximum(M);
     ProgressBar->setValue(P);
 }

@@ -118,8 +118,13 @@ qsizetype FirstInvalidUtf8(QByteArrayView bytes)
 
 TTextDecoder::TTextDecoder(QString fileName) : FFileName(std::move(fileName))
 {
-    const QStringDecoder system(QStringConverter::System);
-    FSystemIsUtf8 = QByteArrayView(system.name()).compare("UTF-8", Qt::CaseInsensitive) == 0;
+    // Qt takes the system encoding to be UTF-8 on Unix; elsewhere it is the
+    // locale's, and a two-byte UTF-8 sequence tells the two apart.
+    static const bool systemIsUtf8 = [] {
+        QStringDecoder system(QStringConverter::System, QStringConverter::Flag::Stateless);
+        return QString(system.decode(QByteArrayView("\xC3\xA9", 2))) == QStringView(u"\u00E9");
+    }();
+    FSystemIsUtf8 = systemIsUtf8;
 }
 
 namespace {
@@ -365,7 +370,11 @@ QByteArray EncodeLines(const QStringList &lines)
     return bytes;
 }
 
-void SaveLines(const QString &fileName, const QStringList &lines)
+namespace {
+
+// Writes what `write` produces into fileName through a save file: the file
+// is replaced only when everything was written.
+void SaveWith(const QString &fileName, const std::function<bool(QSaveFile &)> &write)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -373,8 +382,7 @@ void SaveLines(const QString &fileName, const QStringList &lines)
             FullPath(fileName), OpenFailureReason(file, fileName, true)));
     }
     // On every failure below the save file is dropped unwritten; an existing file keeps its bytes.
-    const QByteArray bytes = EncodeLines(lines);
-    if (file.write(bytes) != bytes.size() || !file.flush())
+    if (!write(file) || !file.flush())
         throw ESorvantaError(DataConst::StreamWriteError);
     if (!file.commit()) {
         if (file.error() == QFileDevice::RenameError) {
@@ -383,6 +391,55 @@ void SaveLines(const QString &fileName, const QStringList &lines)
         }
         throw ESorvantaError(DataConst::StreamWriteError);
     }
+}
+
+} // namespace
+
+void SaveLines(const QString &fileName, const QStringList &lines)
+{
+    SaveWith(fileName, [&](QSaveFile &file) {
+        const QByteArray bytes = EncodeLines(lines);
+        return file.write(bytes) == bytes.size();
+    });
+}
+
+void SaveUtf8Lines(const QString &fileName, QByteArrayView text, qsizetype lineCount)
+{
+    static const bool systemIsUtf8 = [] {
+        QStringEncoder system(QStringConverter::System, QStringConverter::Flag::Stateless);
+        return QByteArray(system.encode(QStringView(u"\u00E9"))) == QByteArrayView("\xC3\xA9", 2);
+    }();
+    if (!systemIsUtf8) {
+        QStringList lines;
+        QString all = QString::fromUtf8(text);
+        all.replace(u"\r\n"_qs, u"\n"_qs).replace(u'\r', u'\n');
+        lines = all.split(u'\n');
+        lines.resize(lineCount);
+        SaveLines(fileName, lines);
+        return;
+    }
+    SaveWith(fileName, [&](QSaveFile &file) {
+        // The lines go out in pieces of a few megabytes, each break as CR LF.
+        QByteArray piece;
+        piece.reserve((4 << 20) + 4);
+        qsizetype at = 0;
+        for (qsizetype line = 0; line < lineCount; ++line) {
+            qsizetype end = at;
+            while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+                ++end;
+            piece.append(text.data() + at, end - at);
+            piece.append("\r\n", 2);
+            at = end;
+            if (at < text.size() && text[at++] == '\r' && at < text.size() && text[at] == '\n')
+                ++at;
+            if (piece.size() >= (4 << 20)) {
+                if (file.write(piece) != piece.size())
+                    return false;
+                piece.clear();
+            }
+        }
+        return file.write(piece) == piece.size();
+    });
 }
 
 } // namespace TextFile

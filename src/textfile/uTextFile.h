@@ -34,6 +34,10 @@ QByteArray EncodeLines(const QStringList &lines);
 // opened/created; "Stream write error" when fewer bytes were written or the data could not be
 // stored; an existing file is left untouched on any failure.
 void SaveLines(const QString &fileName, const QStringList &lines);
+// The same for the first lineCount lines of a UTF-8 text whose lines end at
+// CR LF, CR or LF, written without making a string of each line where the
+// system encoding is UTF-8.
+void SaveUtf8Lines(const QString &fileName, QByteArrayView text, qsizetype lineCount);
 
 // Decodes a file's bytes piece by piece by the rules of DecodeLines, so that
 // a file is never held whole: each piece gives the text it completes, with

@@ -91,6 +91,8 @@ private slots:
 
     void encodeLines_data();
     void encodeLines();
+    void saveUtf8Lines_data();
+    void saveUtf8Lines();
     void saveReplacesExistingFile();
     void roundTrip();
     void saveErrors_data();
@@ -334,6 +336,33 @@ void TestTextFile::encodeLines()
     const QString path = FDir.filePath(u"out.txt"_s);
     TextFile::SaveLines(path, lines);
     QCOMPARE(ReadAll(path), bytes);
+}
+
+// The lines of a UTF-8 text are written as the same lines given one by one are.
+void TestTextFile::saveUtf8Lines_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("empty") << QByteArray() << 0 << QStringList{};
+    QTest::newRow("LF") << B("a\nb") << 2 << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("every break") << B("a\r\nb\rc\nd") << 4 << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+    QTest::newRow("last empty line left out") << B("a\nb\n") << 2 << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("empty lines") << B("\n\n\nx") << 4 << QStringList{u""_s, u""_s, u""_s, u"x"_s};
+    QTest::newRow("LF CR is two breaks") << B("a\n\rb") << 3 << QStringList{u"a"_s, u""_s, u"b"_s};
+    QTest::newRow("not ASCII") << QString(u"é@ü.de\n用户"_s).toUtf8() << 2 << QStringList{u"é@ü.de"_s, u"用户"_s};
+    QTest::newRow("long line") << QByteArray(5 << 20, 'x') << 1 << QStringList{QString(5 << 20, u'x')};
+}
+
+void TestTextFile::saveUtf8Lines()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, count);
+    QFETCH(QStringList, lines);
+    QTemporaryDir dir;
+    TextFile::SaveUtf8Lines(dir.filePath(u"a.txt"_s), text, count);
+    TextFile::SaveLines(dir.filePath(u"b.txt"_s), lines);
+    QCOMPARE(ReadAll(dir.filePath(u"a.txt"_s)), ReadAll(dir.filePath(u"b.txt"_s)));
 }
 
 void TestTextFile::saveReplacesExistingFile()
