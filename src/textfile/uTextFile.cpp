@@ -144,6 +144,56 @@ qsizetype Utf8CutPoint(QByteArrayView bytes)
 
 } // namespace
 
+namespace {
+
+// Copies text to out with every line break (CR LF, CR, LF) as one LF, up to
+// the first U+0000, which ends the text; a piece may end anywhere, the state
+// carries what it needs to the next one.
+template <class TChar, class TOut>
+void CopyLines(const TChar *s, qsizetype n, bool &afterCr, bool &lineOpen, bool &textEnded, TOut &out)
+{
+    const auto copy = [&](qsizetype from, qsizetype to) {
+        if constexpr (sizeof(TChar) == 1)
+            out.append(reinterpret_cast<const char *>(s) + from, to - from);
+        else
+            out.append(reinterpret_cast<const QChar *>(s) + from, to - from);
+    };
+    qsizetype run = 0;  // start of the characters not yet copied
+    for (qsizetype i = 0; i < n; ++i) {
+        const TChar c = s[i];
+        if (c > TChar('\r'))
+            continue;
+        if (c == TChar('\0')) {
+            // The first U+0000 ends the text; the line before it is kept.
+            copy(run, i);
+            if (i > run)
+                lineOpen = true;
+            if (lineOpen)
+                out.append(TChar('\n'));
+            lineOpen = false;
+            textEnded = true;
+            return;
+        }
+        if (c != TChar('\r') && c != TChar('\n'))
+            continue;
+        copy(run, i);
+        run = i + 1;
+        // CR LF is one break, also when a piece ends between the two.
+        if (c == TChar('\n') && (i > 0 ? s[i - 1] == TChar('\r') : afterCr))
+            continue;
+        out.append(TChar('\n'));
+        lineOpen = false;
+    }
+    if (n > 0) {
+        copy(run, n);
+        if (run < n)
+            lineOpen = true;
+        afterCr = s[n - 1] == TChar('\r');
+    }
+}
+
+} // namespace
+
 QString TTextDecoder::Feed(QByteArrayView bytes)
 {
     if (Ended() || bytes.isEmpty())
@@ -164,7 +214,10 @@ QString TTextDecoder::Finish()
     QString text = Decode(true);
     // The last line, when it has no break of its own.
     if (FLineOpen) {
-        text += u'\n';
+        if (FUtf8Out)
+            FUtf8Out->append('\n');
+        else
+            text += u'\n';
         FLineOpen = false;
     }
     FFinished = true;
@@ -198,6 +251,12 @@ QString TTextDecoder::Decode(bool last)
     case TEncoding::Utf16Be: {
         // A last odd byte waits for its pair; at the end it is ignored.
         cut = FHeld.size() & ~qsizetype(1);
+        // So does the first half of a surrogate pair, so that the pair is not cut.
+        if (!last && cut >= 2) {
+            const uchar high = uchar(FHeld[cut - (FEncoding == TEncoding::Utf16Le ? 1 : 2)]);
+            if ((high & 0xFC) == 0xD8)
+                cut -= 2;
+        }
         const qsizetype units = cut / 2;
         text.resize(units);
         // Code units are taken as they are: lone surrogates stay in the text.
@@ -217,6 +276,12 @@ QString TTextDecoder::Decode(bool last)
             throw ESorvantaError(DataConst::CannotReadUtf8.arg(FFileName, QString::number(FOffset + bad)));
         if (FTextEnded)
             break;
+        if (FUtf8Out) {
+            CopyLines(part.data(), part.size(), FAfterCr, FLineOpen, FTextEnded, *FUtf8Out);
+            FHeld.remove(0, cut);
+            FOffset += cut;
+            return {};
+        }
         // A second mark right after the first is a character of the text, not dropped.
         QStringDecoder decoder(QStringConverter::Utf8,
                                QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
@@ -230,6 +295,13 @@ QString TTextDecoder::Decode(bool last)
                 cut = Utf8CutPoint(FHeld);
         } else if (!last) {
             // Other system encodings are decoded whole at the end.
+            return {};
+        }
+        if (FUtf8Out && FSystemIsUtf8 && FirstInvalidUtf8(QByteArrayView(FHeld).first(cut)) < 0) {
+            // Valid UTF-8 goes through as it is.
+            CopyLines(FHeld.constData(), cut, FAfterCr, FLineOpen, FTextEnded, *FUtf8Out);
+            FHeld.remove(0, cut);
+            FOffset += cut;
             return {};
         }
         {
@@ -247,42 +319,33 @@ QString TTextDecoder::Decode(bool last)
 QString TTextDecoder::Lines(QStringView text)
 {
     QString out;
+    if (FUtf8Out) {
+        // Lone surrogates of UTF-16 text cannot be written as UTF-8; they
+        // become U+FFFD.
+        CopyLines(text.utf16(), text.size(), FAfterCr, FLineOpen, FTextEnded, out);
+        FUtf8Out->append(out.toUtf8());
+        return {};
+    }
     out.reserve(text.size() + 1);
-    const char16_t *s = text.utf16();
-    const qsizetype n = text.size();
-    qsizetype run = 0;  // start of the characters not yet copied
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c > u'\r') {
-            continue;
-        }
-        if (c == u'\0') {
-            // The first U+0000 ends the text; the line before it is kept.
-            out.append(text.sliced(run, i - run));
-            if (i > run)
-                FLineOpen = true;
-            if (FLineOpen)
-                out += u'\n';
-            FLineOpen = false;
-            FTextEnded = true;
-            return out;
-        }
-        if (c != u'\r' && c != u'\n')
-            continue;
-        out.append(text.sliced(run, i - run));
-        run = i + 1;
-        // CR LF is one break, also when a piece ends between the two.
-        if (c == u'\n' && (i > 0 ? s[i - 1] == u'\r' : FAfterCr))
-            continue;
-        out += u'\n';
-        FLineOpen = false;
-    }
-    if (n > 0) {
-        out.append(text.sliced(run));
-        if (run < n)
-            FLineOpen = true;
-        FAfterCr = s[n - 1] == u'\r';
-    }
+    CopyLines(text.utf16(), text.size(), FAfterCr, FLineOpen, FTextEnded, out);
+    return out;
+}
+
+QByteArray TTextDecoder::FeedUtf8(QByteArrayView bytes)
+{
+    QByteArray out;
+    FUtf8Out = &out;
+    Feed(bytes);
+    FUtf8Out = nullptr;
+    return out;
+}
+
+QByteArray TTextDecoder::FinishUtf8()
+{
+    QByteArray out;
+    FUtf8Out = &out;
+    Finish();
+    FUtf8Out = nullptr;
     return out;
 }
 
@@ -308,7 +371,7 @@ TTextReader::TTextReader(const QString &fileName) : FFileName(fileName), FFile(f
         ThrowTooLarge(fileName);
 }
 
-void TTextReader::ReadText(const std::function<void(const QString &text)> &sink)
+void TTextReader::ReadPieces(const std::function<void(TTextDecoder &, QByteArrayView, bool last)> &decode)
 {
     // Pieces of a few megabytes: the file is never held whole.
     constexpr qint64 PieceBytes = 4 << 20;
@@ -325,18 +388,27 @@ void TTextReader::ReadText(const std::function<void(const QString &text)> &sink)
         // A file that grows while it is read is still held to the cap.
         if (total > DataConst::TextFileMaxBytes)
             ThrowTooLarge(FFileName);
-        const QString text = decoder.Feed(QByteArrayView(piece.constData(), got));
+        decode(decoder, QByteArrayView(piece.constData(), got), false);
+    }
+    decode(decoder, {}, true);
+}
+
+void TTextReader::ReadText(const std::function<void(const QString &text)> &sink)
+{
+    ReadPieces([&](TTextDecoder &decoder, QByteArrayView bytes, bool last) {
+        const QString text = last ? decoder.Finish() : decoder.Feed(bytes);
         if (!text.isEmpty())
             sink(text);
-    }
-    const QString text = decoder.Finish();
-    if (!text.isEmpty())
-        sink(text);
+    });
 }
 
 void TTextReader::Read(const std::function<void(QByteArrayView utf8)> &sink)
 {
-    ReadText([&](const QString &text) { sink(text.toUtf8()); });
+    ReadPieces([&](TTextDecoder &decoder, QByteArrayView bytes, bool last) {
+        const QByteArray text = last ? decoder.FinishUtf8() : decoder.FeedUtf8(bytes);
+        if (!text.isEmpty())
+            sink(text);
+    });
 }
 
 QStringList LoadLines(const QString &fileName)

@@ -52,6 +52,9 @@ public:
     QString Feed(QByteArrayView bytes);
     // The end of the file.
     QString Finish();
+    // The same text as UTF-8; lone surrogates of a UTF-16 file become U+FFFD.
+    QByteArray FeedUtf8(QByteArrayView bytes);
+    QByteArray FinishUtf8();
     // Nothing more to look at: the end of the file, or a U+0000 that ended
     // the text (past which only a UTF-8-marked file is still checked).
     bool Ended() const { return FFinished || (FTextEnded && FEncoding != TEncoding::Utf8); }
@@ -70,6 +73,7 @@ private:
     bool FLineOpen = false; // text since the last break
     bool FTextEnded = false;
     bool FFinished = false;
+    QByteArray *FUtf8Out = nullptr;  // where the text goes as UTF-8, when it is asked for so
 };
 
 // Reads a text file in pieces: opened (and its size checked) at construction,
@@ -85,6 +89,8 @@ public:
     void ReadText(const std::function<void(const QString &text)> &sink);
 
 private:
+    void ReadPieces(const std::function<void(TTextDecoder &, QByteArrayView bytes, bool last)> &decode);
+
     QString FFileName;
     QFile FFile;
     qint64 FSize = 0;

@@ -69,6 +69,17 @@ QStringList DecodeInPieces(const QByteArray &bytes, qsizetype pieceSize)
     return lines;
 }
 
+// The same, as the UTF-8 that goes to the list.
+QByteArray DecodeUtf8InPieces(const QByteArray &bytes, qsizetype pieceSize)
+{
+    TextFile::TTextDecoder decoder(u"/x/in.txt"_s);
+    QByteArray text;
+    for (qsizetype at = 0; at < bytes.size() && !decoder.Ended(); at += pieceSize)
+        text += decoder.FeedUtf8(QByteArrayView(bytes).sliced(at, qMin(pieceSize, bytes.size() - at)));
+    text += decoder.FinishUtf8();
+    return text;
+}
+
 } // namespace
 
 class TestTextFile : public QObject
@@ -166,8 +177,11 @@ void TestTextFile::decodeLines()
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
     QCOMPARE(TextFile::DecodeLines(bytes, u"/x/in.txt"_s), lines);
-    for (const qsizetype piece : {1, 2, 3, 5})
+    const QByteArray utf8 = lines.isEmpty() ? QByteArray() : (lines.join(u'\n') + u'\n').toUtf8();
+    for (const qsizetype piece : {1, 2, 3, 5, 1 << 20}) {
         QCOMPARE(DecodeInPieces(bytes, piece), lines);
+        QCOMPARE(DecodeUtf8InPieces(bytes, piece), utf8);
+    }
 }
 
 void TestTextFile::decodeUtf8Invalid_data()
@@ -199,8 +213,10 @@ void TestTextFile::decodeUtf8Invalid()
     const QString expected =
         u"Cannot read file \"/x/in.txt\". It is marked as UTF-8 but is not valid UTF-8 at byte %1."_s.arg(offset);
     QCOMPARE(ErrorOf([&] { TextFile::DecodeLines(bytes, u"/x/in.txt"_s); }), expected);
-    for (const qsizetype piece : {1, 2, 3, 5})
+    for (const qsizetype piece : {1, 2, 3, 5}) {
         QCOMPARE(ErrorOf([&] { DecodeInPieces(bytes, piece); }), expected);
+        QCOMPARE(ErrorOf([&] { DecodeUtf8InPieces(bytes, piece); }), expected);
+    }
 }
 
 // The UTF-8 check must accept exactly what Qt's own decoder decodes without a replacement
