@@ -102,7 +102,7 @@ void TTextArea::RemoveKeyBindings()
     }
     // Redo as in other text fields too.
     if (QsciCommand *redo = commands->find(QsciCommand::Redo))
-        redo->setAlternateKey(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+        redo->setAlternateKey((Qt::CTRL | Qt::SHIFT | Qt::Key_Z).toCombined());
 }
 
 // ---------------------------------------------------------------------------
