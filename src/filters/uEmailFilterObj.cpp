@@ -2,14 +2,9 @@
 
 #include "filters/uPatternText.h"
 
-#include <QCoreApplication>
-#include <QMutexLocker>
 #include <QSet>
 
 namespace {
-
-// Events a worker gathers before it queues them for the window.
-constexpr size_t LocalChunk = 256;
 
 QSet<TFilterBaseObj *> &RunningWorkers()
 {
@@ -60,9 +55,11 @@ TFilterBaseObj::TFilterBaseObj(const TStringList &EmailList, bool CreateSuspende
 {
     for (const QString &line : EmailList)
         FEmailList.Add(line);
-    FDelivery.setSingleShot(true);
-    FDelivery.setTimerType(Qt::PreciseTimer);
-    connect(&FDelivery, &QTimer::timeout, this, &TFilterBaseObj::DeliverRound);
+    FHandOver.SetSink({
+        .BeginRound = [this] { if (FOnBeginRound) FOnBeginRound(); },
+        .Deliver = [this](const THandOverEvent &event) { Deliver(event); },
+        .EndRound = [this] { if (FOnEndRound) FOnEndRound(); },
+    });
     connect(this, &QThread::finished, this, &TFilterBaseObj::ThreadFinished, Qt::QueuedConnection);
     if (!CreateSuspended)
         QMetaObject::invokeMethod(this, &TFilterBaseObj::Start, Qt::QueuedConnection);
@@ -71,7 +68,7 @@ TFilterBaseObj::TFilterBaseObj(const TStringList &EmailList, bool CreateSuspende
 TFilterBaseObj::~TFilterBaseObj()
 {
     RunningWorkers().remove(this);
-    Stop();
+    FHandOver.Stop();
     wait();
 }
 
@@ -82,14 +79,14 @@ void TFilterBaseObj::Start()
     FStarted = true;
     RunningWorkers().insert(this);
     start();
-    FDelivery.start(DeliveryIntervalMs);
+    FHandOver.Start();
 }
 
 void TFilterBaseObj::ReleaseAll()
 {
     const auto workers = RunningWorkers();
     for (TFilterBaseObj *worker : workers)
-        worker->Stop();
+        worker->FHandOver.Stop();
     for (TFilterBaseObj *worker : workers) {
         worker->wait();
         delete worker;
@@ -97,16 +94,7 @@ void TFilterBaseObj::ReleaseAll()
     RunningWorkers().clear();
 }
 
-void TFilterBaseObj::Stop()
-{
-    QMutexLocker lock(&FLock);
-    FStopped = true;
-    FQueue.clear();
-    FRoom.wakeAll();
-}
-
-// --- worker thread ---------------------------------------------------------
-
+// Worker thread: the walk, then what is still gathered goes to the window.
 void TFilterBaseObj::run()
 {
     try {
@@ -114,127 +102,53 @@ void TFilterBaseObj::run()
     } catch (...) {
         FWorkerFailure = std::current_exception();
     }
-    Flush();
+    FHandOver.Flush();
 }
 
 void TFilterBaseObj::Walk(const std::function<bool(int Index)> &Goes)
 {
+    using TKind = THandOverEvent::TKind;
     const int n = FEmailList.Count();
     for (int i = n - 1; i >= 0; --i) {
-        if (FOnShowProgress && !Post({TEventKind::Progress, n - 1 - i, n, {}}))
+        if (FOnShowProgress && !FHandOver.Post({TKind::Progress, n - 1 - i, n, {}}))
             return;
         if (Goes(i)) {
             FInvalidEmailIndex = i;
             FInvalidEmail = FEmailList.Strings(i);
             FInValidList.append(FInvalidEmail);
-            DoExportInvalidEmail();
+            if (FOnExportInvalidEmail)
+                FHandOver.Post({TKind::Report, FInvalidEmailIndex, 0, FInvalidEmail});
         }
-        if (FStopped.load(std::memory_order_relaxed))
+        if (FHandOver.Stopped())
             return;
     }
-    DoExportInvalidEmailList();
-}
-
-void TFilterBaseObj::DoExportInvalidEmail()
-{
-    if (FOnExportInvalidEmail)
-        Post({TEventKind::Report, FInvalidEmailIndex, 0, FInvalidEmail});
-}
-
-void TFilterBaseObj::DoExportInvalidEmailList()
-{
     // The list itself is read on the GUI thread once the walk has ended.
-    Post({TEventKind::FinalList, 0, 0, {}});
+    FHandOver.Post({TKind::FinalList, 0, 0, {}});
 }
 
-bool TFilterBaseObj::Post(TEvent &&event)
+// GUI thread: one event to its handler.
+void TFilterBaseObj::Deliver(const THandOverEvent &event)
 {
-    if (event.Kind == TEventKind::Report)
-        ++FLocalReports;
-    FLocal.push_back(std::move(event));
-    if (FLocal.size() < LocalChunk && FLocalReports < MaxQueuedReports / 4)
-        return true;
-    return Flush();
+    switch (event.Kind) {
+    case THandOverEvent::TKind::Progress:
+        if (FOnShowProgress)
+            FOnShowProgress(event.A, event.B);
+        break;
+    case THandOverEvent::TKind::Report:
+        if (FOnExportInvalidEmail)
+            FOnExportInvalidEmail(event.A, event.Text);
+        break;
+    case THandOverEvent::TKind::FinalList:
+        if (FonExportInvalidEmailList)
+            FonExportInvalidEmailList(FInValidList);
+        break;
+    }
 }
 
-bool TFilterBaseObj::Flush()
-{
-    QMutexLocker lock(&FLock);
-    while (!FStopped
-           && (FQueue.size() >= size_t(MaxQueuedEvents) || FQueuedReports >= MaxQueuedReports))
-        FRoom.wait(&FLock);
-    if (FStopped) {
-        FLocal.clear();
-        return false;
-    }
-    if (FQueue.empty()) {
-        FQueue.swap(FLocal);
-    } else {
-        FQueue.insert(FQueue.end(), std::make_move_iterator(FLocal.begin()),
-                      std::make_move_iterator(FLocal.end()));
-        FLocal.clear();
-    }
-    FQueuedReports += FLocalReports;
-    FLocalReports = 0;
-    return true;
-}
-
-// --- GUI thread ------------------------------------------------------------
-
-void TFilterBaseObj::DeliverRound()
-{
-    std::vector<TEvent> batch;
-    bool wasFull;
-    {
-        QMutexLocker lock(&FLock);
-        wasFull = FQueue.size() >= size_t(MaxQueuedEvents) || FQueuedReports >= MaxQueuedReports;
-        batch.swap(FQueue);
-        FQueuedReports = 0;
-        FRoom.wakeAll();
-    }
-    Dispatch(batch);
-    if (isRunning())
-        FDelivery.start(wasFull ? 0 : DeliveryIntervalMs);
-}
-
-void TFilterBaseObj::Dispatch(std::vector<TEvent> &batch)
-{
-    if (batch.empty() || FFailed)
-        return;
-    try {
-        if (FOnBeginRound)
-            FOnBeginRound();
-        for (TEvent &event : batch) {
-            switch (event.Kind) {
-            case TEventKind::Progress:
-                if (FOnShowProgress)
-                    FOnShowProgress(event.A, event.B);
-                break;
-            case TEventKind::Report:
-                if (FOnExportInvalidEmail)
-                    FOnExportInvalidEmail(event.A, event.Text);
-                break;
-            case TEventKind::FinalList:
-                if (FonExportInvalidEmailList)
-                    FonExportInvalidEmailList(FInValidList);
-                break;
-            }
-        }
-    } catch (...) {
-        // A failing handler ends the run: the worker stops, later events are
-        // dropped, and no final list is handed over.
-        FFailed = true;
-        FHandlerFailure = std::current_exception();
-        Stop();
-    }
-    if (FOnEndRound)
-        FOnEndRound();
-}
-
+// GUI thread, once the worker has ended: the last events, then the terminate notification.
 void TFilterBaseObj::ThreadFinished()
 {
-    FDelivery.stop();
-    DeliverRound();
+    FHandOver.Finish();
     RunningWorkers().remove(this);
     deleteLater();
     if (FOnTerminate)

@@ -2,19 +2,15 @@
 // The filter workers. Each one copies the address list when it is created,
 // walks its copy from the last line to the first on a thread of its own and
 // reports every line that goes; the reports reach the window through the
-// ordered hand-over of TFilterBaseObj.
+// paced hand-over (uHandOver).
 
 #include "common/uDataType.h"
+#include "filters/uHandOver.h"
 
-#include <QMutex>
 #include <QThread>
-#include <QTimer>
-#include <QWaitCondition>
 
-#include <atomic>
 #include <exception>
 #include <functional>
-#include <vector>
 
 class TFilterBaseObj;
 
@@ -61,17 +57,10 @@ public:
     void Start();
 
     // The failure that ended the walk early, if any (kept until the worker is deleted).
-    std::exception_ptr Failure() const { return FHandlerFailure ? FHandlerFailure : FWorkerFailure; }
+    std::exception_ptr Failure() const { return FHandOver.Failure() ? FHandOver.Failure() : FWorkerFailure; }
 
     // Stops and joins every worker still running; used when the program ends.
     static void ReleaseAll();
-
-    // At most this many queued events, and this many queued removals, before
-    // the worker waits for the window to take them up.
-    static constexpr int MaxQueuedEvents = 1 << 16;
-    static constexpr int MaxQueuedReports = 1024;
-    // The window takes up queued events at least this often.
-    static constexpr int DeliveryIntervalMs = 16;
 
 protected:
     // The thread body; each filter walks with its own test.
@@ -86,24 +75,8 @@ protected:
     QString FInvalidEmail;
 
 private:
-    enum class TEventKind : quint8 { Progress, Report, FinalList };
-    struct TEvent
-    {
-        TEventKind Kind;
-        int A;
-        int B;
-        QString Text;
-    };
-
     void run() override;
-    void DoExportInvalidEmail();
-    void DoExportInvalidEmailList();
-    bool Post(TEvent &&event);
-    bool Flush();
-    void Stop();
-
-    void DeliverRound();
-    void Dispatch(std::vector<TEvent> &batch);
+    void Deliver(const THandOverEvent &event);
     void ThreadFinished();
 
     TShowProgressEvent FOnShowProgress;
@@ -113,23 +86,9 @@ private:
     std::function<void()> FOnBeginRound;
     std::function<void()> FOnEndRound;
 
-    // Worker side: events gathered before they are queued in one go.
-    std::vector<TEvent> FLocal;
-    int FLocalReports = 0;
-
-    // Shared between the worker and the GUI thread.
-    QMutex FLock;
-    QWaitCondition FRoom;
-    std::vector<TEvent> FQueue;
-    int FQueuedReports = 0;
-    std::atomic<bool> FStopped = false;
-
-    // GUI side.
-    QTimer FDelivery;
-    bool FFailed = false;
+    THandOver FHandOver;
     bool FStarted = false;
-    std::exception_ptr FHandlerFailure;  // GUI thread
-    std::exception_ptr FWorkerFailure;   // worker thread, read after it ended
+    std::exception_ptr FWorkerFailure;  // worker thread, read after it ended
 };
 
 class TFilterInValidObj : public TFilterBaseObj
