@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QTest>
 
-#include <stdexcept>
 
 namespace {
 
@@ -153,21 +152,6 @@ private slots:
         const QStringList lines{"Sales@alpha.com", "info@shop.net", "", "joe@SALES.example.org",
                                 "mary@beta.net"};
         QCOMPARE(ReportsOf(new TFilterDeleteObj(lines, true, include, exclude)), reports);
-    }
-
-    void failingHandlerEndsTheRun()
-    {
-        TRunLog log;
-        auto *worker = new TFilterInValidObj({"x1", "x2", "x3", "x4", "x5"}, true);
-        Wire(worker, log, false);
-        worker->SetOnExportInvalidEmail([&log](int i, const QString &) {
-            if (i == 2)
-                throw std::runtime_error("handler failed");
-            log.Reports << i;
-        });
-        RunToEnd(worker, log);
-        QCOMPARE(log.Reports, (QList<int>{4, 3}));
-        QCOMPARE(log.Events, QStringList{"end"});  // no final list
     }
 
     void largeRunKeepsEveryEventInOrder()

@@ -16,8 +16,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QPointer>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QTabWidget>
@@ -77,9 +77,7 @@ private slots:
         const QString before = List()->Text();
 
         auto report = std::make_shared<std::shared_ptr<TSeen>>();
-        auto dialogSeen = AnswerNextModal([=](QWidget *w) {
-            auto *dialog = qobject_cast<QFileDialog *>(w);
-            QVERIFY(dialog);
+        auto dialogSeen = ChooseFile(FmMain->ImportFromTextDialog(), path, [=](QFileDialog *dialog) {
             // The file changes once the dialog has found it there, just before the program reads it.
             connect(dialog, &QFileDialog::filesSelected, dialog, [=] {
                 QVERIFY(QFile::remove(path));
@@ -87,8 +85,6 @@ private slots:
                     QVERIFY(QDir().mkdir(path));
             }, Qt::SingleShotConnection);
             *report = AnswerNextBox(QMessageBox::Ok);
-            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
-            static_cast<QDialog *>(dialog)->accept();
         });
         FmMain->actImportFromText->trigger();
 
@@ -105,8 +101,9 @@ private slots:
     }
 
     // Closing the program while a run over a million lines is under way ends
-    // the run with the program: the close itself returns at once.
-    void closeInTheMiddleOfALongRun()
+    // the run with the program: the close itself returns at once, and nothing
+    // reaches the closed window afterwards.
+    void closingDuringARunEndsIt()
     {
         QStringList lines;
         lines.reserve(1000000);
@@ -136,8 +133,10 @@ private slots:
 
         // Nothing reaches the closed window afterwards, and it can be freed.
         const QString text = List()->Text();
+        const int count = List()->Count();
         QTest::qWait(100);
         QCOMPARE(List()->Text(), text);
+        QCOMPARE(List()->Count(), count);
     }
 
     // The window's own run, whose progress handler fails halfway through (the progress
@@ -195,12 +194,14 @@ private slots:
 
     // A handler that fails halfway through a run, with the window's own list as the
     // receiver: the lines reported before the failure are gone, no other line is,
-    // the run ends, and the window takes the next run as usual.
+    // the run ends with its terminate notification alone (no final list), the
+    // worker frees itself, and the window takes the next run as usual.
     void handlerFailureHalfwayThrough_data()
     {
         QTest::addColumn<int>("lines");
         QTest::addColumn<int>("failAt");  // the report that fails, counted from 0
         QTest::newRow("first report") << 50 << 0;
+        QTest::newRow("third of five reports") << 5 << 2;
         QTest::newRow("halfway, one round") << 50 << 25;
         // enough reports to span many rounds of delivery before the failure
         QTest::newRow("halfway, many rounds") << 200000 << 100000;
@@ -213,15 +214,20 @@ private slots:
         SetLines(all);
 
         auto *worker = new TFilterInValidObj(List()->Lines(), true);
+        QPointer<TFilterBaseObj> guard(worker);
         TAddressList *list = List();
         int reports = 0;
+        QList<int> reported;
         int terminated = 0;
         bool finalList = false;
+        bool eventAfterTerminate = false;
         worker->SetOnExportInvalidEmail([&](int index, const QString &text) {
+            eventAfterTerminate = eventAfterTerminate || terminated > 0;
             if (reports == failAt)
                 throw std::runtime_error("cannot delete the line");
             QCOMPARE(list->Line(index), text);
             list->Delete(index);
+            reported << index;
             ++reports;
         });
         worker->SetOnExportInvalidEmailList([&](const TStringList &) { finalList = true; });
@@ -233,14 +239,21 @@ private slots:
         });
         worker->Start();
         QTRY_VERIFY_WITH_TIMEOUT(terminated > 0, 60000);
-        QTest::qWait(50);  // the worker is freed later; nothing more arrives
+        // The worker frees itself after its terminate notification; nothing more arrives.
+        QTRY_VERIFY(guard.isNull());
+        QTest::qWait(50);
 
         QCOMPARE(terminated, 1);
+        QVERIFY(!eventAfterTerminate);
         QVERIFY(!finalList);
         QVERIFY(failure);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, std::rethrow_exception(failure));
         // The walk goes from the last line up: exactly the last failAt lines are gone.
         QCOMPARE(reports, failAt);
+        QList<int> lastLinesUp;
+        for (int i = lines - 1; i >= lines - failAt; --i)
+            lastLinesUp << i;
+        QCOMPARE(reported, lastLinesUp);
         QCOMPARE(List()->Lines(), all.mid(0, lines - failAt));
         QCOMPARE(FmMain->StatusBar1Panel0->text(), CountText(lines - failAt));
 

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QTemporaryDir>
 
 using namespace GuiTest;
@@ -32,28 +31,9 @@ QByteArray ReadFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// Types a path into a file dialog's name box and confirms it, as a user would.
-void TypeAndConfirm(QFileDialog *dialog, const QString &path)
-{
-    auto *nameBox = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    QVERIFY(nameBox);
-    nameBox->setText(path);
-    static_cast<QDialog *>(dialog)->accept();
-}
-
-// Answers the next file dialog by choosing the path.
-std::shared_ptr<TSeen> ChooseFile(const QString &path)
-{
-    return AnswerNextModal([path](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        QVERIFY(dialog);
-        TypeAndConfirm(dialog, path);
-    });
-}
-
 void Import(const QString &path)
 {
-    auto seen = ChooseFile(path);
+    auto seen = ChooseFile(FmMain->ImportFromTextDialog(), path);
     FmMain->actImportFromText->trigger();
     QVERIFY(seen->Answered);
     QCOMPARE(seen->ObjectName, QStringLiteral("dlgImportFromText"));
@@ -135,7 +115,7 @@ private slots:
     {
         List()->Append(QStringLiteral("alpha\r\nbeta"));
         const QString path = FDir.filePath("out.txt");
-        auto seen = ChooseFile(path);
+        auto seen = ChooseFile(FmMain->ExportToTextDialog(), path);
         FmMain->actExportToText->trigger();
         QVERIFY(seen->Answered);
         QCOMPARE(seen->ObjectName, QStringLiteral("dlgExportToText"));
@@ -146,11 +126,8 @@ private slots:
         List()->Clear();
         List()->Append(QStringLiteral("gamma"));
         std::shared_ptr<TSeen> question;
-        seen = AnswerNextModal([&](QWidget *w) {
-            auto *dialog = qobject_cast<QFileDialog *>(w);
-            question = AnswerNextBox(QMessageBox::Yes);
-            TypeAndConfirm(dialog, path);
-        });
+        seen = ChooseFile(FmMain->ExportToTextDialog(), path,
+                          [&](QFileDialog *) { question = AnswerNextBox(QMessageBox::Yes); });
         FmMain->actExportToText->trigger();
         QVERIFY(seen->Answered);
         QVERIFY(question && question->Answered);
@@ -193,7 +170,7 @@ private slots:
         const QString extra = WriteFile(FDir, "extra.txt", "not an address\r\nalso bad\r\n");
         FmMain->actFilterInvalid->trigger();
         QVERIFY(FmMain->IsFilterRunning());
-        auto seen = ChooseFile(extra);
+        auto seen = ChooseFile(FmMain->ImportFromTextDialog(), extra);
         QTest::keyClick(FmMain->mmoEmails, Qt::Key_O, Qt::ControlModifier);
         QVERIFY(seen->Answered);
         QTRY_VERIFY_WITH_TIMEOUT(!FmMain->IsFilterRunning(), 60000);

@@ -155,21 +155,6 @@ private slots:
                  QStringLiteral("bad 199998"));
     }
 
-    void closingDuringARunEndsIt()
-    {
-        SetLines(QStringList(300000, QStringLiteral("bad")));
-        FmMain->actFilterInvalid->trigger();
-        QVERIFY(FmMain->IsFilterRunning());
-        auto seen = AnswerNextBox(QMessageBox::Yes);
-        FmMain->close();
-        QVERIFY(seen->Answered);
-        QVERIFY(!FmMain->isVisible());
-        // Nothing is delivered to the closed window afterwards.
-        const int count = List()->Count();
-        QTest::qWait(100);
-        QCOMPARE(List()->Count(), count);
-    }
-
     void deleteEmails_data()
     {
         QTest::addColumn<QString>("include");

@@ -266,7 +266,7 @@ private slots:
         QCOMPARE(seen->Text, shown);
         QCOMPARE(seen->Icon, QMessageBox::Critical);
         // The executable's name up to its first ".", the rest after the first letter lower-cased.
-        QCOMPARE(seen->Title, QStringLiteral("test_main_window"));
+        QCOMPARE(seen->Title, QStringLiteral("test_mainwindow"));
     }
 };
 

@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -38,16 +37,12 @@ QStringList Items(QListWidget *list)
 std::shared_ptr<TSeen> ImportWith(const QString &file, std::function<void(TFmImportFromExcel *)> pick)
 {
     auto picker = std::make_shared<std::shared_ptr<TSeen>>();
-    auto seen = AnswerNextModal([=](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        QVERIFY(dialog);
+    auto seen = ChooseFile(FmMain->ImportFromExcelDialog(), file, [=](QFileDialog *) {
         *picker = AnswerNextModal([=](QWidget *p) {
             auto *form = qobject_cast<TFmImportFromExcel *>(p);
             QVERIFY(form);
             pick(form);
         });
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(file);
-        static_cast<QDialog *>(dialog)->accept();
     });
     FmMain->actImportFromExcel->trigger();
     return seen;
@@ -176,12 +171,8 @@ private slots:
             throw ESorvantaError(QStringLiteral("Class not registered"));
         });
         std::shared_ptr<TSeen> probe;
-        auto seen = AnswerNextModal([&](QWidget *w) {
-            auto *dialog = qobject_cast<QFileDialog *>(w);
-            probe = AnswerNextBox(QMessageBox::Ok);
-            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(Fixtures + "workbook.xlsx");
-            static_cast<QDialog *>(dialog)->accept();
-        });
+        auto seen = ChooseFile(FmMain->ImportFromExcelDialog(), Fixtures + "workbook.xlsx",
+                               [&](QFileDialog *) { probe = AnswerNextBox(QMessageBox::Ok); });
         FmMain->actImportFromExcel->trigger();
         QVERIFY(seen->Answered);
         QVERIFY(probe && probe->Answered);
@@ -211,8 +202,7 @@ private slots:
         FmMain->AddressList()->Append(QStringLiteral("keep@me.com"));
         std::shared_ptr<TSeen> report;
         QStringList sheets{"not looked at"};
-        auto seen = AnswerNextModal([&](QWidget *w) {
-            auto *dialog = qobject_cast<QFileDialog *>(w);
+        auto seen = ChooseFile(FmMain->ImportFromExcelDialog(), file, [&](QFileDialog *) {
             // The error report comes while the picker opens; then the picker is answered.
             report = AnswerNextModal([&](QWidget *box) {
                 AnswerNextModal([&](QWidget *p) {
@@ -223,14 +213,12 @@ private slots:
                 });
                 static_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
             });
-            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(file);
-            static_cast<QDialog *>(dialog)->accept();
         });
         FmMain->actImportFromExcel->trigger();
         QVERIFY(seen->Answered);
         QVERIFY(report && report->Answered);
         QCOMPARE(report->Icon, QMessageBox::Critical);
-        QCOMPARE(report->Title, QStringLiteral("test_spreadsheet_commands"));
+        QCOMPARE(report->Title, QStringLiteral("test_spreadsheetcommands"));
         QVERIFY2(report->Text.contains(QFileInfo(file).fileName()), qPrintable(report->Text));
         QVERIFY(sheets.isEmpty());
         QCOMPARE(List()->Lines(), QStringList{"keep@me.com"});

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers for tests that drive the program's windows: the start sequence,
-// and modal boxes and dialogs answered from the test.
+// and modal boxes, dialogs and file dialogs answered from the test.
 
 #include "forms/uAddressList.h"
 #include "forms/uAppStart.h"
@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -71,6 +72,24 @@ inline std::shared_ptr<TSeen> AnswerNextBox(QMessageBox::StandardButton button)
     return AnswerNextModal([button](QWidget *w) {
         if (auto *box = qobject_cast<QMessageBox *>(w))
             box->button(button)->click();
+    });
+}
+
+// Answers the file dialog that the next command opens as a user who finds the
+// path offered in it and confirms it. The path is chosen through the dialog's
+// own selectFile() before it opens (the program opens each file dialog with
+// the file chosen in it last). beforeConfirm, if set, runs first, with the
+// dialog (to answer what the confirmation opens).
+inline std::shared_ptr<TSeen> ChooseFile(QFileDialog *dialog, const QString &path,
+                                         std::function<void(QFileDialog *)> beforeConfirm = {})
+{
+    dialog->selectFile(path);
+    return AnswerNextModal([=](QWidget *w) {
+        QCOMPARE(w, static_cast<QWidget *>(dialog));
+        QCOMPARE(dialog->selectedFiles(), QStringList{path});
+        if (beforeConfirm)
+            beforeConfirm(dialog);
+        static_cast<QDialog *>(dialog)->accept();
     });
 }
 
