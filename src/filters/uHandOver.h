@@ -55,8 +55,9 @@ public:
     // is busy or a modal box is open; 65,536 events take a few megabytes.
     static constexpr int MaxQueuedEvents = 1 << 16;
     // ... and at most this many reports. The window deletes a line for each
-    // report, about 13 us a line inside one edit, so 1,024 of them keep a round
-    // within about one 16 ms frame.
+    // report, by far the dearest event (some microseconds each even inside one
+    // edit), so this cap is what keeps a round down to milliseconds and lets
+    // the window answer the user between rounds.
     static constexpr int MaxQueuedReports = 1024;
     // The worker gathers this many events before it takes the lock once to
     // queue them all: a lock per event would cost as much as testing the line.
