@@ -55,6 +55,8 @@ inline const QString TextFileTooLarge = QStringLiteral("It is larger than %1 MB"
 // Spreadsheet server
 inline const QString SpreadsheetProgId = QStringLiteral("Excel.Application");
 inline const QString ServerCreateFailed = QStringLiteral("%1, ProgID: \"%2\"");
+inline const QString ServerNotAvailable = QStringLiteral("The server is not available");
+inline const QString ServerOutOfMemory = QStringLiteral("Out of memory");
 inline const QString SpreadsheetHeader = QStringLiteral("Email");
 constexpr double SpreadsheetColumnWidth = 10;
 constexpr int PickerMaxColumns = 100;
@@ -71,6 +73,21 @@ constexpr qint64 SpreadsheetMaxSmallPartBytes = 67108864;    // workbook, relati
 constexpr qint64 SpreadsheetRatioFreeBytes = 16777216;       // ratio checked past this many bytes
 constexpr int SpreadsheetMaxCompressionRatio = 500;
 constexpr qint64 SpreadsheetMaxXlsBytes = 268435456;         // a whole .xls is read into memory
+// An .xls is read whole in a child process with limits of its own; the program
+// receives only the sheets' names and cells. Memory and output budgets grow
+// with the file: base + factor * file size.
+constexpr int XlsMaxRows = 65536;                            // the largest sheet an .xls can hold
+constexpr int XlsMaxColumns = 256;
+constexpr qint64 XlsMaxClaimedCells = 8388608;               // sheet sizes claimed, summed over the workbook
+constexpr qint64 XlsChildMemoryBase = 268435456;             // address space the child may add to its own
+constexpr int XlsChildMemoryPerFileByte = 4;
+constexpr qint64 XlsAnswerBase = 67108864;                   // the child's answer: names, texts and cells
+constexpr int XlsAnswerPerFileByte = 8;
+constexpr int XlsChildMillisecondsBase = 1500;               // wall-clock time of the child
+constexpr int XlsChildMillisecondsPerMB = 250;
+constexpr int XlsMaxTextBytes = 3 * 65535;                   // a text of an .xls: at most 65,535 UTF-16 units
+constexpr int XlsMaxNameBytes = 1024;                        // a sheet name in the child's answer
+constexpr int XlsMaxReasonBytes = 4096;                      // a refusal in the child's answer
 constexpr int SpreadsheetMaxCellChars = 32767;
 // Spreadsheet errors (%1 the full path, %2 the reason; sheet errors: %2 the sheet, %3 the reason)
 inline const QString CannotOpenWorkbook = QStringLiteral("Cannot open workbook \"%1\". %2");
@@ -80,9 +97,51 @@ inline const QString NotAWorkbook = QStringLiteral("It is neither an .xlsx nor a
 inline const QString OpenDocumentNotSupported = QStringLiteral("OpenDocument spreadsheets (.ods) cannot be read; save it as .xlsx.");
 inline const QString WorkbookDamaged = QStringLiteral("The file is damaged: %1");
 inline const QString WorkbookTooLarge = QStringLiteral("It is too large: %1");
+// the caps that both readers keep
+inline const QString WorkbookTooManySheets =
+    WorkbookTooLarge.arg(QStringLiteral("it has more than %1 sheets.").arg(SpreadsheetMaxSheets));
+inline const QString SheetTooManyCells =
+    WorkbookTooLarge.arg(QStringLiteral("the sheet has more than %1 cells with values.").arg(SpreadsheetMaxCells));
 inline const QString XmlDoctypeRefused = QStringLiteral("Part \"%1\" declares a document type or entities, which workbooks never do.");
+// .xls: refusals that are full sentences
 inline const QString XlsEncrypted = QStringLiteral("It is protected by a password.");
-inline const QString XlsFormulaUnreadable = QStringLiteral("The saved values of its formula cells cannot be read: %1");
+inline const QString XlsNoWorkbookStream = QStringLiteral("It is a compound document without a workbook stream (not an Excel workbook).");
+inline const QString XlsCharsetUnsupported = QStringLiteral("Its character set is not supported.");
+inline const QString XlsFileTooLarge = WorkbookTooLarge.arg(QStringLiteral("the file has %1 bytes, more than %2."));
+inline const QString XlsClaimedCellsTooMany = WorkbookTooLarge.arg(
+    QStringLiteral("its sheets claim room for more than %1 cells together.").arg(XlsMaxClaimedCells));
+inline const QString XlsAnswerTooLarge = WorkbookTooLarge.arg(QStringLiteral("its names and cells come to more than %1 bytes."));
+inline const QString XlsReaderCannotStart = QStringLiteral("The .xls reader cannot be started: %1");
+// .xls: what is damaged (each follows WorkbookDamaged)
+inline const QString XlsNoCompoundHeader = QStringLiteral("the compound file header is missing.");
+inline const QString XlsUnknownSectorSize = QStringLiteral("the compound file has an unknown sector size.");
+inline const QString XlsSectorTableLoops = QStringLiteral("the compound file's sector table loops.");
+inline const QString XlsSectorTableTooLong = QStringLiteral("the compound file's sector table is too long.");
+inline const QString XlsSectorTablesBroken = QStringLiteral("the compound file's sector tables are broken.");
+inline const QString XlsNoDirectory = QStringLiteral("the compound file has no directory.");
+inline const QString XlsCompoundTruncated = QStringLiteral("the compound file is truncated.");
+inline const QString XlsChainBroken = QStringLiteral("a stream's sector chain is broken.");
+inline const QString XlsOutsideMiniStream = QStringLiteral("a stream lies outside the mini stream.");
+inline const QString XlsStreamShort = QStringLiteral("a stream is shorter than its directory entry says.");
+inline const QString XlsNoBeginRecord = QStringLiteral("the workbook stream does not begin with a workbook record.");
+inline const QString XlsStreamTruncated = QStringLiteral("the workbook stream is truncated.");
+inline const QString XlsSheetMisplaced = QStringLiteral("sheet \"%1\" does not start where the workbook says.");
+inline const QString XlsSharedStart = QStringLiteral("two sheets start at the same place.");
+inline const QString XlsSheetClaimTooLarge = QStringLiteral("sheet \"%1\" claims %2 rows and %3 columns, more than an .xls sheet holds.");
+inline const QString XlsStringCountTooLarge = QStringLiteral("the shared strings table claims %1 strings, more than the file can hold.");
+inline const QString XlsBadBeginRecord = QStringLiteral("a record that begins a sheet is invalid.");
+inline const QString XlsBadSharedStrings = QStringLiteral("the shared strings table is invalid.");
+inline const QString XlsBadCharacter = QStringLiteral("a text holds an invalid character.");
+inline const QString XlsCellOutsideSheet = QStringLiteral("a cell lies outside its sheet's size.");
+inline const QString XlsBadNumber = QStringLiteral("a number cell holds an invalid value.");
+inline const QString XlsInconsistent = QStringLiteral("its records contradict each other.");
+inline const QString XlsUnreadable = QStringLiteral("its records cannot be read.");
+inline const QString XlsSheetUnreadable = QStringLiteral("the sheet's records cannot be read.");
+inline const QString XlsSheetRecordsMissing = QStringLiteral("the sheet's records cannot be found.");
+inline const QString XlsReaderCrashed = QStringLiteral("reading it stopped the .xls reader.");
+inline const QString XlsReaderTimedOut = QStringLiteral("reading it took longer than %1 seconds.");
+inline const QString XlsReaderOutOfMemory = QStringLiteral("reading it needs more than %1 MB of memory.");
+inline const QString XlsAnswerMalformed = QStringLiteral("the .xls reader gave an answer that does not hold together.");
 inline const QString ServerNoWorkbook = QStringLiteral("No workbook is open.");
 inline const QString ServerIndexOutOfRange = QStringLiteral("Worksheet %1 does not exist; the workbook has %2.");
 inline const QString ServerCellOutOfRange = QStringLiteral("Cell (%1, %2) lies outside the sheet.");

@@ -49,6 +49,12 @@ public:
     int FirstRow() const { return FFirstRow; }   // 1 and 1 for a sheet without values,
     int RowsCount() const { return FRowsCount; } // as a spreadsheet's used range is then A1
     int64_t CellCount() const { return int64_t(FCells.size()); }
+    // Calls visit(row, column, text) for every cell, in row and column order (after Finish).
+    template <class F> void ForEachCell(F &&visit) const
+    {
+        for (const TCell &c : FCells)
+            visit(int(c.Row), int(c.Column), (c.Text & SharedBit) ? FShared->At(c.Text & ~SharedBit) : FOwn.At(c.Text));
+    }
 
 private:
     struct TCell

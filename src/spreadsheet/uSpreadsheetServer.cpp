@@ -203,21 +203,19 @@ std::unique_ptr<TSpreadsheetApp> CreateSpreadsheetApp()
         std::lock_guard lock(GlobalsLock);
         factory = GlobalFactory;
     }
+    std::unique_ptr<TSpreadsheetApp> app;
     try {
-        std::unique_ptr<TSpreadsheetApp> app = factory ? factory() : std::make_unique<TSpreadsheetServer>();
-        if (!app)
-            Throw(DataConst::ServerCreateFailed.arg(QStringLiteral("The server is not available"),
-                                                    DataConst::SpreadsheetProgId));
-        return app;
+        app = factory ? factory() : std::make_unique<TSpreadsheetServer>();
     } catch (const ESorvantaError &e) {
-        if (e.Message().endsWith(DataConst::ServerCreateFailed.arg(QString(), DataConst::SpreadsheetProgId)))
-            throw;
         Throw(DataConst::ServerCreateFailed.arg(e.Message(), DataConst::SpreadsheetProgId));
     } catch (const std::bad_alloc &) {
-        Throw(DataConst::ServerCreateFailed.arg(QStringLiteral("Out of memory"), DataConst::SpreadsheetProgId));
+        Throw(DataConst::ServerCreateFailed.arg(DataConst::ServerOutOfMemory, DataConst::SpreadsheetProgId));
     } catch (const std::exception &e) {
         Throw(DataConst::ServerCreateFailed.arg(QString::fromUtf8(e.what()), DataConst::SpreadsheetProgId));
     }
+    if (!app)
+        Throw(DataConst::ServerCreateFailed.arg(DataConst::ServerNotAvailable, DataConst::SpreadsheetProgId));
+    return app;
 }
 
 void SetSpreadsheetAppFactory(TSpreadsheetAppFactory factory)

@@ -9,6 +9,15 @@
 #include <QStringList>
 #include <memory>
 
+// Why a workbook cannot be read: one sentence for the user, which the
+// readers' entry points put after the file's (and sheet's) name. Both
+// readers throw it inside; it never leaves them.
+struct EWorkbookFailure
+{
+    QString Reason;
+};
+[[noreturn]] inline void FailWorkbook(const QString &reason) { throw EWorkbookFailure{reason}; }
+
 class TWorkbookReader
 {
 public:

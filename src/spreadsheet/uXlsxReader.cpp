@@ -99,12 +99,7 @@ std::string ResolveTarget(const std::string &source, const std::string &target)
     return NormalizePath((slash == std::string::npos ? std::string() : source.substr(0, slash + 1)) + target);
 }
 
-// Thrown inside the reader; turned into the user's message with the file and sheet names.
-struct TReadFailure
-{
-    QString Reason;
-};
-[[noreturn]] void Fail(const QString &reason) { throw TReadFailure{reason}; }
+[[noreturn]] void Fail(const QString &reason) { FailWorkbook(reason); }
 
 struct TRelationship
 {
@@ -192,7 +187,7 @@ TXlsxReader::TXlsxReader(const QString &fileName) : FFileName(fileName)
 {
     try {
         Open();
-    } catch (const TReadFailure &f) {
+    } catch (const EWorkbookFailure &f) {
         if (FZip)
             zip_discard(FZip);
         FZip = nullptr;
@@ -353,8 +348,7 @@ void XMLCALL WorkbookStart(void *data, const XML_Char *name, const XML_Char **at
     auto *s = State<TWorkbookState>(data);
     if (Is(name, "sheet")) {
         if (s->Names.size() >= DataConst::SpreadsheetMaxSheets)
-            return StopWith(data, DataConst::WorkbookTooLarge.arg(
-                                      QStringLiteral("it has more than %1 sheets.").arg(DataConst::SpreadsheetMaxSheets)));
+            return StopWith(data, DataConst::WorkbookTooManySheets);
         const char *id = Attr(atts, "id", true);
         s->Names.append(U(Attr(atts, "name")));
         s->Ids.push_back(id ? id : "");
@@ -739,8 +733,7 @@ void FinishCell(void *data, TSheetState *s)
     }
     }
     if (!ok)
-        StopWith(data, DataConst::WorkbookTooLarge.arg(
-                           QStringLiteral("the sheet has more than %1 cells with values.").arg(DataConst::SpreadsheetMaxCells)));
+        StopWith(data, DataConst::SheetTooManyCells);
 }
 
 void XMLCALL SheetEnd(void *data, const XML_Char *name)
@@ -805,7 +798,7 @@ std::unique_ptr<TSheetData> TXlsxReader::ReadSheet(int index)
                   SheetText);
         sheet->Finish();
         return sheet;
-    } catch (const TReadFailure &f) {
+    } catch (const EWorkbookFailure &f) {
         throw ESorvantaError(DataConst::CannotReadSheet.arg(FFileName, sheetName, f.Reason));
     }
 }

@@ -1,0 +1,28 @@
+#pragma once
+// The .xls reader's two halves. The program never parses an .xls itself: a
+// child process reads the whole workbook (FreeXL for the cells, a record
+// reader of its own for what FreeXL leaves out) under limits, and hands back
+// only the sheets' names and cells (uXlsAnswer.h), which the program checks.
+// OpenXlsWorkbook (uWorkbookReader.h) runs both; the halves are here for the
+// fuzz targets and tests.
+
+#include "uLimitedChild.h"
+#include "uWorkbookReader.h"
+
+#include <QByteArray>
+
+#include <memory>
+#include <string>
+
+// The child's limits for a file of `fileBytes` bytes.
+TChildLimits XlsChildLimits(qint64 fileBytes);
+
+// The child's whole work: reads the .xls at `path` and gives its answer, a
+// refusal included. Never throws. Runs in any process, but FreeXL's own
+// faults are contained only in a child.
+std::string ReadXlsAnswer(const QByteArray &path, const TChildLimits &limits);
+
+// The program's half: the workbook an answer describes, for the file
+// `fileName` (which its errors name). Throws ESorvantaError as
+// OpenXlsWorkbook does, a malformed answer included.
+std::unique_ptr<TWorkbookReader> OpenXlsAnswer(const QString &fileName, std::string answer);
