@@ -61,10 +61,13 @@ bool WriteAll(int fd, const char *data, size_t size)
     // Signals as a new process has them; stdin and stdout lead nowhere; stderr
     // stays, for what a sanitizer has to say. Every other descriptor of the
     // parent is closed, so that a child that hangs holds none of them open.
+    // A crash ends the child at once, whatever handler the program has set up
+    // for itself (a crash report, a debugger, a test framework's stack trace).
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGPIPE, SIG_DFL);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGPIPE, SIGXCPU, SIGXFSZ})
+        signal(s, SIG_DFL);
     if (answerFd != AnswerFd) {
         if (dup2(answerFd, AnswerFd) < 0)
             _exit(120);

@@ -612,7 +612,7 @@ void ReadFreeXLCells(const void *handle, unsigned rows, unsigned columns, TSheet
         for (unsigned c = 0; c < columns; ++c) {
             FreeXL_CellValue v;
             if (freexl_get_cell_value(handle, r, uint16_t(c), &v) != FREEXL_OK)
-                Damaged(DataConst::XlsCellOutsideSheet);
+                Damaged(DataConst::XlsSheetUnreadable);
             const int row = int(r + 1), column = int(c + 1);
             switch (v.type) {
             case FREEXL_CELL_INT:
@@ -688,6 +688,8 @@ std::string ReadWorkbook(const QByteArray &path, const TChildLimits &limits)
     const int rc = freexl_open(path.constData(), &book.Handle);
     if (rc != FREEXL_OK)
         FailWorkbook(FreeXLReason(rc));
+    if (!book.Handle)  // FreeXL stopped on a record and says nothing more
+        Damaged(DataConst::XlsUnreadable);
     unsigned int info = 0;
     if (freexl_get_info(book.Handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
         FailWorkbook(DataConst::XlsEncrypted);

@@ -3,6 +3,7 @@
 // the real code here, with the checks of what the reader promises; under the
 // sanitizer build these also catch a memory fault coming back.
 
+#include "common/uDataConst.h"
 #include "common/uErrors.h"
 #include "filters/uPatternText.h"
 #include "spreadsheet/uSheetData.h"
@@ -12,9 +13,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstring>
+#include <sys/resource.h>
 
 namespace {
 
@@ -125,18 +129,26 @@ private slots:
         ReadWorkbook(path, OpenXlsWorkbook);
     }
 
-    // Files whose structure would multiply a reader's work or memory: a sector
-    // chain that loops, sheets that all claim one start, a sheet claiming more
-    // rows than any .xls holds. They are refused as damaged before anything is
-    // read many times over or set aside.
+    // Files whose structure would multiply a reader's work or memory, or that
+    // the cells library refuses with a code of its own. Each is refused with
+    // the program's words, before anything is read many times over or set aside.
     void craftedXls_data()
     {
+        using namespace DataConst;
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("looping chain") << "looping-chain.xls" << "a stream's sector chain is broken.";
-        QTest::newRow("shared start") << "shared-start.xls" << "two sheets start at the same place.";
+        QTest::newRow("looping chain") << "looping-chain.xls" << WorkbookDamaged.arg(XlsChainBroken);
+        QTest::newRow("shared start") << "shared-start.xls" << WorkbookDamaged.arg(XlsSharedStart);
         // 12 KB claiming seven million rows: refused before the cells library sets memory aside for them.
-        QTest::newRow("claimed size") << "dimension-bomb.xls" << "more than an .xls sheet holds.";
+        QTest::newRow("claimed size") << "dimension-bomb.xls"
+                                      << WorkbookDamaged.arg(XlsSheetClaimTooLarge.arg("Range3").arg(7041647).arg(1));
+        // 5 KB, eight sheets each of the largest legal size: 2 GB for the cells library.
+        QTest::newRow("claims summed") << "claims-summed.xls" << XlsClaimedCellsTooMany;
+        QTest::newRow("sector table past the end") << "truncated-compound.xls" << WorkbookDamaged.arg(XlsCompoundTruncated);
+        // damage to the workbook stream is not blamed on formula cells
+        QTest::newRow("stream cut in a record") << "broken-stream.xls" << WorkbookDamaged.arg(XlsStreamTruncated);
+        // the cells library's own failure code never reaches the user
+        QTest::newRow("library code") << "minifat-count.xls" << WorkbookDamaged.arg(XlsSectorTablesBroken);
     }
     void craftedXls()
     {
@@ -148,8 +160,59 @@ private slots:
             OpenXlsWorkbook(path);
             QFAIL("the workbook was opened");
         } catch (const ESorvantaError &e) {
-            QVERIFY2(e.Message().startsWith(QStringLiteral("Cannot open workbook \"%1\".").arg(path)), qPrintable(e.Message()));
-            QVERIFY2(e.Message().endsWith(reason), qPrintable(e.Message()));
+            QCOMPARE(e.Message(), DataConst::CannotOpenWorkbook.arg(path, reason));
+        }
+    }
+
+    // One 8,000-character date format shared by 40,000 cell formats: its kind is
+    // found once, and the formula cell in it shows its date.
+    void sharedNumberFormat()
+    {
+        const auto reader = OpenXlsWorkbook(Root + QStringLiteral("xls-crafted/shared-format.xls"));
+        QCOMPARE(reader->SheetNames(), QStringList{QStringLiteral("Dates")});
+        QCOMPARE(reader->ReadSheet(0)->Cell(1, 1), QStringLiteral("2023-04-05"));
+    }
+
+    // The cells library reads another stream than the program's record walk
+    // checked, one whose 24 sheets claim 6 GB. It does so in the child, whose
+    // memory limit stops it: this process stays as it was and reports damage.
+    void hostileStreamStaysInTheChild()
+    {
+        const QString path = Root + QStringLiteral("xls-crafted/other-stream.xls");
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        try {
+            OpenXlsWorkbook(path);
+            QFAIL("the workbook was opened");
+        } catch (const ESorvantaError &e) {
+            const QString prefix = DataConst::CannotOpenWorkbook.arg(path, DataConst::WorkbookDamaged.arg(QString()));
+            QVERIFY2(e.Message().startsWith(prefix), qPrintable(e.Message()));
+        }
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        QVERIFY2(after.ru_maxrss - before.ru_maxrss < 256 * 1024, "the program's own memory grew");
+    }
+
+    // 16,777,217 BOOLERR records for one cell (a 201 MB file, made here): they
+    // are counted as the stream is walked, so the sheet is refused by the cell
+    // cap before any of them is kept.
+    void recordPileUp()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pileup.xls"));
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {Root + QStringLiteral("xls-crafted/make_crafted.py"), QStringLiteral("pileup"), path});
+        if (!python.waitForStarted(10000))
+            QSKIP("/usr/bin/python3 is not there");
+        QVERIFY(python.waitForFinished(120000) && python.exitCode() == 0);
+        const auto reader = OpenXlsWorkbook(path);
+        QCOMPARE(reader->SheetNames(), QStringList{QStringLiteral("Piles")});
+        try {
+            reader->ReadSheet(0);
+            QFAIL("the sheet was read");
+        } catch (const ESorvantaError &e) {
+            QCOMPARE(e.Message(), DataConst::CannotReadSheet.arg(path, QStringLiteral("Piles"), DataConst::SheetTooManyCells));
         }
     }
 

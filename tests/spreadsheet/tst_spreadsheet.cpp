@@ -397,6 +397,15 @@ private slots:
                 }
             } catch (const ESorvantaError &e) {
                 QVERIFY2(e.Message().contains(path), qPrintable(e.Message()));
+                if (file.endsWith(QStringLiteral(".xls"))) {
+                    // one style: the file (and sheet) named, then a sentence in plain words
+                    const QString opening = DataConst::CannotOpenWorkbook.arg(path, QString());
+                    const qsizetype at = e.Message().indexOf(QStringLiteral("\". "), e.Message().indexOf(path)) + 3;
+                    QVERIFY2(e.Message().startsWith(opening) || e.Message().startsWith(QStringLiteral("Cannot read sheet \"")),
+                             qPrintable(e.Message()));
+                    QVERIFY2(at > 3 && at < e.Message().size() && e.Message()[at].isUpper(), qPrintable(e.Message()));
+                    QVERIFY2(!e.Message().contains(QStringLiteral("FreeXL")), qPrintable(e.Message()));
+                }
                 ++failed;
             }
         }
