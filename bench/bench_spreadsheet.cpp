@@ -2,8 +2,10 @@
 // through the spreadsheet server; prints wall times and peak memory.
 // Usage: bench_spreadsheet [rows]   (default 1000000)
 // Every measured step runs in a fresh copy of this program, so that each peak
-// RSS is its own. The .xls step needs LibreOffice (soffice) to make its input
-// and is skipped without it.
+// RSS is its own; "children" is the peak of the processes a step started (the
+// .xls reader's child). The .xls step needs LibreOffice (soffice) to make its
+// input and is skipped without it; FreeXL reading the same file alone, in
+// process, is its reference.
 
 #include "common/uErrors.h"
 #include "spreadsheet/uSpreadsheetServer.h"
@@ -17,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <freexl.h>
 #include <xlsxwriter.h>
 
 #include "uBenchSupport.h"
@@ -24,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 
 namespace {
 
@@ -36,11 +40,44 @@ QByteArray Address(qint64 i)
     return "user" + QByteArray::number(i * 7919 % 10000019) + '@' + Domains[i % 4];
 }
 
+// Peak resident memory of the child processes this process waited for, in MB
+// (the .xls reader's child).
+long ChildrenPeakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
 void Report(const char *what, qint64 ms, qint64 rows, const QString &path)
 {
-    std::printf("%-40s %6lld ms  %8lld rows  %6.1f MB file  peak RSS %4ld MB\n", what, static_cast<long long>(ms),
-                static_cast<long long>(rows), path.isEmpty() ? 0.0 : QFileInfo(path).size() / 1e6, PeakRssMb());
+    std::printf("%-40s %6lld ms  %8lld rows  %6.1f MB file  peak RSS %4ld MB  children %4ld MB\n", what,
+                static_cast<long long>(ms), static_cast<long long>(rows),
+                path.isEmpty() ? 0.0 : QFileInfo(path).size() / 1e6, PeakRssMb(), ChildrenPeakRssMb());
     std::fflush(stdout);
+}
+
+// The reference for the .xls read: FreeXL alone, in this process, walking
+// every cell of the first sheet (no formula values, no checks, no child).
+qint64 FreeXLWalk(const QString &path)
+{
+    const void *handle = nullptr;
+    if (freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK || !handle)
+        return -1;
+    qint64 kept = 0;
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (freexl_select_active_worksheet(handle, 0) == FREEXL_OK
+        && freexl_worksheet_dimensions(handle, &rows, &columns) == FREEXL_OK) {
+        for (unsigned r = 0; r < rows; ++r)
+            for (unsigned c = 0; c < columns; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(handle, r, uint16_t(c), &v) == FREEXL_OK && v.type != FREEXL_CELL_NULL)
+                    ++kept;
+            }
+    }
+    freexl_close(handle);
+    return kept;
 }
 
 // A workbook as a spreadsheet program saves it: header "Email", one address a
@@ -84,6 +121,13 @@ int Step(int argc, char **argv)
             app->Quit();
             Report(argv[4], timer.elapsed(), kept, path);
             if (chars == 0)
+                return 1;
+        } else if (std::strcmp(argv[2], "freexl") == 0 && argc == 5) {
+            const QString path = QString::fromLocal8Bit(argv[3]);
+            timer.start();
+            const qint64 kept = FreeXLWalk(path);
+            Report(argv[4], timer.elapsed(), kept, path);
+            if (kept <= 0)
                 return 1;
         } else if (std::strcmp(argv[2], "export") == 0 && argc == 6) {
             const qint64 rows = std::atoll(argv[4]);
@@ -154,8 +198,10 @@ int main(int argc, char **argv)
                                 QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xls"),
                                 QStringLiteral("--outdir"), dir.path(), small});
         const QString xls = dir.filePath(QStringLiteral("small.xls"));
-        if (ok && convert.waitForFinished(600000) && QFileInfo::exists(xls))
+        if (ok && convert.waitForFinished(600000) && QFileInfo::exists(xls)) {
             ok = Run({QStringLiteral("read"), xls, QStringLiteral("open + read column A (.xls)")});
+            ok = ok && Run({QStringLiteral("freexl"), xls, QStringLiteral("reference: FreeXL alone, every cell")});
+        }
         else
             std::printf("%-40s skipped: LibreOffice could not convert\n", "open + read column A (.xls)");
     }

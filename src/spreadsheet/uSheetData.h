@@ -21,6 +21,7 @@ public:
         return std::string_view(FBytes.data() + FOffsets[index], FOffsets[index + 1] - FOffsets[index]);
     }
     uint32_t Count() const { return uint32_t(FOffsets.size() - 1); }
+    size_t Bytes() const { return FBytes.size(); }
     void Clear();
     void Shrink();
 
@@ -49,12 +50,15 @@ public:
     int FirstRow() const { return FFirstRow; }   // 1 and 1 for a sheet without values,
     int RowsCount() const { return FRowsCount; } // as a spreadsheet's used range is then A1
     int64_t CellCount() const { return int64_t(FCells.size()); }
-    // Calls visit(row, column, text) for every cell, in row and column order (after Finish).
+    // Calls visit(row, column, text) for every cell, in row and column order
+    // (after Finish); text is SharedBit | an index into the shared pool, or an
+    // index for OwnText.
     template <class F> void ForEachCell(F &&visit) const
     {
         for (const TCell &c : FCells)
-            visit(int(c.Row), int(c.Column), (c.Text & SharedBit) ? FShared->At(c.Text & ~SharedBit) : FOwn.At(c.Text));
+            visit(int(c.Row), int(c.Column), c.Text);
     }
+    std::string_view OwnText(uint32_t index) const { return FOwn.At(index); }
 
 private:
     struct TCell

@@ -116,7 +116,8 @@ uint32_t ReadU32(const char *p)
 
 void TXlsAnswerWriter::CheckSize() const
 {
-    if (qint64(FTexts.size() + FSheets.size()) > FMaxBytes)
+    // each text costs its bytes and its length
+    if (qint64(FTexts->Bytes() + 4 * size_t(FTexts->Count()) + FSheets.size()) > FMaxBytes)
         FailWorkbook(DataConst::XlsAnswerTooLarge.arg(FMaxBytes));
 }
 
@@ -126,15 +127,11 @@ void TXlsAnswerWriter::AddSheet(const QString &name, const TSheetData &sheet)
     PutU8(FSheets, SheetCells);
     PutU32(FSheets, uint32_t(sheet.CellCount()));
     int64_t written = 0;
-    sheet.ForEachCell([&](int row, int column, std::string_view text) {
-        auto it = FTextIndex.find(text);
-        if (it == FTextIndex.end()) {
-            it = FTextIndex.emplace(std::string(text), uint32_t(FTextIndex.size())).first;
-            PutStr(FTexts, text);
-        }
+    sheet.ForEachCell([&](int row, int column, uint32_t text) {
+        const uint32_t index = (text & TSheetData::SharedBit) ? text & ~TSheetData::SharedBit : FTexts->Add(sheet.OwnText(text));
         PutU32(FSheets, uint32_t(row));
         PutU16(FSheets, uint16_t(column));
-        PutU32(FSheets, it->second);
+        PutU32(FSheets, index);
         if ((++written & 0xFFFF) == 0)
             CheckSize();
     });
@@ -155,9 +152,12 @@ std::string TXlsAnswerWriter::Finish()
 {
     std::string out(Magic, sizeof Magic);
     PutU8(out, KindWorkbook);
-    PutU32(out, uint32_t(FTextIndex.size()));
-    out.reserve(out.size() + FTexts.size() + 4 + FSheets.size());
-    out += FTexts;
+    const uint32_t count = FTexts->Count();
+    out.reserve(out.size() + 4 + FTexts->Bytes() + 4 * size_t(count) + 4 + FSheets.size());
+    PutU32(out, count);
+    for (uint32_t i = 0; i < count; ++i)
+        PutStr(out, FTexts->At(i));
+    FTexts->Clear();
     PutU32(out, FSheetCount);
     out += FSheets;
     return out;

@@ -24,15 +24,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <functional>
-#include <unordered_map>
 #include <vector>
 
-// Built in the child: sheet after sheet, each text stored once.
+// Built in the child, sheet after sheet. The answer's texts are one pool:
+// sheets built on it (TSheetData(Texts())) refer to a text that many cells
+// show, such as a shared string, by its index, so it is sent once; a sheet's
+// own texts join the pool as they are sent.
 class TXlsAnswerWriter
 {
 public:
-    explicit TXlsAnswerWriter(qint64 maxBytes) : FMaxBytes(maxBytes) {}
+    explicit TXlsAnswerWriter(qint64 maxBytes) : FMaxBytes(maxBytes), FTexts(std::make_shared<TStringPool>()) {}
+    const std::shared_ptr<TStringPool> &Texts() const { return FTexts; }
     // Throws EWorkbookFailure (too large) when the answer would pass its cap.
     void AddSheet(const QString &name, const TSheetData &sheet);
     void AddRefusedSheet(const QString &name, const QString &reason);
@@ -43,15 +45,9 @@ private:
     void CheckSize() const;
 
     qint64 FMaxBytes;
+    std::shared_ptr<TStringPool> FTexts;
     uint32_t FSheetCount = 0;
-    std::string FTexts;
     std::string FSheets;
-    struct THash
-    {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, uint32_t, THash, std::equal_to<>> FTextIndex;
 };
 
 // What the program keeps of a checked answer.

@@ -31,6 +31,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Under AddressSanitizer every allocation costs more address space and time.
@@ -158,6 +159,8 @@ private:
         // A chain visits each sector at most once, so it is never longer than the sectors
         // there are: a chain that loops cannot grow a stream past the file's size.
         const size_t units = std::min(table.size(), mini ? mini->size() >> shift : FSectorCount);
+        if (size != SIZE_MAX)
+            out.reserve(std::min(size, units * unit));
         size_t steps = 0;
         for (uint32_t id = start; id < 0xFFFFFFFA && out.size() < size;) {
             if (id >= table.size() || ++steps > units)
@@ -605,8 +608,16 @@ void AddCell(TSheetData &sheet, int row, int column, std::string_view text)
         FailWorkbook(DataConst::SheetTooManyCells);
 }
 
+// FreeXL's shared strings, each sent once however many cells show it: by
+// the address FreeXL keeps it at, its index in the answer's texts.
+struct TSharedTexts
+{
+    TStringPool &Pool;
+    std::unordered_map<const char *, uint32_t> Index;
+};
+
 // FreeXL's cells of the active sheet, `rows` by `columns`.
-void ReadFreeXLCells(const void *handle, unsigned rows, unsigned columns, TSheetData &sheet)
+void ReadFreeXLCells(const void *handle, unsigned rows, unsigned columns, TSheetData &sheet, TSharedTexts &shared)
 {
     for (unsigned r = 0; r < rows; ++r) {
         for (unsigned c = 0; c < columns; ++c) {
@@ -621,8 +632,20 @@ void ReadFreeXLCells(const void *handle, unsigned rows, unsigned columns, TSheet
             case FREEXL_CELL_DOUBLE:
                 AddCell(sheet, row, column, FormatGeneralNumber(v.value.double_value));
                 break;
-            case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
+                if (v.value.text_value && v.value.text_value[0]) {
+                    auto it = shared.Index.find(v.value.text_value);
+                    if (it == shared.Index.end()) {
+                        const std::string_view text(v.value.text_value);
+                        if (text.size() > size_t(DataConst::XlsMaxTextBytes) || !IsValidUtf8(text))
+                            Damaged(DataConst::XlsBadCharacter);
+                        it = shared.Index.emplace(v.value.text_value, shared.Pool.Add(text)).first;
+                    }
+                    if (!sheet.AddShared(row, column, it->second))
+                        FailWorkbook(DataConst::SheetTooManyCells);
+                }
+                break;
+            case FREEXL_CELL_TEXT:
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:
             case FREEXL_CELL_TIME:
@@ -712,6 +735,7 @@ std::string ReadWorkbook(const QByteArray &path, const TChildLimits &limits)
             worksheets.push_back(&b);
 
     TXlsAnswerWriter answer(limits.MaxAnswerBytes);
+    TSharedTexts shared{*answer.Texts(), {}};
     qint64 claimed = 0;
     for (unsigned i = 0; i < count; ++i) {
         const QString &name = names[int(i)];
@@ -732,7 +756,7 @@ std::string ReadWorkbook(const QByteArray &path, const TChildLimits &limits)
             if (claimed > DataConst::XlsMaxClaimedCells)
                 FailWorkbook(DataConst::XlsClaimedCellsTooMany);
         }
-        TSheetData sheet;
+        TSheetData sheet(answer.Texts());
         QString refusal;
         try {
             if (!sized)
@@ -741,7 +765,7 @@ std::string ReadWorkbook(const QByteArray &path, const TChildLimits &limits)
                 Damaged(DataConst::XlsSheetClaimTooLarge.arg(name).arg(rows).arg(columns));
             if (records && scanner.Overfull(*records))
                 FailWorkbook(DataConst::SheetTooManyCells);
-            ReadFreeXLCells(book.Handle, rows, columns, sheet);
+            ReadFreeXLCells(book.Handle, rows, columns, sheet, shared);
             // formula values and booleans, which FreeXL leaves out or gives as numbers
             if (!records)
                 Damaged(DataConst::XlsSheetRecordsMissing);
