@@ -107,29 +107,26 @@ public:
             FMiniFat.push_back(U32(reinterpret_cast<const uint8_t *>(miniFat.data()) + i));
     }
 
-    // The stream with one of the names, or empty when none is there.
+    // The stream of the first directory entry with one of the names, or empty
+    // when none is there. Names are matched exactly and entries of any type
+    // count, as in FreeXL: both readers must read the same stream, or the
+    // checks of this one would not hold for the other.
     std::string Stream(std::initializer_list<const char16_t *> names, bool &found) const
     {
         found = false;
         const uint8_t *d = reinterpret_cast<const uint8_t *>(FDirectory.data());
         for (size_t off = 0; off + 128 <= FDirectory.size(); off += 128) {
             const uint8_t *e = d + off;
-            if (e[0x42] != 2)
-                continue;
             const int len = std::min<int>(U16(e + 0x40), 64) / 2;
             std::u16string name;
             for (int i = 0; i < len; ++i) {
                 const char16_t c = U16(e + 2 * i);
                 if (c == 0)
                     break;
-                name.push_back(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
+                name.push_back(c);
             }
             for (const char16_t *wanted : names) {
-                std::u16string w(wanted);
-                for (char16_t &c : w)
-                    if (c >= u'a' && c <= u'z')
-                        c = char16_t(c - 32);
-                if (w != name)
+                if (name != wanted)
                     continue;
                 found = true;
                 const uint32_t start = U32(e + 0x74);

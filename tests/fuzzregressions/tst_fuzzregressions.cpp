@@ -149,6 +149,8 @@ private slots:
         QTest::newRow("stream cut in a record") << "broken-stream.xls" << WorkbookDamaged.arg(XlsStreamTruncated);
         // the cells library's own failure code never reaches the user
         QTest::newRow("library code") << "minifat-count.xls" << WorkbookDamaged.arg(XlsSectorTablesBroken);
+        // the walk reads the stream the cells library reads, whose claims are refused
+        QTest::newRow("stream names by case") << "other-stream.xls" << XlsClaimedCellsTooMany;
     }
     void craftedXls()
     {
@@ -173,24 +175,30 @@ private slots:
         QCOMPARE(reader->ReadSheet(0)->Cell(1, 1), QStringLiteral("2023-04-05"));
     }
 
-    // The cells library reads another stream than the program's record walk
-    // checked, one whose 24 sheets claim 6 GB. It does so in the child, whose
-    // memory limit stops it: this process stays as it was and reports damage.
-    void hostileStreamStaysInTheChild()
+    // A number format that makes FreeXL copy 128 KB from past the end of its
+    // record buffer. AddressSanitizer (the sanitizer suite) ends the child
+    // there and the file is reported damaged; a plain build reads whatever lies
+    // beyond, and the file is refused or read as that happens to turn out. It
+    // all happens in the child: this process stays as it was.
+    void libraryFaultStaysInTheChild()
     {
-        const QString path = Root + QStringLiteral("xls-crafted/other-stream.xls");
+        const QString path = Root + QStringLiteral("xls-crafted/format-overread.xls");
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
         try {
-            OpenXlsWorkbook(path);
-            QFAIL("the workbook was opened");
+            const auto reader = OpenXlsWorkbook(path);
+#if defined(__SANITIZE_ADDRESS__)
+            QFAIL("the child read past FreeXL's buffer and went on");
+#endif
+            for (int i = 0; i < reader->SheetNames().size(); ++i)
+                reader->ReadSheet(i);
         } catch (const ESorvantaError &e) {
             const QString prefix = DataConst::CannotOpenWorkbook.arg(path, DataConst::WorkbookDamaged.arg(QString()));
             QVERIFY2(e.Message().startsWith(prefix), qPrintable(e.Message()));
         }
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
-        QVERIFY2(after.ru_maxrss - before.ru_maxrss < 256 * 1024, "the program's own memory grew");
+        QVERIFY2(after.ru_maxrss - before.ru_maxrss < 64 * 1024, "the program's own memory grew");
     }
 
     // 16,777,217 BOOLERR records for one cell (a 201 MB file, made here): they
