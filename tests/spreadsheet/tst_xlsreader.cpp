@@ -129,8 +129,13 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const TChildResult r = RunLimitedChild(work, Limits(what == 6 ? 20000 : 1000, 4096));
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer's allocator ends the process when the system refuses it memory
+        if (what == 6 && r.End == TChildEnd::Crashed)
+            end = int(TChildEnd::Crashed);
+#endif
         QCOMPARE(int(r.End), end);
-        if (what == 6)
+        if (r.End == TChildEnd::Answered)
             QCOMPARE(QByteArray::fromStdString(r.Answer), QByteArray("refused"));
         else
             QVERIFY(r.Answer.empty());
