@@ -48,6 +48,11 @@ inline const QString CannotCreateFile = QStringLiteral("Cannot create file \"%1\
 inline const QString CannotReadUtf8 = QStringLiteral(
     "Cannot read file \"%1\". It is marked as UTF-8 but is not valid UTF-8 at byte %2.");
 inline const QString StreamWriteError = QStringLiteral("Stream write error");
+// Only regular files are read (both imports); what else a name can stand for, as the reason of CannotOpenFile
+inline const QString FileIsPipe = QStringLiteral("It is a named pipe, not a file");
+inline const QString FileIsSocket = QStringLiteral("It is a socket, not a file");
+inline const QString FileIsDevice = QStringLiteral("It is a device, not a file");
+inline const QString FileNotRegular = QStringLiteral("It is not a regular file");
 // Text files are read whole into memory; a larger file is refused before reading.
 constexpr qint64 TextFileMaxBytes = qint64(1) << 30;
 inline const QString TextFileTooLarge = QStringLiteral("It is larger than %1 MB");
@@ -72,6 +77,11 @@ constexpr qint64 SpreadsheetRatioFreeBytes = 16777216;       // ratio checked pa
 constexpr int SpreadsheetMaxCompressionRatio = 500;
 constexpr qint64 SpreadsheetMaxXlsBytes = 268435456;         // a whole .xls is read into memory
 constexpr int SpreadsheetMaxCellChars = 32767;
+// Bytes of one cell's stored text before the _xHHHH_ escapes are decoded: seven per character at most.
+constexpr qint64 SpreadsheetMaxCellTextBytes = qint64(7) * SpreadsheetMaxCellChars;
+// XML of a .xlsx: workbooks nest elements a dozen levels at most and never hold long tags or comments.
+constexpr int SpreadsheetMaxXmlDepth = 32;
+constexpr qint64 SpreadsheetMaxXmlTokenBytes = 1048576;      // one tag with its attributes, comment, instruction
 // Spreadsheet errors (%1 the full path, %2 the reason; sheet errors: %2 the sheet, %3 the reason)
 inline const QString CannotOpenWorkbook = QStringLiteral("Cannot open workbook \"%1\". %2");
 inline const QString CannotReadSheet = QStringLiteral("Cannot read sheet \"%2\" of workbook \"%1\". %3");
@@ -81,6 +91,16 @@ inline const QString OpenDocumentNotSupported = QStringLiteral("OpenDocument spr
 inline const QString WorkbookDamaged = QStringLiteral("The file is damaged: %1");
 inline const QString WorkbookTooLarge = QStringLiteral("It is too large: %1");
 inline const QString XmlDoctypeRefused = QStringLiteral("Part \"%1\" declares a document type or entities, which workbooks never do.");
+inline const QString XmlTooDeep = QStringLiteral("Part \"%1\" nests elements more than %2 levels deep, which workbooks never do.");
+inline const QString XmlTokenTooLong = QStringLiteral("Part \"%1\" holds a tag or comment longer than %2 bytes, which workbooks never do.");
+inline const QString ZipNotAWorkbook = QStringLiteral("It is a zip archive without a workbook part, not an .xlsx workbook.");
+inline const QString WorkbookNoSheets = QStringLiteral("It has no worksheets.");
+// reasons of WorkbookDamaged and WorkbookTooLarge
+inline const QString CellRefMalformed = QStringLiteral("cell reference \"%1\" is not a column and row such as B7.");
+inline const QString CellRefOutside = QStringLiteral("cell reference \"%1\" lies outside %2 rows and %3 columns.");
+inline const QString RowNumberMalformed = QStringLiteral("row number \"%1\" is not a whole number.");
+inline const QString CellTextTooLong = QStringLiteral("cell (%1, %2) holds more than %3 characters.");
+inline const QString SharedStringTooLong = QStringLiteral("shared string %1 holds more than %2 characters.");
 inline const QString XlsEncrypted = QStringLiteral("It is protected by a password.");
 inline const QString XlsFormulaUnreadable = QStringLiteral("The saved values of its formula cells cannot be read: %1");
 inline const QString ServerNoWorkbook = QStringLiteral("No workbook is open.");

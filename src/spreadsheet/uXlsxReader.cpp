@@ -6,6 +6,7 @@
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
+#include "common/uFileOpen.h"
 
 #include <QFile>
 
@@ -17,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -125,7 +127,7 @@ private:
     {
         std::string Path;  // empty when its relationship is missing
     };
-    void Open();
+    void Open(int fd);
     bool HasPart(const std::string &name) const;
     std::string ReadSmallPart(const std::string &name);
     // Streams part `name` through an expat parser that calls the handlers with `user`.
@@ -155,6 +157,11 @@ struct TParseGuard
     bool Refused = false;
     QString Failure;  // set by a handler that stops the parse
     void *User = nullptr;
+    QString PartName;
+    // The part's own handlers, called through OnStart and OnEnd, which keep the depth.
+    XML_StartElementHandler Start = nullptr;
+    XML_EndElementHandler End = nullptr;
+    int Depth = 0;  // elements open, the one being started included
     ~TParseGuard()
     {
         if (Parser)
@@ -188,10 +195,37 @@ void StopWith(void *data, const QString &reason)
     XML_StopParser(g->Parser, XML_FALSE);
 }
 
+// 1 for the root element
+int Depth(void *data) { return static_cast<TParseGuard *>(data)->Depth; }
+
+// expat keeps state for every open element, so the depth is what bounds its
+// memory; workbooks nest a dozen levels at most.
+void XMLCALL OnStart(void *data, const XML_Char *name, const XML_Char **atts)
+{
+    auto *g = static_cast<TParseGuard *>(data);
+    if (++g->Depth > DataConst::SpreadsheetMaxXmlDepth)
+        return StopWith(data, DataConst::XmlTooDeep.arg(g->PartName).arg(DataConst::SpreadsheetMaxXmlDepth));
+    if (g->Start)
+        g->Start(data, name, atts);
+}
+
+void XMLCALL OnEnd(void *data, const XML_Char *name)
+{
+    auto *g = static_cast<TParseGuard *>(data);
+    if (g->Depth-- > DataConst::SpreadsheetMaxXmlDepth)
+        return;
+    if (g->End)
+        g->End(data, name);
+}
+
 TXlsxReader::TXlsxReader(const QString &fileName) : FFileName(fileName)
 {
+    QString reason;
+    const int fd = FileOpen::OpenRegularFile(fileName, reason);
+    if (fd < 0)
+        throw ESorvantaError(DataConst::CannotOpenFile.arg(FFileName, reason));
     try {
-        Open();
+        Open(fd);
     } catch (const TReadFailure &f) {
         if (FZip)
             zip_discard(FZip);
@@ -239,13 +273,16 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
 
     TParseGuard guard;
     guard.User = user;
+    guard.PartName = partName;
+    guard.Start = start;
+    guard.End = end;
     guard.Parser = XML_ParserCreate("UTF-8");
     if (!guard.Parser)
         Fail(QStringLiteral("Out of memory."));
     XML_SetUserData(guard.Parser, &guard);
     XML_SetStartDoctypeDeclHandler(guard.Parser, OnDoctype);
     XML_SetEntityDeclHandler(guard.Parser, OnEntityDecl);
-    XML_SetElementHandler(guard.Parser, start, end);
+    XML_SetElementHandler(guard.Parser, OnStart, OnEnd);
     XML_SetCharacterDataHandler(guard.Parser, text);
 
     constexpr int chunk = 1 << 18;
@@ -280,6 +317,12 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
         }
         if (last)
             break;
+        // What expat holds back unparsed is the start of a token it has not seen the end of: a tag
+        // with its attributes, a comment, a processing instruction. It scans that again with every
+        // chunk, so a long one would cost time by the square of its length.
+        const XML_Index at = XML_GetCurrentByteIndex(guard.Parser);
+        if (total - std::max<XML_Index>(at, 0) > DataConst::SpreadsheetMaxXmlTokenBytes)
+            Fail(DataConst::XmlTokenTooLong.arg(partName).arg(DataConst::SpreadsheetMaxXmlTokenBytes));
     }
 }
 
@@ -351,6 +394,9 @@ struct TWorkbookState
 void XMLCALL WorkbookStart(void *data, const XML_Char *name, const XML_Char **atts)
 {
     auto *s = State<TWorkbookState>(data);
+    // The main part of a document of another kind (a word-processing or presentation file renamed)
+    if (Depth(data) == 1 && !Is(name, "workbook"))
+        return StopWith(data, DataConst::ZipNotAWorkbook);
     if (Is(name, "sheet")) {
         if (s->Names.size() >= DataConst::SpreadsheetMaxSheets)
             return StopWith(data, DataConst::WorkbookTooLarge.arg(
@@ -366,7 +412,9 @@ void XMLCALL WorkbookStart(void *data, const XML_Char *name, const XML_Char **at
 
 struct TStylesState
 {
-    std::map<int, QString> Codes;
+    // The kind of each custom format, worked out once when its code is read: thousands
+    // of cell formats may share one long code.
+    std::map<int, TNumberKind> Kinds;
     std::vector<int> XfFormats;
     bool InCellXfs = false;
 };
@@ -377,8 +425,10 @@ void XMLCALL StylesStart(void *data, const XML_Char *name, const XML_Char **atts
     const char *local = LocalName(name);
     if (std::strcmp(local, "numFmt") == 0) {
         const char *id = Attr(atts, "numFmtId");
-        if (id)
-            s->Codes[std::atoi(id)] = U(Attr(atts, "formatCode"));
+        if (id) {
+            const int numFmtId = std::atoi(id);
+            s->Kinds[numFmtId] = NumberKindOfFormat(numFmtId, U(Attr(atts, "formatCode")));
+        }
     } else if (std::strcmp(local, "cellXfs") == 0) {
         s->InCellXfs = true;
     } else if (std::strcmp(local, "xf") == 0 && s->InCellXfs) {
@@ -401,21 +451,18 @@ void TXlsxReader::ReadStyles(const std::string &path)
     ParsePart(path, DataConst::SpreadsheetMaxSmallPartBytes, &state, StylesStart, StylesEnd, nullptr);
     FXfKinds.reserve(state.XfFormats.size());
     for (int id : state.XfFormats) {
-        auto it = state.Codes.find(id);
-        FXfKinds.push_back(NumberKindOfFormat(id, it == state.Codes.end() ? QString() : it->second));
+        auto it = state.Kinds.find(id);
+        FXfKinds.push_back(it == state.Kinds.end() ? NumberKindOfFormat(id, QString()) : it->second);
     }
 }
 
-void TXlsxReader::Open()
+// Takes over `fd`, the open file.
+void TXlsxReader::Open(int fd)
 {
-    QFile probe(FFileName);
-    if (!probe.open(QIODevice::ReadOnly))
-        Fail(probe.errorString());
-    probe.close();
-
     int error = 0;
-    FZip = zip_open(QFile::encodeName(FFileName).constData(), ZIP_RDONLY, &error);
+    FZip = zip_fdopen(fd, ZIP_RDONLY, &error);
     if (!FZip) {
+        ::close(fd);
         zip_error_t ze;
         zip_error_init_with_code(&ze, error);
         const QString reason = U(zip_error_strerror(&ze));
@@ -440,7 +487,7 @@ void TXlsxReader::Open()
     if (workbookPath.empty() && HasPart("xl/workbook.xml"))
         workbookPath = "xl/workbook.xml";
     if (workbookPath.empty() || !HasPart(workbookPath))
-        Fail(DataConst::WorkbookDamaged.arg(QStringLiteral("it is a zip archive without a workbook part.")));
+        Fail(DataConst::ZipNotAWorkbook);
 
     TWorkbookState wb;
     ParsePart(workbookPath, DataConst::SpreadsheetMaxSmallPartBytes, &wb, WorkbookStart, nullptr, nullptr);
@@ -510,8 +557,12 @@ void XMLCALL SharedEnd(void *data, const XML_Char *name)
 void XMLCALL SharedText(void *data, const XML_Char *text, int len)
 {
     auto *s = State<TSharedState>(data);
-    if (s->InText)
-        s->Raw.append(text, size_t(len));
+    if (!s->InText)
+        return;
+    if (s->Text.size() + s->Raw.size() + size_t(len) > size_t(DataConst::SpreadsheetMaxCellTextBytes))
+        return StopWith(data, DataConst::WorkbookTooLarge.arg(
+                                  DataConst::SharedStringTooLong.arg(s->Pool->Count()).arg(DataConst::SpreadsheetMaxCellChars)));
+    s->Raw.append(text, size_t(len));
 }
 
 void TXlsxReader::ReadSharedStrings()
@@ -553,31 +604,34 @@ struct TSheetState
     std::string Scratch;
 };
 
-// "AB12" to column 28, row 12; false when it is no cell reference.
-bool ParseCellRef(const char *ref, int &row, int &column)
+enum class TCellRef { Ok, Malformed, Outside };
+
+// "AB12" to column 28, row 12 ("AB" alone, or "AB0": row 0, the row of the <row> element). Letters then digits, or it is no cell
+// reference; one that is, but names a place past the last row or column, lies outside.
+TCellRef ParseCellRef(const char *ref, int &row, int &column)
 {
-    int64_t c = 0, r = 0;
     const char *p = ref;
-    while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) {
-        c = c * 26 + ((*p | 0x20) - 'a' + 1);
-        if (c > DataConst::SpreadsheetMaxColumns)
-            return false;
+    while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'))
         ++p;
-    }
-    if (p == ref)
-        return false;
     const char *digits = p;
-    while (*p >= '0' && *p <= '9') {
-        r = r * 10 + (*p - '0');
-        if (r > DataConst::SpreadsheetMaxRows)
-            return false;
+    while (*p >= '0' && *p <= '9')
         ++p;
+    if (digits == ref || *p != 0)
+        return TCellRef::Malformed;
+    int64_t c = 0, r = 0;
+    for (const char *q = ref; q < digits; ++q) {
+        c = c * 26 + ((*q | 0x20) - 'a' + 1);
+        if (c > DataConst::SpreadsheetMaxColumns)
+            return TCellRef::Outside;
     }
-    if (*p != 0)
-        return false;
+    for (const char *q = digits; q < p; ++q) {
+        r = r * 10 + (*q - '0');
+        if (r > DataConst::SpreadsheetMaxRows)
+            return TCellRef::Outside;
+    }
     column = int(c);
-    row = p == digits ? 0 : int(r);
-    return true;
+    row = int(r);
+    return TCellRef::Ok;
 }
 
 void XMLCALL SheetStart(void *data, const XML_Char *name, const XML_Char **atts)
@@ -602,12 +656,16 @@ void XMLCALL SheetStart(void *data, const XML_Char *name, const XML_Char **atts)
             int row = s->Row, column = s->NextColumn;
             if (ref) {
                 int r = 0;
-                if (!ParseCellRef(ref, r, column))
-                    return StopWith(data, DataConst::WorkbookTooLarge.arg(
-                                              QStringLiteral("cell reference \"%1\" lies outside %2 rows and %3 columns.")
-                                                  .arg(U(ref))
-                                                  .arg(DataConst::SpreadsheetMaxRows)
-                                                  .arg(DataConst::SpreadsheetMaxColumns)));
+                switch (ParseCellRef(ref, r, column)) {
+                case TCellRef::Ok:
+                    break;
+                case TCellRef::Malformed:
+                    return StopWith(data, DataConst::WorkbookDamaged.arg(DataConst::CellRefMalformed.arg(U(ref))));
+                case TCellRef::Outside:
+                    return StopWith(data, DataConst::WorkbookTooLarge.arg(DataConst::CellRefOutside.arg(U(ref))
+                                                                              .arg(DataConst::SpreadsheetMaxRows)
+                                                                              .arg(DataConst::SpreadsheetMaxColumns)));
+                }
                 if (r > 0)
                     row = r;
             }
@@ -621,6 +679,7 @@ void XMLCALL SheetStart(void *data, const XML_Char *name, const XML_Char **atts)
             s->NextColumn = column + 1;
             s->Value.clear();
             s->Text.clear();
+            s->Scratch.clear();
             s->Type = TCellType::Number;
             if (type) {
                 switch (type[0]) {
@@ -662,7 +721,10 @@ void XMLCALL SheetStart(void *data, const XML_Char *name, const XML_Char **atts)
                     r = atts[i + 1];
             long row = s->Row + 1;
             if (r) {
-                row = std::strtol(r, nullptr, 10);
+                char *end = nullptr;
+                row = std::strtol(r, &end, 10);
+                if (end == r || *end != 0)
+                    return StopWith(data, DataConst::WorkbookDamaged.arg(DataConst::RowNumberMalformed.arg(U(r))));
                 if (row < 1 || row > DataConst::SpreadsheetMaxRows)
                     return StopWith(data, DataConst::WorkbookTooLarge.arg(
                                               QStringLiteral("row number %1 lies outside 1 to %2.").arg(U(r)).arg(DataConst::SpreadsheetMaxRows)));
@@ -778,9 +840,15 @@ void XMLCALL SheetEnd(void *data, const XML_Char *name)
 void XMLCALL SheetText(void *data, const XML_Char *text, int len)
 {
     auto *s = State<TSheetState>(data);
+    if (!s->InValue && !s->InText)
+        return;
+    // The text of one cell, stored escapes and all, against what a cell can hold
+    if (s->Value.size() + s->Text.size() + s->Scratch.size() + size_t(len) > size_t(DataConst::SpreadsheetMaxCellTextBytes))
+        return StopWith(data, DataConst::WorkbookTooLarge.arg(
+                                  DataConst::CellTextTooLong.arg(s->CellRow).arg(s->CellColumn).arg(DataConst::SpreadsheetMaxCellChars)));
     if (s->InValue)
         s->Value.append(text, size_t(len));
-    else if (s->InText)
+    else
         s->Scratch.append(text, size_t(len));
 }
 

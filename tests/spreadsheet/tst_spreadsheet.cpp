@@ -5,6 +5,7 @@
 #include "common/uErrors.h"
 #include "spreadsheet/uSheetData.h"
 #include "spreadsheet/uSpreadsheetServer.h"
+#include "spreadsheet/uWorkbookReader.h"
 #include "spreadsheet/uWorkbookWriter.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <zip.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -335,6 +338,30 @@ private slots:
         QVERIFY2(!error.isNull(), "no error");
         QVERIFY2(error.contains(path), qPrintable(error));
         QVERIFY2(error.contains(reason), qPrintable(error));
+    }
+
+    // What is not a regular file is refused as it is opened, before a first byte is read
+    // (a named pipe would block the read for good), with the reason Import From Text gives.
+    void notRegularFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder") << "folder.xlsx" << "Is a directory";
+        QTest::newRow("named pipe") << "pipe.xlsx" << DataConst::FileIsPipe;
+        QTest::newRow("device") << "/dev/zero" << DataConst::FileIsDevice;
+    }
+    void notRegularFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("folder.xlsx"));
+        QCOMPARE(mkfifo(QFile::encodeName(dir.filePath("pipe.xlsx")).constData(), 0600), 0);
+        const QString path = QDir(dir.path()).filePath(name);  // an absolute name stays as it is
+        auto app = CreateSpreadsheetApp();
+        QCOMPARE(ErrorOf([&] { app->WorkBooksOpen(path); }), DataConst::CannotOpenFile.arg(path, reason));
+        // the .xlsx reader, which the fuzz target calls by itself, checks too
+        QCOMPARE(ErrorOf([&] { OpenXlsxWorkbook(path); }), DataConst::CannotOpenFile.arg(path, reason));
     }
 
     void tooManyZipEntries()
