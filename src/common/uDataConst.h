@@ -74,7 +74,7 @@ constexpr int SpreadsheetMaxSheets = 4096;
 constexpr qint64 SpreadsheetMaxPartBytes = 1073741824;       // unpacked size of one part of a .xlsx
 constexpr qint64 SpreadsheetMaxSmallPartBytes = 67108864;    // workbook, relations, styles
 constexpr qint64 SpreadsheetRatioFreeBytes = 16777216;       // ratio checked past this many bytes
-constexpr int SpreadsheetMaxCompressionRatio = 500;
+constexpr int SpreadsheetMaxCompressionRatio = 100;                // as Apache POI allows by default
 constexpr qint64 SpreadsheetMaxXlsBytes = 268435456;         // a whole .xls is read into memory
 constexpr int SpreadsheetMaxCellChars = 32767;
 // Bytes of one cell's stored text before the _xHHHH_ escapes are decoded: seven per character at most.

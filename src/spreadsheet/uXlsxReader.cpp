@@ -260,6 +260,18 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
         Fail(DataConst::WorkbookTooLarge.arg(
             QStringLiteral("part \"%1\" unpacks to %2 bytes, more than %3.").arg(partName).arg(st.size).arg(maxBytes)));
     const qint64 packed = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : 0;
+    const QString ratioFailure = DataConst::WorkbookTooLarge.arg(
+        QStringLiteral("part \"%1\" unpacks to more than %2 times its packed size.")
+            .arg(partName)
+            .arg(DataConst::SpreadsheetMaxCompressionRatio));
+    // A part that says so itself is refused before a byte of it is unpacked; one whose stated
+    // size is false, once it has unpacked that much.
+    const auto pastRatio = [packed](qint64 bytes) {
+        return bytes > DataConst::SpreadsheetRatioFreeBytes
+               && bytes > qint64(DataConst::SpreadsheetMaxCompressionRatio) * std::max<qint64>(packed, 1);
+    };
+    if ((st.valid & ZIP_STAT_SIZE) && pastRatio(qint64(st.size)))
+        Fail(ratioFailure);
 
     zip_file_t *file = zip_fopen_index(FZip, zip_uint64_t(index), 0);
     if (!file)
@@ -299,12 +311,8 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
         if (total > maxBytes)
             Fail(DataConst::WorkbookTooLarge.arg(
                 QStringLiteral("part \"%1\" unpacks to more than %2 bytes.").arg(partName).arg(maxBytes)));
-        if (total > DataConst::SpreadsheetRatioFreeBytes
-            && total > qint64(DataConst::SpreadsheetMaxCompressionRatio) * std::max<qint64>(packed, 1))
-            Fail(DataConst::WorkbookTooLarge.arg(
-                QStringLiteral("part \"%1\" unpacks to more than %2 times its packed size.")
-                    .arg(partName)
-                    .arg(DataConst::SpreadsheetMaxCompressionRatio)));
+        if (pastRatio(total))
+            Fail(ratioFailure);
         const bool last = n == 0;
         if (XML_ParseBuffer(guard.Parser, int(n), last) != XML_STATUS_OK) {
             if (guard.Refused)
