@@ -208,7 +208,7 @@ private slots:
         for (const char *name : {"text.xlsx", "truncated.xlsx", "noworkbook.xlsx", "sheet.ods",
                                  "doctype.xlsx", "text.xls", "truncated.xls"})
             QTest::newRow(name) << Fixtures + QLatin1String(name);
-        // elements nested three million deep, a document of another kind, a workbook without sheets
+        // elements nested two million deep, a document of another kind, a workbook without sheets
         for (const char *name : {"deep-workbook.xlsx", "word-document.xlsx", "no-worksheets.xlsx"})
             QTest::newRow(name) << QStringLiteral(SORVANTA_FIXTURES "/fuzz-regressions/xlsx-crafted/") + QLatin1String(name);
         // would block the program for good if it were read

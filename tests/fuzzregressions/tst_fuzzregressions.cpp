@@ -155,7 +155,7 @@ private slots:
     }
 
     // .xlsx files whose XML would make the reader spend time or memory far beyond
-    // their size (all under 200 KB), or that are no workbook: each is refused with
+    // their size (all under 20 KB), or that are no workbook: each is refused with
     // what is wrong, when it is opened or when its sheet is read.
     void craftedXlsx_data()
     {
@@ -167,11 +167,11 @@ private slots:
         const char *sheet = "xl/worksheets/sheet1.xml";
         QTest::newRow("deep workbook") << "deep-workbook.xlsx" << true << deep("xl/workbook.xml");
         QTest::newRow("deep sheet") << "deep-sheet.xlsx" << false << deep(sheet);
-        QTest::newRow("64 MB comment") << "long-comment.xlsx" << false << token(sheet);
-        QTest::newRow("16 MB attribute") << "long-attribute.xlsx" << false << token(sheet);
-        QTest::newRow("16 MB cell value") << "long-value.xlsx" << false
+        QTest::newRow("15 MB comment") << "long-comment.xlsx" << false << token(sheet);
+        QTest::newRow("15 MB attribute") << "long-attribute.xlsx" << false << token(sheet);
+        QTest::newRow("15 MB cell value") << "long-value.xlsx" << false
                                           << DataConst::WorkbookTooLarge.arg(DataConst::CellTextTooLong.arg(1).arg(1).arg(32767));
-        QTest::newRow("16 MB shared string") << "long-shared-string.xlsx" << false
+        QTest::newRow("15 MB shared string") << "long-shared-string.xlsx" << false
                                              << DataConst::WorkbookTooLarge.arg(DataConst::SharedStringTooLong.arg(0).arg(32767));
         QTest::newRow("malformed cell reference") << "malformed-ref.xlsx" << false
                                                   << "The file is damaged: cell reference \"1A\" is not a column and row such as B7.";
