@@ -130,6 +130,12 @@ private slots:
         QTest::newRow("scientific") << 164 << "0.00E+00" << int(TNumberKind::General);
         QTest::newRow("elapsed hours") << 164 << "[h]:mm:ss" << int(TNumberKind::Time);
         QTest::newRow("general code") << 164 << "General" << int(TNumberKind::General);
+        QTest::newRow("upper case") << 164 << "YYYY-MM-DD [H]" << int(TNumberKind::DateTime);
+        QTest::newRow("elapsed minutes, mixed case") << 164 << "[Mm]" << int(TNumberKind::Time);
+        QTest::newRow("bracket of two letters") << 164 << "[hm]0" << int(TNumberKind::General);
+        QTest::newRow("second section not read") << 164 << "0.00;yyyy" << int(TNumberKind::General);
+        QTest::newRow("unclosed quote") << 164 << "0\"yyyy" << int(TNumberKind::General);
+        QTest::newRow("escaped letter") << 164 << "0\\d" << int(TNumberKind::General);
     }
     void numberFormatKind()
     {
@@ -137,6 +143,22 @@ private slots:
         QFETCH(QString, code);
         QFETCH(int, kind);
         QCOMPARE(int(NumberKindOfFormat(id, code)), kind);
+        // asked again with the same text, as a reader asks for each cell format, and with a copy
+        QCOMPARE(int(NumberKindOfFormat(id, code)), kind);
+        QCOMPARE(int(NumberKindOfFormat(id, QString(code.constData(), code.size()))), kind);
+    }
+    // A code looked at once is remembered by its text, not by where it was asked from:
+    // a changed copy of it is looked at anew.
+    void numberFormatKindOfChangedCode()
+    {
+        QString code = QStringLiteral("0.00");
+        QCOMPARE(NumberKindOfFormat(164, code), TNumberKind::General);
+        code[0] = u'd';
+        QCOMPARE(NumberKindOfFormat(164, code), TNumberKind::Date);
+        code.chop(1);
+        QCOMPARE(NumberKindOfFormat(164, code), TNumberKind::Date);
+        code = QStringLiteral("hh");
+        QCOMPARE(NumberKindOfFormat(164, code), TNumberKind::Time);
     }
 
     void dateSerial_data()
