@@ -96,6 +96,24 @@ inline const QString XmlTokenTooLong = QStringLiteral("Part \"%1\" holds a tag o
 inline const QString ZipNotAWorkbook = QStringLiteral("It is a zip archive without a workbook part, not an .xlsx workbook.");
 inline const QString WorkbookNoSheets = QStringLiteral("It has no worksheets.");
 // reasons of WorkbookDamaged and WorkbookTooLarge
+inline const QString PartMissing = QStringLiteral("part \"%1\" is missing.");
+inline const QString PartLargerThan = QStringLiteral("part \"%1\" unpacks to %2 bytes, more than %3.");
+inline const QString PartPastRatio = QStringLiteral("part \"%1\" unpacks to more than %2 times its packed size.");
+inline const QString PartUnreadable = QStringLiteral("part \"%1\" cannot be unpacked (%2).");
+inline const QString PartPastSize = QStringLiteral("part \"%1\" unpacks to more than %2 bytes.");
+inline const QString PartNotXml = QStringLiteral("part \"%1\" is not well-formed XML (%2, line %3).");
+inline const QString ZipUnreadable = QStringLiteral("the zip container cannot be read (%1).");
+inline const QString TooManyParts = QStringLiteral("it holds %1 parts, more than %2.");
+inline const QString TooManySheets = QStringLiteral("it has more than %1 sheets.");
+inline const QString TooManySharedStrings = QStringLiteral("it has more than %1 shared strings.");
+inline const QString RowTooManyColumns = QStringLiteral("row %1 has more than %2 columns.");
+inline const QString RowNumberOutside = QStringLiteral("row number \"%1\" lies outside 1 to %2.");
+inline const QString TooManyRows = QStringLiteral("it has more than %1 rows.");
+inline const QString SharedStringMissing = QStringLiteral("cell (%1, %2) refers to shared string %3, which does not exist.");
+inline const QString TooManyCells = QStringLiteral("the sheet has more than %1 cells with values.");
+inline const QString SheetPartUnnamed = QStringLiteral("the sheet's part is not named in the workbook.");
+// a whole reason
+inline const QString OutOfMemory = QStringLiteral("Out of memory.");
 inline const QString CellRefMalformed = QStringLiteral("cell reference \"%1\" is not a column and row such as B7.");
 inline const QString CellRefOutside = QStringLiteral("cell reference \"%1\" lies outside %2 rows and %3 columns.");
 inline const QString RowNumberMalformed = QStringLiteral("row number \"%1\" is not a whole number.");

@@ -251,17 +251,17 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
     const QString partName = U(name.c_str());
     const zip_int64_t index = zip_name_locate(FZip, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
     if (index < 0)
-        Fail(DataConst::WorkbookDamaged.arg(QStringLiteral("part \"%1\" is missing.").arg(partName)));
+        Fail(DataConst::WorkbookDamaged.arg(DataConst::PartMissing.arg(partName)));
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0)
         Fail(DataConst::WorkbookDamaged.arg(U(zip_strerror(FZip))));
     if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(maxBytes))
         Fail(DataConst::WorkbookTooLarge.arg(
-            QStringLiteral("part \"%1\" unpacks to %2 bytes, more than %3.").arg(partName).arg(st.size).arg(maxBytes)));
+            DataConst::PartLargerThan.arg(partName).arg(st.size).arg(maxBytes)));
     const qint64 packed = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : 0;
     const QString ratioFailure = DataConst::WorkbookTooLarge.arg(
-        QStringLiteral("part \"%1\" unpacks to more than %2 times its packed size.")
+        DataConst::PartPastRatio
             .arg(partName)
             .arg(DataConst::SpreadsheetMaxCompressionRatio));
     // A part that says so itself is refused before a byte of it is unpacked; one whose stated
@@ -276,7 +276,7 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
     zip_file_t *file = zip_fopen_index(FZip, zip_uint64_t(index), 0);
     if (!file)
         Fail(DataConst::WorkbookDamaged.arg(
-            QStringLiteral("part \"%1\" cannot be unpacked (%2).").arg(partName, U(zip_strerror(FZip)))));
+            DataConst::PartUnreadable.arg(partName, U(zip_strerror(FZip)))));
     struct TCloser
     {
         zip_file_t *F;
@@ -290,7 +290,7 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
     guard.End = end;
     guard.Parser = XML_ParserCreate("UTF-8");
     if (!guard.Parser)
-        Fail(QStringLiteral("Out of memory."));
+        Fail(DataConst::OutOfMemory);
     XML_SetUserData(guard.Parser, &guard);
     XML_SetStartDoctypeDeclHandler(guard.Parser, OnDoctype);
     XML_SetEntityDeclHandler(guard.Parser, OnEntityDecl);
@@ -302,15 +302,15 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
     for (;;) {
         void *buf = XML_GetBuffer(guard.Parser, chunk);
         if (!buf)
-            Fail(QStringLiteral("Out of memory."));
+            Fail(DataConst::OutOfMemory);
         const zip_int64_t n = zip_fread(file, buf, chunk);
         if (n < 0)
             Fail(DataConst::WorkbookDamaged.arg(
-                QStringLiteral("part \"%1\" cannot be unpacked (%2).").arg(partName, U(zip_file_strerror(file)))));
+                DataConst::PartUnreadable.arg(partName, U(zip_file_strerror(file)))));
         total += n;
         if (total > maxBytes)
             Fail(DataConst::WorkbookTooLarge.arg(
-                QStringLiteral("part \"%1\" unpacks to more than %2 bytes.").arg(partName).arg(maxBytes)));
+                DataConst::PartPastSize.arg(partName).arg(maxBytes)));
         if (pastRatio(total))
             Fail(ratioFailure);
         const bool last = n == 0;
@@ -319,7 +319,7 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
                 Fail(DataConst::XmlDoctypeRefused.arg(partName));
             if (!guard.Failure.isEmpty())
                 Fail(guard.Failure);
-            Fail(DataConst::WorkbookDamaged.arg(QStringLiteral("part \"%1\" is not well-formed XML (%2, line %3).")
+            Fail(DataConst::WorkbookDamaged.arg(DataConst::PartNotXml
                                                     .arg(partName, U(XML_ErrorString(XML_GetErrorCode(guard.Parser))))
                                                     .arg(XML_GetCurrentLineNumber(guard.Parser))));
         }
@@ -408,7 +408,7 @@ void XMLCALL WorkbookStart(void *data, const XML_Char *name, const XML_Char **at
     if (Is(name, "sheet")) {
         if (s->Names.size() >= DataConst::SpreadsheetMaxSheets)
             return StopWith(data, DataConst::WorkbookTooLarge.arg(
-                                      QStringLiteral("it has more than %1 sheets.").arg(DataConst::SpreadsheetMaxSheets)));
+                                      DataConst::TooManySheets.arg(DataConst::SpreadsheetMaxSheets)));
         const char *id = Attr(atts, "id", true);
         s->Names.append(U(Attr(atts, "name")));
         s->Ids.push_back(id ? id : "");
@@ -475,12 +475,12 @@ void TXlsxReader::Open(int fd)
         zip_error_init_with_code(&ze, error);
         const QString reason = U(zip_error_strerror(&ze));
         zip_error_fini(&ze);
-        Fail(DataConst::WorkbookDamaged.arg(QStringLiteral("the zip container cannot be read (%1).").arg(reason)));
+        Fail(DataConst::WorkbookDamaged.arg(DataConst::ZipUnreadable.arg(reason)));
     }
     const zip_int64_t entries = zip_get_num_entries(FZip, 0);
     if (entries > DataConst::SpreadsheetMaxZipEntries)
         Fail(DataConst::WorkbookTooLarge.arg(
-            QStringLiteral("it holds %1 parts, more than %2.").arg(entries).arg(DataConst::SpreadsheetMaxZipEntries)));
+            DataConst::TooManyParts.arg(entries).arg(DataConst::SpreadsheetMaxZipEntries)));
 
     if (HasPart("mimetype")) {
         const std::string mime = ReadSmallPart("mimetype");
@@ -554,7 +554,7 @@ void XMLCALL SharedEnd(void *data, const XML_Char *name)
         s->InText = false;
     } else if (std::strcmp(local, "si") == 0) {
         if (s->Pool->Count() >= uint32_t(DataConst::SpreadsheetMaxSharedStrings))
-            return StopWith(data, DataConst::WorkbookTooLarge.arg(QStringLiteral("it has more than %1 shared strings.")
+            return StopWith(data, DataConst::WorkbookTooLarge.arg(DataConst::TooManySharedStrings
                                                                       .arg(DataConst::SpreadsheetMaxSharedStrings)));
         s->Pool->Add(s->Text);
     } else if (std::strcmp(local, "rPh") == 0) {
@@ -681,7 +681,7 @@ void XMLCALL SheetStart(void *data, const XML_Char *name, const XML_Char **atts)
                 row = 1;
             if (column > DataConst::SpreadsheetMaxColumns)
                 return StopWith(data, DataConst::WorkbookTooLarge.arg(
-                                          QStringLiteral("row %1 has more than %2 columns.").arg(row).arg(DataConst::SpreadsheetMaxColumns)));
+                                          DataConst::RowTooManyColumns.arg(row).arg(DataConst::SpreadsheetMaxColumns)));
             s->CellRow = row;
             s->CellColumn = column;
             s->NextColumn = column + 1;
@@ -735,10 +735,10 @@ void XMLCALL SheetStart(void *data, const XML_Char *name, const XML_Char **atts)
                     return StopWith(data, DataConst::WorkbookDamaged.arg(DataConst::RowNumberMalformed.arg(U(r))));
                 if (row < 1 || row > DataConst::SpreadsheetMaxRows)
                     return StopWith(data, DataConst::WorkbookTooLarge.arg(
-                                              QStringLiteral("row number %1 lies outside 1 to %2.").arg(U(r)).arg(DataConst::SpreadsheetMaxRows)));
+                                              DataConst::RowNumberOutside.arg(U(r)).arg(DataConst::SpreadsheetMaxRows)));
             } else if (row > DataConst::SpreadsheetMaxRows) {
                 return StopWith(data, DataConst::WorkbookTooLarge.arg(
-                                          QStringLiteral("it has more than %1 rows.").arg(DataConst::SpreadsheetMaxRows)));
+                                          DataConst::TooManyRows.arg(DataConst::SpreadsheetMaxRows)));
             }
             s->Row = int(row);
             s->NextColumn = 1;
@@ -763,7 +763,7 @@ void FinishCell(void *data, TSheetState *s)
         auto r = std::from_chars(s->Value.data(), s->Value.data() + s->Value.size(), index);
         if (r.ec != std::errc() || index >= s->SharedCount)
             return StopWith(data, DataConst::WorkbookDamaged.arg(
-                                      QStringLiteral("cell (%1, %2) refers to shared string %3, which does not exist.")
+                                      DataConst::SharedStringMissing
                                           .arg(row)
                                           .arg(column)
                                           .arg(U(s->Value.c_str()))));
@@ -810,7 +810,7 @@ void FinishCell(void *data, TSheetState *s)
     }
     if (!ok)
         StopWith(data, DataConst::WorkbookTooLarge.arg(
-                           QStringLiteral("the sheet has more than %1 cells with values.").arg(DataConst::SpreadsheetMaxCells)));
+                           DataConst::TooManyCells.arg(DataConst::SpreadsheetMaxCells)));
 }
 
 void XMLCALL SheetEnd(void *data, const XML_Char *name)
@@ -869,7 +869,7 @@ std::unique_ptr<TSheetData> TXlsxReader::ReadSheet(int index)
         if (!FZip)
             Fail(DataConst::ServerNoWorkbook);
         if (FSheets[size_t(index)].Path.empty())
-            Fail(DataConst::WorkbookDamaged.arg(QStringLiteral("the sheet's part is not named in the workbook.")));
+            Fail(DataConst::WorkbookDamaged.arg(DataConst::SheetPartUnnamed));
         ReadSharedStrings();
         auto sheet = std::make_unique<TSheetData>(FShared);
         TSheetState state;
