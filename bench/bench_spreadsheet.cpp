@@ -1,6 +1,11 @@
 // Reads one column of a million-row workbook and exports a million lines
 // through the spreadsheet server; prints wall times and peak memory.
 // Usage: bench_spreadsheet [rows]   (default 1000000)
+//        bench_spreadsheet --hostile [workbook...]
+// The second form opens each workbook as the column picker does (every sheet
+// activated, its header row read) and prints time, peak memory and whether it
+// was read or refused, beside unpacking every part of the same file with
+// libzip alone; by default the crafted files of the fuzz regressions.
 // Every measured step runs in a fresh copy of this program, so that each peak
 // RSS is its own; "children" is the peak of the processes a step started (the
 // .xls reader's child). The .xls step needs LibreOffice (soffice) to make its
@@ -21,6 +26,7 @@
 
 #include <freexl.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include "uBenchSupport.h"
 
@@ -92,13 +98,71 @@ bool Generate(const QString &path, qint64 rows)
     return workbook_close(book) == LXW_NO_ERROR;
 }
 
+// Every part of a zip file unpacked and thrown away: the least any reader of it does.
+bool Unpack(const QString &path, qint64 &bytes)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return false;
+    static char buffer[1 << 18];
+    const zip_int64_t entries = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        zip_file_t *file = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        if (!file)
+            continue;
+        zip_int64_t n;
+        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
+            bytes += n;
+        zip_fclose(file);
+    }
+    zip_discard(zip);
+    return true;
+}
+
+// As the column picker opens a workbook: every sheet activated, its header row read.
+QString OpenAsThePickerDoes(const QString &path)
+{
+    try {
+        auto app = CreateSpreadsheetApp();
+        app->WorkBooksOpen(path);
+        const int sheets = app->WorkSheetsCount();
+        for (int i = 1; i <= sheets; ++i) {
+            app->WorkSheetActivate(i);
+            for (int c = 1; c <= 100 && !app->Cells(1, c).isEmpty(); ++c) {
+            }
+        }
+        return QStringLiteral("read, %1 sheets").arg(sheets);
+    } catch (const ESorvantaError &error) {
+        const QString text = error.Message();
+        return QStringLiteral("refused: ") + text.mid(text.lastIndexOf(QStringLiteral("\". ")) + 3);
+    }
+}
+
 // One step, in this process: "generate PATH ROWS", "idle LABEL", "read PATH LABEL",
-// "export FOLDER ROWS LABEL".
+// "export FOLDER ROWS LABEL", "unpack PATH", "picker PATH".
 int Step(int argc, char **argv)
 {
     try {
         QElapsedTimer timer;
-        if (std::strcmp(argv[2], "generate") == 0 && argc == 5) {
+        if (std::strcmp(argv[2], "unpack") == 0 && argc == 4) {
+            const QString path = QString::fromLocal8Bit(argv[3]);
+            qint64 bytes = 0;
+            timer.start();
+            const bool ok = Unpack(path, bytes);
+            std::printf("  %-28s %6lld ms  peak RSS %4ld MB  %s\n", "unpacking alone (libzip)",
+                        static_cast<long long>(timer.elapsed()), PeakRssMb(),
+                        ok ? qPrintable(QStringLiteral("%1 MB unpacked").arg(bytes / 1e6, 0, 'f', 1))
+                           : "not a zip file");
+            std::fflush(stdout);
+        } else if (std::strcmp(argv[2], "picker") == 0 && argc == 4) {
+            const QString path = QString::fromLocal8Bit(argv[3]);
+            timer.start();
+            const QString outcome = OpenAsThePickerDoes(path);
+            std::printf("  %-28s %6lld ms  peak RSS %4ld MB  %s\n", "opened as the picker does",
+                        static_cast<long long>(timer.elapsed()), PeakRssMb(), qPrintable(outcome));
+            std::fflush(stdout);
+        } else if (std::strcmp(argv[2], "generate") == 0 && argc == 5) {
             return Generate(QString::fromLocal8Bit(argv[3]), std::atoll(argv[4])) ? 0 : 1;
         } else if (std::strcmp(argv[2], "idle") == 0) {
             Report(argv[3], 0, 0, QString());
@@ -170,6 +234,23 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], "--step") == 0)
         return Step(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--hostile") == 0) {
+        QStringList files;
+        for (int i = 2; i < argc; ++i)
+            files << QString::fromLocal8Bit(argv[i]);
+        if (files.isEmpty()) {
+            const QDir crafted(QStringLiteral(SORVANTA_FIXTURES "/fuzz-regressions/xlsx-crafted"));
+            for (const QString &name : crafted.entryList({QStringLiteral("*.xlsx")}, QDir::Files, QDir::Name))
+                files << crafted.filePath(name);
+        }
+        bool ok = Run({QStringLiteral("idle"), QStringLiteral("empty process")});
+        for (const QString &file : files) {
+            std::printf("%s (%.1f KB)\n", qPrintable(QFileInfo(file).fileName()), QFileInfo(file).size() / 1e3);
+            std::fflush(stdout);
+            ok = Run({QStringLiteral("unpack"), file}) && Run({QStringLiteral("picker"), file}) && ok;
+        }
+        return ok ? 0 : 1;
+    }
 
     const qint64 rows = argc > 1 ? std::atoll(argv[1]) : 1000000;
     const qint64 xlsRows = 65000;

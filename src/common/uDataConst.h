@@ -48,6 +48,11 @@ inline const QString CannotCreateFile = QStringLiteral("Cannot create file \"%1\
 inline const QString CannotReadUtf8 = QStringLiteral(
     "Cannot read file \"%1\". It is marked as UTF-8 but is not valid UTF-8 at byte %2.");
 inline const QString StreamWriteError = QStringLiteral("Stream write error");
+// Only regular files are read (both imports); what else a name can stand for, as the reason of CannotOpenFile
+inline const QString FileIsPipe = QStringLiteral("It is a named pipe, not a file");
+inline const QString FileIsSocket = QStringLiteral("It is a socket, not a file");
+inline const QString FileIsDevice = QStringLiteral("It is a device, not a file");
+inline const QString FileNotRegular = QStringLiteral("It is not a regular file");
 // Text files are read whole into memory; a larger file is refused before reading.
 constexpr qint64 TextFileMaxBytes = qint64(1) << 30;
 inline const QString TextFileTooLarge = QStringLiteral("It is larger than %1 MB");
@@ -71,7 +76,7 @@ constexpr int SpreadsheetMaxSheets = 4096;
 constexpr qint64 SpreadsheetMaxPartBytes = 1073741824;       // unpacked size of one part of a .xlsx
 constexpr qint64 SpreadsheetMaxSmallPartBytes = 67108864;    // workbook, relations, styles
 constexpr qint64 SpreadsheetRatioFreeBytes = 16777216;       // ratio checked past this many bytes
-constexpr int SpreadsheetMaxCompressionRatio = 500;
+constexpr int SpreadsheetMaxCompressionRatio = 100;                // as Apache POI allows by default
 constexpr qint64 SpreadsheetMaxXlsBytes = 268435456;         // a whole .xls is read into memory
 // An .xls is read whole in a child process with limits of its own; the program
 // receives only the sheets' names and cells. Memory and output budgets grow
@@ -89,6 +94,11 @@ constexpr int XlsMaxTextBytes = 3 * 65535;                   // a text of an .xl
 constexpr int XlsMaxNameBytes = 1024;                        // a sheet name in the child's answer
 constexpr int XlsMaxReasonBytes = 4096;                      // a refusal in the child's answer
 constexpr int SpreadsheetMaxCellChars = 32767;
+// Bytes of one cell's stored text before the _xHHHH_ escapes are decoded: seven per character at most.
+constexpr qint64 SpreadsheetMaxCellTextBytes = qint64(7) * SpreadsheetMaxCellChars;
+// XML of a .xlsx: workbooks nest elements a dozen levels at most and never hold long tags or comments.
+constexpr int SpreadsheetMaxXmlDepth = 32;
+constexpr qint64 SpreadsheetMaxXmlTokenBytes = 1048576;      // one tag with its attributes, comment, instruction
 // Spreadsheet errors (%1 the full path, %2 the reason; sheet errors: %2 the sheet, %3 the reason)
 inline const QString CannotOpenWorkbook = QStringLiteral("Cannot open workbook \"%1\". %2");
 inline const QString CannotReadSheet = QStringLiteral("Cannot read sheet \"%2\" of workbook \"%1\". %3");
@@ -103,6 +113,32 @@ inline const QString WorkbookTooManySheets =
 inline const QString SheetTooManyCells =
     WorkbookTooLarge.arg(QStringLiteral("the sheet has more than %1 cells with values.").arg(SpreadsheetMaxCells));
 inline const QString XmlDoctypeRefused = QStringLiteral("Part \"%1\" declares a document type or entities, which workbooks never do.");
+inline const QString XmlTooDeep = QStringLiteral("Part \"%1\" nests elements more than %2 levels deep, which workbooks never do.");
+inline const QString XmlTokenTooLong = QStringLiteral("Part \"%1\" holds a tag or comment longer than %2 bytes, which workbooks never do.");
+inline const QString ZipNotAWorkbook = QStringLiteral("It is a zip archive without a workbook part, not an .xlsx workbook.");
+inline const QString WorkbookNoSheets = QStringLiteral("It has no worksheets.");
+// reasons of WorkbookDamaged and WorkbookTooLarge
+inline const QString PartMissing = QStringLiteral("part \"%1\" is missing.");
+inline const QString PartLargerThan = QStringLiteral("part \"%1\" unpacks to %2 bytes, more than %3.");
+inline const QString PartPastRatio = QStringLiteral("part \"%1\" unpacks to more than %2 times its packed size.");
+inline const QString PartUnreadable = QStringLiteral("part \"%1\" cannot be unpacked (%2).");
+inline const QString PartPastSize = QStringLiteral("part \"%1\" unpacks to more than %2 bytes.");
+inline const QString PartNotXml = QStringLiteral("part \"%1\" is not well-formed XML (%2, line %3).");
+inline const QString ZipUnreadable = QStringLiteral("the zip container cannot be read (%1).");
+inline const QString TooManyParts = QStringLiteral("it holds %1 parts, more than %2.");
+inline const QString TooManySharedStrings = QStringLiteral("it has more than %1 shared strings.");
+inline const QString RowTooManyColumns = QStringLiteral("row %1 has more than %2 columns.");
+inline const QString RowNumberOutside = QStringLiteral("row number \"%1\" lies outside 1 to %2.");
+inline const QString TooManyRows = QStringLiteral("it has more than %1 rows.");
+inline const QString SharedStringMissing = QStringLiteral("cell (%1, %2) refers to shared string %3, which does not exist.");
+inline const QString SheetPartUnnamed = QStringLiteral("the sheet's part is not named in the workbook.");
+// a whole reason
+inline const QString OutOfMemory = QStringLiteral("Out of memory.");
+inline const QString CellRefMalformed = QStringLiteral("cell reference \"%1\" is not a column and row such as B7.");
+inline const QString CellRefOutside = QStringLiteral("cell reference \"%1\" lies outside %2 rows and %3 columns.");
+inline const QString RowNumberMalformed = QStringLiteral("row number \"%1\" is not a whole number.");
+inline const QString CellTextTooLong = QStringLiteral("cell (%1, %2) holds more than %3 characters.");
+inline const QString SharedStringTooLong = QStringLiteral("shared string %1 holds more than %2 characters.");
 // .xls: refusals that are full sentences
 inline const QString XlsEncrypted = QStringLiteral("It is protected by a password.");
 inline const QString XlsNoWorkbookStream = QStringLiteral("It is a compound document without a workbook stream (not an Excel workbook).");

@@ -110,28 +110,23 @@ QString TSheetData::Cell(int row, int column) const
 
 // ---- number formats ----
 
-TNumberKind NumberKindOfFormat(int numFmtId, const QString &formatCode)
+namespace {
+
+char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c; }
+
+// Only the first section counts; quoted text, escaped characters and
+// bracketed parts (colours, conditions, locales) hold no date letters,
+// except the elapsed-time brackets [h], [m] and [s]. One pass over the
+// code, every character looked at once: a code can be as long as the
+// styles part that holds it.
+TNumberKind KindOfCode(QStringView code)
 {
-    if (formatCode.isEmpty()) {
-        if ((numFmtId >= 14 && numFmtId <= 17) || (numFmtId >= 27 && numFmtId <= 31)
-            || (numFmtId >= 34 && numFmtId <= 36) || (numFmtId >= 50 && numFmtId <= 58))
-            return TNumberKind::Date;
-        if (numFmtId == 22)
-            return TNumberKind::DateTime;
-        if ((numFmtId >= 18 && numFmtId <= 21) || (numFmtId >= 45 && numFmtId <= 47) || numFmtId == 32
-            || numFmtId == 33)
-            return TNumberKind::Time;
+    if (code.startsWith(u"general", Qt::CaseInsensitive))
         return TNumberKind::General;
-    }
-    // Only the first section counts; quoted text, escaped characters and
-    // bracketed parts (colours, conditions, locales) hold no date letters,
-    // except the elapsed-time brackets [h], [m] and [s].
-    const QString code = formatCode.toLower();
-    if (code.startsWith(QStringLiteral("general")))
-        return TNumberKind::General;
+    const qsizetype n = code.size();
     bool day = false, month = false, time = false;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar c = code[i];
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = LowerAscii(code[i].unicode());
         if (c == u';')
             break;
         if (c == u'"') {
@@ -145,9 +140,12 @@ TNumberKind NumberKindOfFormat(int numFmtId, const QString &formatCode)
             const qsizetype end = code.indexOf(u']', i + 1);
             if (end < 0)
                 break;
-            const QString inside = code.mid(i + 1, end - i - 1);
-            if (!inside.isEmpty() && (inside[0] == u'h' || inside[0] == u'm' || inside[0] == u's')
-                && inside.count(inside[0]) == inside.size())
+            // [h], [mm], [sss]: one of the three letters, repeated
+            const char16_t first = end > i + 1 ? LowerAscii(code[i + 1].unicode()) : u'\0';
+            bool elapsed = first == u'h' || first == u'm' || first == u's';
+            for (qsizetype k = i + 2; elapsed && k < end; ++k)
+                elapsed = LowerAscii(code[k].unicode()) == first;
+            if (elapsed)
                 time = true;
             i = end;
         } else if (c == u'y' || c == u'd') {
@@ -166,6 +164,36 @@ TNumberKind NumberKindOfFormat(int numFmtId, const QString &formatCode)
         return TNumberKind::Date;
     return time ? TNumberKind::Time : TNumberKind::General;
 }
+
+
+} // namespace
+
+TNumberKind NumberKindOfFormat(int numFmtId, const QString &formatCode)
+{
+    if (formatCode.isEmpty()) {
+        if ((numFmtId >= 14 && numFmtId <= 17) || (numFmtId >= 27 && numFmtId <= 31)
+            || (numFmtId >= 34 && numFmtId <= 36) || (numFmtId >= 50 && numFmtId <= 58))
+            return TNumberKind::Date;
+        if (numFmtId == 22)
+            return TNumberKind::DateTime;
+        if ((numFmtId >= 18 && numFmtId <= 21) || (numFmtId >= 45 && numFmtId <= 47) || numFmtId == 32
+            || numFmtId == 33)
+            return TNumberKind::Time;
+        return TNumberKind::General;
+    }
+    // A reader that asks for every cell format in turn passes the same text of its
+    // format table again and again: a code just looked at is known by its shared
+    // data (held here, so it cannot change), not compared character by character.
+    thread_local QString lastCode;
+    thread_local TNumberKind lastKind = TNumberKind::General;
+    if (formatCode.isSharedWith(lastCode) && formatCode.constData() == lastCode.constData()
+        && formatCode.size() == lastCode.size())
+        return lastKind;
+    lastKind = KindOfCode(formatCode);
+    lastCode = formatCode;
+    return lastKind;
+}
+
 
 std::string FormatGeneralNumber(double value)
 {

@@ -5,11 +5,13 @@
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
+#include "common/uFileOpen.h"
 
 #include <QFile>
 
 #include <mutex>
 #include <new>
+#include <unistd.h>
 #include <vector>
 
 TSpreadsheetApp::~TSpreadsheetApp() = default;
@@ -184,16 +186,29 @@ private:
 
 std::unique_ptr<TWorkbookReader> OpenWorkbookFile(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // A named pipe or a device would block the first read for good: only a regular file is read.
+    QString reason;
+    const int fd = FileOpen::OpenRegularFile(fileName, reason);
+    if (fd < 0)
+        Throw(DataConst::CannotOpenFile.arg(fileName, reason));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         Throw(DataConst::CannotOpenFile.arg(fileName, file.errorString()));
+    }
     const QByteArray head = file.read(8);
     file.close();
+    std::unique_ptr<TWorkbookReader> reader;
     if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
-        return OpenXlsxWorkbook(fileName);
-    if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
-        return OpenXlsWorkbook(fileName);
-    Throw(DataConst::CannotOpenWorkbook.arg(fileName, DataConst::NotAWorkbook));
+        reader = OpenXlsxWorkbook(fileName);
+    else if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        reader = OpenXlsWorkbook(fileName);
+    else
+        Throw(DataConst::CannotOpenWorkbook.arg(fileName, DataConst::NotAWorkbook));
+    // a list of no sheets to pick from says nothing of why
+    if (reader->SheetNames().isEmpty())
+        Throw(DataConst::CannotOpenWorkbook.arg(fileName, DataConst::WorkbookNoSheets));
+    return reader;
 }
 
 std::unique_ptr<TSpreadsheetApp> CreateSpreadsheetApp()

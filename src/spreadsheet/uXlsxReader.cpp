@@ -6,6 +6,7 @@
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
+#include "common/uFileOpen.h"
 
 #include <QFile>
 
@@ -17,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -120,7 +122,7 @@ private:
     {
         std::string Path;  // empty when its relationship is missing
     };
-    void Open();
+    void Open(int fd);
     bool HasPart(const std::string &name) const;
     std::string ReadSmallPart(const std::string &name);
     // Streams part `name` through an expat parser that calls the handlers with `user`.
@@ -150,6 +152,11 @@ struct TParseGuard
     bool Refused = false;
     QString Failure;  // set by a handler that stops the parse
     void *User = nullptr;
+    QString PartName;
+    // The part's own handlers, called through OnStart and OnEnd, which keep the depth.
+    XML_StartElementHandler Start = nullptr;
+    XML_EndElementHandler End = nullptr;
+    int Depth = 0;  // elements open, the one being started included
     ~TParseGuard()
     {
         if (Parser)
@@ -183,10 +190,37 @@ void StopWith(void *data, const QString &reason)
     XML_StopParser(g->Parser, XML_FALSE);
 }
 
+// 1 for the root element
+int Depth(void *data) { return static_cast<TParseGuard *>(data)->Depth; }
+
+// expat keeps state for every open element, so the depth is what bounds its
+// memory; workbooks nest a dozen levels at most.
+void XMLCALL OnStart(void *data, const XML_Char *name, const XML_Char **atts)
+{
+    auto *g = static_cast<TParseGuard *>(data);
+    if (++g->Depth > DataConst::SpreadsheetMaxXmlDepth)
+        return StopWith(data, DataConst::XmlTooDeep.arg(g->PartName).arg(DataConst::SpreadsheetMaxXmlDepth));
+    if (g->Start)
+        g->Start(data, name, atts);
+}
+
+void XMLCALL OnEnd(void *data, const XML_Char *name)
+{
+    auto *g = static_cast<TParseGuard *>(data);
+    if (g->Depth-- > DataConst::SpreadsheetMaxXmlDepth)
+        return;
+    if (g->End)
+        g->End(data, name);
+}
+
 TXlsxReader::TXlsxReader(const QString &fileName) : FFileName(fileName)
 {
+    QString reason;
+    const int fd = FileOpen::OpenRegularFile(fileName, reason);
+    if (fd < 0)
+        throw ESorvantaError(DataConst::CannotOpenFile.arg(FFileName, reason));
     try {
-        Open();
+        Open(fd);
     } catch (const EWorkbookFailure &f) {
         if (FZip)
             zip_discard(FZip);
@@ -212,20 +246,32 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
     const QString partName = U(name.c_str());
     const zip_int64_t index = zip_name_locate(FZip, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
     if (index < 0)
-        Fail(DataConst::WorkbookDamaged.arg(QStringLiteral("part \"%1\" is missing.").arg(partName)));
+        Fail(DataConst::WorkbookDamaged.arg(DataConst::PartMissing.arg(partName)));
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0)
         Fail(DataConst::WorkbookDamaged.arg(U(zip_strerror(FZip))));
     if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(maxBytes))
         Fail(DataConst::WorkbookTooLarge.arg(
-            QStringLiteral("part \"%1\" unpacks to %2 bytes, more than %3.").arg(partName).arg(st.size).arg(maxBytes)));
+            DataConst::PartLargerThan.arg(partName).arg(st.size).arg(maxBytes)));
     const qint64 packed = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : 0;
+    const QString ratioFailure = DataConst::WorkbookTooLarge.arg(
+        DataConst::PartPastRatio
+            .arg(partName)
+            .arg(DataConst::SpreadsheetMaxCompressionRatio));
+    // A part that says so itself is refused before a byte of it is unpacked; one whose stated
+    // size is false, once it has unpacked that much.
+    const auto pastRatio = [packed](qint64 bytes) {
+        return bytes > DataConst::SpreadsheetRatioFreeBytes
+               && bytes > qint64(DataConst::SpreadsheetMaxCompressionRatio) * std::max<qint64>(packed, 1);
+    };
+    if ((st.valid & ZIP_STAT_SIZE) && pastRatio(qint64(st.size)))
+        Fail(ratioFailure);
 
     zip_file_t *file = zip_fopen_index(FZip, zip_uint64_t(index), 0);
     if (!file)
         Fail(DataConst::WorkbookDamaged.arg(
-            QStringLiteral("part \"%1\" cannot be unpacked (%2).").arg(partName, U(zip_strerror(FZip)))));
+            DataConst::PartUnreadable.arg(partName, U(zip_strerror(FZip)))));
     struct TCloser
     {
         zip_file_t *F;
@@ -234,13 +280,16 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
 
     TParseGuard guard;
     guard.User = user;
+    guard.PartName = partName;
+    guard.Start = start;
+    guard.End = end;
     guard.Parser = XML_ParserCreate("UTF-8");
     if (!guard.Parser)
-        Fail(QStringLiteral("Out of memory."));
+        Fail(DataConst::OutOfMemory);
     XML_SetUserData(guard.Parser, &guard);
     XML_SetStartDoctypeDeclHandler(guard.Parser, OnDoctype);
     XML_SetEntityDeclHandler(guard.Parser, OnEntityDecl);
-    XML_SetElementHandler(guard.Parser, start, end);
+    XML_SetElementHandler(guard.Parser, OnStart, OnEnd);
     XML_SetCharacterDataHandler(guard.Parser, text);
 
     constexpr int chunk = 1 << 18;
@@ -248,33 +297,35 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
     for (;;) {
         void *buf = XML_GetBuffer(guard.Parser, chunk);
         if (!buf)
-            Fail(QStringLiteral("Out of memory."));
+            Fail(DataConst::OutOfMemory);
         const zip_int64_t n = zip_fread(file, buf, chunk);
         if (n < 0)
             Fail(DataConst::WorkbookDamaged.arg(
-                QStringLiteral("part \"%1\" cannot be unpacked (%2).").arg(partName, U(zip_file_strerror(file)))));
+                DataConst::PartUnreadable.arg(partName, U(zip_file_strerror(file)))));
         total += n;
         if (total > maxBytes)
             Fail(DataConst::WorkbookTooLarge.arg(
-                QStringLiteral("part \"%1\" unpacks to more than %2 bytes.").arg(partName).arg(maxBytes)));
-        if (total > DataConst::SpreadsheetRatioFreeBytes
-            && total > qint64(DataConst::SpreadsheetMaxCompressionRatio) * std::max<qint64>(packed, 1))
-            Fail(DataConst::WorkbookTooLarge.arg(
-                QStringLiteral("part \"%1\" unpacks to more than %2 times its packed size.")
-                    .arg(partName)
-                    .arg(DataConst::SpreadsheetMaxCompressionRatio)));
+                DataConst::PartPastSize.arg(partName).arg(maxBytes)));
+        if (pastRatio(total))
+            Fail(ratioFailure);
         const bool last = n == 0;
         if (XML_ParseBuffer(guard.Parser, int(n), last) != XML_STATUS_OK) {
             if (guard.Refused)
                 Fail(DataConst::XmlDoctypeRefused.arg(partName));
             if (!guard.Failure.isEmpty())
                 Fail(guard.Failure);
-            Fail(DataConst::WorkbookDamaged.arg(QStringLiteral("part \"%1\" is not well-formed XML (%2, line %3).")
+            Fail(DataConst::WorkbookDamaged.arg(DataConst::PartNotXml
                                                     .arg(partName, U(XML_ErrorString(XML_GetErrorCode(guard.Parser))))
                                                     .arg(XML_GetCurrentLineNumber(guard.Parser))));
         }
         if (last)
             break;
+        // What expat holds back unparsed is the start of a token it has not seen the end of: a tag
+        // with its attributes, a comment, a processing instruction. It scans that again with every
+        // chunk, so a long one would cost time by the square of its length.
+        const XML_Index at = XML_GetCurrentByteIndex(guard.Parser);
+        if (total - std::max<XML_Index>(at, 0) > DataConst::SpreadsheetMaxXmlTokenBytes)
+            Fail(DataConst::XmlTokenTooLong.arg(partName).arg(DataConst::SpreadsheetMaxXmlTokenBytes));
     }
 }
 
@@ -346,6 +397,9 @@ struct TWorkbookState
 void XMLCALL WorkbookStart(void *data, const XML_Char *name, const XML_Char **atts)
 {
     auto *s = State<TWorkbookState>(data);
+    // The main part of a document of another kind (a word-processing or presentation file renamed)
+    if (Depth(data) == 1 && !Is(name, "workbook"))
+        return StopWith(data, DataConst::ZipNotAWorkbook);
     if (Is(name, "sheet")) {
         if (s->Names.size() >= DataConst::SpreadsheetMaxSheets)
             return StopWith(data, DataConst::WorkbookTooManySheets);
@@ -360,7 +414,9 @@ void XMLCALL WorkbookStart(void *data, const XML_Char *name, const XML_Char **at
 
 struct TStylesState
 {
-    std::map<int, QString> Codes;
+    // The kind of each custom format, worked out once when its code is read: thousands
+    // of cell formats may share one long code.
+    std::map<int, TNumberKind> Kinds;
     std::vector<int> XfFormats;
     bool InCellXfs = false;
 };
@@ -371,8 +427,10 @@ void XMLCALL StylesStart(void *data, const XML_Char *name, const XML_Char **atts
     const char *local = LocalName(name);
     if (std::strcmp(local, "numFmt") == 0) {
         const char *id = Attr(atts, "numFmtId");
-        if (id)
-            s->Codes[std::atoi(id)] = U(Attr(atts, "formatCode"));
+        if (id) {
+            const int numFmtId = std::atoi(id);
+            s->Kinds[numFmtId] = NumberKindOfFormat(numFmtId, U(Attr(atts, "formatCode")));
+        }
     } else if (std::strcmp(local, "cellXfs") == 0) {
         s->InCellXfs = true;
     } else if (std::strcmp(local, "xf") == 0 && s->InCellXfs) {
@@ -395,31 +453,28 @@ void TXlsxReader::ReadStyles(const std::string &path)
     ParsePart(path, DataConst::SpreadsheetMaxSmallPartBytes, &state, StylesStart, StylesEnd, nullptr);
     FXfKinds.reserve(state.XfFormats.size());
     for (int id : state.XfFormats) {
-        auto it = state.Codes.find(id);
-        FXfKinds.push_back(NumberKindOfFormat(id, it == state.Codes.end() ? QString() : it->second));
+        auto it = state.Kinds.find(id);
+        FXfKinds.push_back(it == state.Kinds.end() ? NumberKindOfFormat(id, QString()) : it->second);
     }
 }
 
-void TXlsxReader::Open()
+// Takes over `fd`, the open file.
+void TXlsxReader::Open(int fd)
 {
-    QFile probe(FFileName);
-    if (!probe.open(QIODevice::ReadOnly))
-        Fail(probe.errorString());
-    probe.close();
-
     int error = 0;
-    FZip = zip_open(QFile::encodeName(FFileName).constData(), ZIP_RDONLY, &error);
+    FZip = zip_fdopen(fd, ZIP_RDONLY, &error);
     if (!FZip) {
+        ::close(fd);
         zip_error_t ze;
         zip_error_init_with_code(&ze, error);
         const QString reason = U(zip_error_strerror(&ze));
         zip_error_fini(&ze);
-        Fail(DataConst::WorkbookDamaged.arg(QStringLiteral("the zip container cannot be read (%1).").arg(reason)));
+        Fail(DataConst::WorkbookDamaged.arg(DataConst::ZipUnreadable.arg(reason)));
     }
     const zip_int64_t entries = zip_get_num_entries(FZip, 0);
     if (entries > DataConst::SpreadsheetMaxZipEntries)
         Fail(DataConst::WorkbookTooLarge.arg(
-            QStringLiteral("it holds %1 parts, more than %2.").arg(entries).arg(DataConst::SpreadsheetMaxZipEntries)));
+            DataConst::TooManyParts.arg(entries).arg(DataConst::SpreadsheetMaxZipEntries)));
 
     if (HasPart("mimetype")) {
         const std::string mime = ReadSmallPart("mimetype");
@@ -434,7 +489,7 @@ void TXlsxReader::Open()
     if (workbookPath.empty() && HasPart("xl/workbook.xml"))
         workbookPath = "xl/workbook.xml";
     if (workbookPath.empty() || !HasPart(workbookPath))
-        Fail(DataConst::WorkbookDamaged.arg(QStringLiteral("it is a zip archive without a workbook part.")));
+        Fail(DataConst::ZipNotAWorkbook);
 
     TWorkbookState wb;
     ParsePart(workbookPath, DataConst::SpreadsheetMaxSmallPartBytes, &wb, WorkbookStart, nullptr, nullptr);
@@ -493,7 +548,7 @@ void XMLCALL SharedEnd(void *data, const XML_Char *name)
         s->InText = false;
     } else if (std::strcmp(local, "si") == 0) {
         if (s->Pool->Count() >= uint32_t(DataConst::SpreadsheetMaxSharedStrings))
-            return StopWith(data, DataConst::WorkbookTooLarge.arg(QStringLiteral("it has more than %1 shared strings.")
+            return StopWith(data, DataConst::WorkbookTooLarge.arg(DataConst::TooManySharedStrings
                                                                       .arg(DataConst::SpreadsheetMaxSharedStrings)));
         s->Pool->Add(s->Text);
     } else if (std::strcmp(local, "rPh") == 0) {
@@ -504,8 +559,12 @@ void XMLCALL SharedEnd(void *data, const XML_Char *name)
 void XMLCALL SharedText(void *data, const XML_Char *text, int len)
 {
     auto *s = State<TSharedState>(data);
-    if (s->InText)
-        s->Raw.append(text, size_t(len));
+    if (!s->InText)
+        return;
+    if (s->Text.size() + s->Raw.size() + size_t(len) > size_t(DataConst::SpreadsheetMaxCellTextBytes))
+        return StopWith(data, DataConst::WorkbookTooLarge.arg(
+                                  DataConst::SharedStringTooLong.arg(s->Pool->Count()).arg(DataConst::SpreadsheetMaxCellChars)));
+    s->Raw.append(text, size_t(len));
 }
 
 void TXlsxReader::ReadSharedStrings()
@@ -547,31 +606,34 @@ struct TSheetState
     std::string Scratch;
 };
 
-// "AB12" to column 28, row 12; false when it is no cell reference.
-bool ParseCellRef(const char *ref, int &row, int &column)
+enum class TCellRef { Ok, Malformed, Outside };
+
+// "AB12" to column 28, row 12 ("AB" alone, or "AB0": row 0, the row of the <row> element). Letters then digits, or it is no cell
+// reference; one that is, but names a place past the last row or column, lies outside.
+TCellRef ParseCellRef(const char *ref, int &row, int &column)
 {
-    int64_t c = 0, r = 0;
     const char *p = ref;
-    while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) {
-        c = c * 26 + ((*p | 0x20) - 'a' + 1);
-        if (c > DataConst::SpreadsheetMaxColumns)
-            return false;
+    while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'))
         ++p;
-    }
-    if (p == ref)
-        return false;
     const char *digits = p;
-    while (*p >= '0' && *p <= '9') {
-        r = r * 10 + (*p - '0');
-        if (r > DataConst::SpreadsheetMaxRows)
-            return false;
+    while (*p >= '0' && *p <= '9')
         ++p;
+    if (digits == ref || *p != 0)
+        return TCellRef::Malformed;
+    int64_t c = 0, r = 0;
+    for (const char *q = ref; q < digits; ++q) {
+        c = c * 26 + ((*q | 0x20) - 'a' + 1);
+        if (c > DataConst::SpreadsheetMaxColumns)
+            return TCellRef::Outside;
     }
-    if (*p != 0)
-        return false;
+    for (const char *q = digits; q < p; ++q) {
+        r = r * 10 + (*q - '0');
+        if (r > DataConst::SpreadsheetMaxRows)
+            return TCellRef::Outside;
+    }
     column = int(c);
-    row = p == digits ? 0 : int(r);
-    return true;
+    row = int(r);
+    return TCellRef::Ok;
 }
 
 void XMLCALL SheetStart(void *data, const XML_Char *name, const XML_Char **atts)
@@ -596,12 +658,16 @@ void XMLCALL SheetStart(void *data, const XML_Char *name, const XML_Char **atts)
             int row = s->Row, column = s->NextColumn;
             if (ref) {
                 int r = 0;
-                if (!ParseCellRef(ref, r, column))
-                    return StopWith(data, DataConst::WorkbookTooLarge.arg(
-                                              QStringLiteral("cell reference \"%1\" lies outside %2 rows and %3 columns.")
-                                                  .arg(U(ref))
-                                                  .arg(DataConst::SpreadsheetMaxRows)
-                                                  .arg(DataConst::SpreadsheetMaxColumns)));
+                switch (ParseCellRef(ref, r, column)) {
+                case TCellRef::Ok:
+                    break;
+                case TCellRef::Malformed:
+                    return StopWith(data, DataConst::WorkbookDamaged.arg(DataConst::CellRefMalformed.arg(U(ref))));
+                case TCellRef::Outside:
+                    return StopWith(data, DataConst::WorkbookTooLarge.arg(DataConst::CellRefOutside.arg(U(ref))
+                                                                              .arg(DataConst::SpreadsheetMaxRows)
+                                                                              .arg(DataConst::SpreadsheetMaxColumns)));
+                }
                 if (r > 0)
                     row = r;
             }
@@ -609,12 +675,13 @@ void XMLCALL SheetStart(void *data, const XML_Char *name, const XML_Char **atts)
                 row = 1;
             if (column > DataConst::SpreadsheetMaxColumns)
                 return StopWith(data, DataConst::WorkbookTooLarge.arg(
-                                          QStringLiteral("row %1 has more than %2 columns.").arg(row).arg(DataConst::SpreadsheetMaxColumns)));
+                                          DataConst::RowTooManyColumns.arg(row).arg(DataConst::SpreadsheetMaxColumns)));
             s->CellRow = row;
             s->CellColumn = column;
             s->NextColumn = column + 1;
             s->Value.clear();
             s->Text.clear();
+            s->Scratch.clear();
             s->Type = TCellType::Number;
             if (type) {
                 switch (type[0]) {
@@ -656,13 +723,16 @@ void XMLCALL SheetStart(void *data, const XML_Char *name, const XML_Char **atts)
                     r = atts[i + 1];
             long row = s->Row + 1;
             if (r) {
-                row = std::strtol(r, nullptr, 10);
+                char *end = nullptr;
+                row = std::strtol(r, &end, 10);
+                if (end == r || *end != 0)
+                    return StopWith(data, DataConst::WorkbookDamaged.arg(DataConst::RowNumberMalformed.arg(U(r))));
                 if (row < 1 || row > DataConst::SpreadsheetMaxRows)
                     return StopWith(data, DataConst::WorkbookTooLarge.arg(
-                                              QStringLiteral("row number %1 lies outside 1 to %2.").arg(U(r)).arg(DataConst::SpreadsheetMaxRows)));
+                                              DataConst::RowNumberOutside.arg(U(r)).arg(DataConst::SpreadsheetMaxRows)));
             } else if (row > DataConst::SpreadsheetMaxRows) {
                 return StopWith(data, DataConst::WorkbookTooLarge.arg(
-                                          QStringLiteral("it has more than %1 rows.").arg(DataConst::SpreadsheetMaxRows)));
+                                          DataConst::TooManyRows.arg(DataConst::SpreadsheetMaxRows)));
             }
             s->Row = int(row);
             s->NextColumn = 1;
@@ -687,7 +757,7 @@ void FinishCell(void *data, TSheetState *s)
         auto r = std::from_chars(s->Value.data(), s->Value.data() + s->Value.size(), index);
         if (r.ec != std::errc() || index >= s->SharedCount)
             return StopWith(data, DataConst::WorkbookDamaged.arg(
-                                      QStringLiteral("cell (%1, %2) refers to shared string %3, which does not exist.")
+                                      DataConst::SharedStringMissing
                                           .arg(row)
                                           .arg(column)
                                           .arg(U(s->Value.c_str()))));
@@ -771,9 +841,15 @@ void XMLCALL SheetEnd(void *data, const XML_Char *name)
 void XMLCALL SheetText(void *data, const XML_Char *text, int len)
 {
     auto *s = State<TSheetState>(data);
+    if (!s->InValue && !s->InText)
+        return;
+    // The text of one cell, stored escapes and all, against what a cell can hold
+    if (s->Value.size() + s->Text.size() + s->Scratch.size() + size_t(len) > size_t(DataConst::SpreadsheetMaxCellTextBytes))
+        return StopWith(data, DataConst::WorkbookTooLarge.arg(
+                                  DataConst::CellTextTooLong.arg(s->CellRow).arg(s->CellColumn).arg(DataConst::SpreadsheetMaxCellChars)));
     if (s->InValue)
         s->Value.append(text, size_t(len));
-    else if (s->InText)
+    else
         s->Scratch.append(text, size_t(len));
 }
 
@@ -786,7 +862,7 @@ std::unique_ptr<TSheetData> TXlsxReader::ReadSheet(int index)
         if (!FZip)
             Fail(DataConst::ServerNoWorkbook);
         if (FSheets[size_t(index)].Path.empty())
-            Fail(DataConst::WorkbookDamaged.arg(QStringLiteral("the sheet's part is not named in the workbook.")));
+            Fail(DataConst::WorkbookDamaged.arg(DataConst::SheetPartUnnamed));
         ReadSharedStrings();
         auto sheet = std::make_unique<TSheetData>(FShared);
         TSheetState state;

@@ -2,6 +2,7 @@
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
+#include "common/uFileOpen.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace TextFile {
 
@@ -364,8 +366,15 @@ QStringList DecodeLines(const QByteArray &bytes, const QString &fileName)
 
 TTextReader::TTextReader(const QString &fileName) : FFileName(fileName), FFile(fileName)
 {
-    if (!FFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        ThrowCannotOpen(fileName, OpenFailureReason(FFile, fileName, false));
+    // A named pipe or a device would block the first read for good: only a regular file is read.
+    QString refusal;
+    const int fd = FileOpen::OpenRegularFile(fileName, refusal);
+    if (fd < 0)
+        ThrowCannotOpen(fileName, refusal);
+    if (!FFile.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        ThrowCannotOpen(fileName, Reason(FFile.errorString()));
+    }
     FSize = FFile.size();
     if (FSize > DataConst::TextFileMaxBytes)
         ThrowTooLarge(fileName);

@@ -23,8 +23,9 @@ namespace TextFile {
 QStringList DecodeLines(const QByteArray &bytes, const QString &fileName);
 
 // Opens (read), reads whole file, decodes. Errors: ESorvantaError(CannotOpenFile.arg(fullPath, reason))
-// where reason is the system's text with trailing blanks and periods cut; a folder given as a file is a
-// "Cannot open" error too. A file larger than DataConst::TextFileMaxBytes is refused before reading.
+// where reason is the system's text with trailing blanks and periods cut; a folder, named pipe, device
+// or socket given as a file is a "Cannot open" error too, found without waiting on it (FileOpen). A file
+// larger than DataConst::TextFileMaxBytes is refused before reading.
 QStringList LoadLines(const QString &fileName);
 
 // Every line followed by CR LF, encoded in the system encoding, no mark. Empty list -> empty bytes.

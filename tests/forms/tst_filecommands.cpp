@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace GuiTest;
 
 namespace {
@@ -144,6 +146,20 @@ private slots:
         QVERIFY(seen->Answered);
         QCOMPARE(seen->Text, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(missing));
         QCOMPARE(seen->Icon, QMessageBox::Critical);
+        QCOMPARE(List()->Lines(), QStringList{"keep@me.com"});
+    }
+
+    // A named pipe without a writer would block the first read for good.
+    void importOfANamedPipeIsRefused()
+    {
+        List()->Append(QStringLiteral("keep@me.com"));
+        const QString pipe = FDir.filePath("pipe.txt");
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        FmMain->ImportFromTextDialog()->selectFile(pipe);
+        auto seen = AnswerNextBox(QMessageBox::Ok);
+        TApplication::RunGuarded([] { FmMain->actImportFromTextAccept(); });
+        QVERIFY(seen->Answered);
+        QCOMPARE(seen->Text, QStringLiteral("Cannot open file \"%1\". It is a named pipe, not a file.").arg(pipe));
         QCOMPARE(List()->Lines(), QStringList{"keep@me.com"});
     }
 

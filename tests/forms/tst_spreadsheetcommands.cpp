@@ -18,6 +18,9 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace GuiTest;
 
@@ -59,6 +62,16 @@ std::function<void(TFmImportFromExcel *)> Pick(int sheet, int column, bool ignor
         *finished = AnswerNextBox(QMessageBox::Ok);
         form->btnOK->click();
     };
+}
+
+// A named pipe without a writer, in a folder of this test program.
+QString NamedPipe(const QString &name)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (!QFileInfo::exists(path) && mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+        qFatal("cannot make a named pipe");
+    return path;
 }
 
 } // namespace
@@ -195,6 +208,11 @@ private slots:
         for (const char *name : {"text.xlsx", "truncated.xlsx", "noworkbook.xlsx", "sheet.ods",
                                  "doctype.xlsx", "text.xls", "truncated.xls"})
             QTest::newRow(name) << Fixtures + QLatin1String(name);
+        // elements nested two million deep, a document of another kind, a workbook without sheets
+        for (const char *name : {"deep-workbook.xlsx", "word-document.xlsx", "no-worksheets.xlsx"})
+            QTest::newRow(name) << QStringLiteral(SORVANTA_FIXTURES "/fuzz-regressions/xlsx-crafted/") + QLatin1String(name);
+        // would block the program for good if it were read
+        QTest::newRow("named pipe") << NamedPipe(QStringLiteral("pipe.xlsx"));
     }
     void badWorkbookIsReportedAsThePickerOpens()
     {

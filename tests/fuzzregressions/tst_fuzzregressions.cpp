@@ -224,6 +224,63 @@ private slots:
         }
     }
 
+    // .xlsx files whose XML would make the reader spend time or memory far beyond
+    // their size (all under 20 KB), or that are no workbook: each is refused with
+    // what is wrong, when it is opened or when its sheet is read.
+    void craftedXlsx_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("atOpening");
+        QTest::addColumn<QString>("reason");
+        const auto deep = [](const char *part) { return DataConst::XmlTooDeep.arg(part).arg(32); };
+        const auto token = [](const char *part) { return DataConst::XmlTokenTooLong.arg(part).arg(1048576); };
+        const char *sheet = "xl/worksheets/sheet1.xml";
+        QTest::newRow("deep workbook") << "deep-workbook.xlsx" << true << deep("xl/workbook.xml");
+        QTest::newRow("deep sheet") << "deep-sheet.xlsx" << false << deep(sheet);
+        QTest::newRow("15 MB comment") << "long-comment.xlsx" << false << token(sheet);
+        QTest::newRow("15 MB attribute") << "long-attribute.xlsx" << false << token(sheet);
+        QTest::newRow("15 MB cell value") << "long-value.xlsx" << false
+                                          << DataConst::WorkbookTooLarge.arg(DataConst::CellTextTooLong.arg(1).arg(1).arg(32767));
+        QTest::newRow("15 MB shared string") << "long-shared-string.xlsx" << false
+                                             << DataConst::WorkbookTooLarge.arg(DataConst::SharedStringTooLong.arg(0).arg(32767));
+        QTest::newRow("malformed cell reference") << "malformed-ref.xlsx" << false
+                                                  << "The file is damaged: cell reference \"1A\" is not a column and row such as B7.";
+        QTest::newRow("row number not a number") << "bad-row-number.xlsx" << false
+                                                 << "The file is damaged: row number \"x\" is not a whole number.";
+        QTest::newRow("word-processing document") << "word-document.xlsx" << true << DataConst::ZipNotAWorkbook;
+        QTest::newRow("no worksheets") << "no-worksheets.xlsx" << true << DataConst::WorkbookNoSheets;
+    }
+    void craftedXlsx()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, atOpening);
+        QFETCH(QString, reason);
+        const QString path = Root + QStringLiteral("xlsx-crafted/") + name;
+        QVERIFY(QFile::exists(path));
+        QString message;
+        try {
+            const std::unique_ptr<TWorkbookReader> reader = OpenWorkbookFile(path);
+            QVERIFY2(!atOpening, "the workbook was opened");
+            QCOMPARE(reader->SheetNames(), QStringList{QStringLiteral("Crafted")});
+            reader->ReadSheet(0);
+            QFAIL("the sheet was read");
+        } catch (const ESorvantaError &e) {
+            message = e.Message();
+        }
+        const QString head = atOpening ? DataConst::CannotOpenWorkbook.arg(path, QString())
+                                       : DataConst::CannotReadSheet.arg(path, QStringLiteral("Crafted"), QString());
+        QCOMPARE(message, head + reason);
+    }
+
+    // One format code of 200,000 characters shared by 50,000 cell formats is looked
+    // at once, not once for every cell format; its last letters make it a date.
+    void longFormatSharedByManyCellFormats()
+    {
+        const std::unique_ptr<TWorkbookReader> reader = OpenWorkbookFile(Root + QStringLiteral("xlsx-crafted/shared-format.xlsx"));
+        const std::unique_ptr<TSheetData> sheet = reader->ReadSheet(0);
+        QCOMPARE(sheet->Cell(1, 1), QStringLiteral("2023-03-15"));
+    }
+
     // Inputs of the cell text target: a double, a format id, flags and a format code.
     void cellTextInputs_data() { AddInputs(QStringLiteral("celltext")); }
     void cellTextInputs()

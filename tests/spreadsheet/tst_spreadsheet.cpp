@@ -5,6 +5,7 @@
 #include "common/uErrors.h"
 #include "spreadsheet/uSheetData.h"
 #include "spreadsheet/uSpreadsheetServer.h"
+#include "spreadsheet/uWorkbookReader.h"
 #include "spreadsheet/uWorkbookWriter.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <zip.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -127,6 +130,12 @@ private slots:
         QTest::newRow("scientific") << 164 << "0.00E+00" << int(TNumberKind::General);
         QTest::newRow("elapsed hours") << 164 << "[h]:mm:ss" << int(TNumberKind::Time);
         QTest::newRow("general code") << 164 << "General" << int(TNumberKind::General);
+        QTest::newRow("upper case") << 164 << "YYYY-MM-DD [H]" << int(TNumberKind::DateTime);
+        QTest::newRow("elapsed minutes, mixed case") << 164 << "[Mm]" << int(TNumberKind::Time);
+        QTest::newRow("bracket of two letters") << 164 << "[hm]0" << int(TNumberKind::General);
+        QTest::newRow("second section not read") << 164 << "0.00;yyyy" << int(TNumberKind::General);
+        QTest::newRow("unclosed quote") << 164 << "0\"yyyy" << int(TNumberKind::General);
+        QTest::newRow("escaped letter") << 164 << "0\\d" << int(TNumberKind::General);
     }
     void numberFormatKind()
     {
@@ -134,6 +143,22 @@ private slots:
         QFETCH(QString, code);
         QFETCH(int, kind);
         QCOMPARE(int(NumberKindOfFormat(id, code)), kind);
+        // asked again with the same text, as a reader asks for each cell format, and with a copy
+        QCOMPARE(int(NumberKindOfFormat(id, code)), kind);
+        QCOMPARE(int(NumberKindOfFormat(id, QString(code.constData(), code.size()))), kind);
+    }
+    // A code looked at once is remembered by its text, not by where it was asked from:
+    // a changed copy of it is looked at anew.
+    void numberFormatKindOfChangedCode()
+    {
+        QString code = QStringLiteral("0.00");
+        QCOMPARE(NumberKindOfFormat(164, code), TNumberKind::General);
+        code[0] = u'd';
+        QCOMPARE(NumberKindOfFormat(164, code), TNumberKind::Date);
+        code.chop(1);
+        QCOMPARE(NumberKindOfFormat(164, code), TNumberKind::Date);
+        code = QStringLiteral("hh");
+        QCOMPARE(NumberKindOfFormat(164, code), TNumberKind::Time);
     }
 
     void dateSerial_data()
@@ -335,6 +360,30 @@ private slots:
         QVERIFY2(!error.isNull(), "no error");
         QVERIFY2(error.contains(path), qPrintable(error));
         QVERIFY2(error.contains(reason), qPrintable(error));
+    }
+
+    // What is not a regular file is refused as it is opened, before a first byte is read
+    // (a named pipe would block the read for good), with the reason Import From Text gives.
+    void notRegularFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder") << "folder.xlsx" << "Is a directory";
+        QTest::newRow("named pipe") << "pipe.xlsx" << DataConst::FileIsPipe;
+        QTest::newRow("device") << "/dev/zero" << DataConst::FileIsDevice;
+    }
+    void notRegularFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("folder.xlsx"));
+        QCOMPARE(mkfifo(QFile::encodeName(dir.filePath("pipe.xlsx")).constData(), 0600), 0);
+        const QString path = QDir(dir.path()).filePath(name);  // an absolute name stays as it is
+        auto app = CreateSpreadsheetApp();
+        QCOMPARE(ErrorOf([&] { app->WorkBooksOpen(path); }), DataConst::CannotOpenFile.arg(path, reason));
+        // the .xlsx reader, which the fuzz target calls by itself, checks too
+        QCOMPARE(ErrorOf([&] { OpenXlsxWorkbook(path); }), DataConst::CannotOpenFile.arg(path, reason));
     }
 
     void tooManyZipEntries()

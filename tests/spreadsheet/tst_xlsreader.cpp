@@ -104,7 +104,7 @@ private slots:
             case 1: std::abort();
             case 2: throw std::runtime_error("x");
             case 3:
-                for (volatile unsigned long i = 0;; ++i) {
+                for (volatile unsigned long i = 0;; i = i + 1) {
                 }
             case 4: ::close(3); ::sleep(30); break;
             case 5:

@@ -12,8 +12,12 @@
 #include <QTest>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <csignal>
+#include <cstring>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -78,6 +82,25 @@ QByteArray DecodeUtf8InPieces(const QByteArray &bytes, qsizetype pieceSize)
         text += decoder.FeedUtf8(QByteArrayView(bytes).sliced(at, qMin(pieceSize, bytes.size() - at)));
     text += decoder.FinishUtf8();
     return text;
+}
+
+// A named pipe "pipe" (without a writer) and a socket "socket" (bound, not listening) in `folder`.
+void MakePipeAndSocket(const QString &folder)
+{
+    const QByteArray pipe = QFile::encodeName(folder + u"/pipe"_s);
+    if (!QFile::exists(folder + u"/pipe"_s))
+        QCOMPARE(mkfifo(pipe.constData(), 0600), 0);
+    const QByteArray socketPath = QFile::encodeName(folder + u"/socket"_s);
+    if (QFile::exists(folder + u"/socket"_s))
+        return;
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(size_t(socketPath.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    QCOMPARE(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    close(fd);  // the socket file stays
 }
 
 } // namespace
@@ -288,6 +311,10 @@ void TestTextFile::loadErrors_data()
     QTest::newRow("missing file") << u"missing.txt"_s << u"No such file or directory"_s;
     QTest::newRow("missing folder") << u"nofolder/in.txt"_s << u"No such file or directory"_s;
     QTest::newRow("folder") << u"folder"_s << u"Is a directory"_s;
+    // Refused as they are opened: reading them would wait for a writer, or never end.
+    QTest::newRow("named pipe") << u"pipe"_s << DataConst::FileIsPipe;
+    QTest::newRow("device") << u"/dev/zero"_s << DataConst::FileIsDevice;
+    QTest::newRow("socket") << u"socket"_s << DataConst::FileIsSocket;
 }
 
 void TestTextFile::loadErrors()
@@ -295,7 +322,8 @@ void TestTextFile::loadErrors()
     QFETCH(QString, name);
     QFETCH(QString, reason);
     QDir(FDir.path()).mkdir(u"folder"_s);
-    const QString path = FDir.filePath(name);
+    MakePipeAndSocket(FDir.path());
+    const QString path = QDir(FDir.path()).filePath(name);  // an absolute name stays as it is
     QCOMPARE(ErrorOf([&] { TextFile::LoadLines(path); }),
              u"Cannot open file \"%1\". %2"_s.arg(path, reason));
 }
