@@ -1,20 +1,31 @@
 // Sorvanta: a desktop tool for cleaning lists of e-mail addresses.
 
+#include "common/uDataConst.h"
 #include "filters/uEmailFilterObj.h"
 #include "forms/uAppStart.h"
 #include "forms/uApplication.h"
 #include "forms/uFmMain.h"
 #include "forms/uWorkbookHandOff.h"
 
+#include <QCoreApplication>
+
 int main(int argc, char *argv[])
 {
+    // --help and --version print and end here, without a display.
+    if (AppStart::AsksForHelpOrVersion(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        AppStart::ParseCommandLine(QCoreApplication::arguments());
+        return 0;
+    }
+
     TApplication app(argc, argv);
+    const QStringList files = AppStart::ParseCommandLine(TApplication::arguments());
     TApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/sorvanta-256.png")));
-    TApplication::setDesktopFileName(QStringLiteral("sorvanta"));
+    TApplication::setDesktopFileName(DataConst::AppId);
     InstallDesktopWorkbookHandOff();
 
     AppStart::CreateForms();
-    FmMain->showMaximized();
+    AppStart::ShowMainWindow(files);
     const int result = app.exec();
     TFilterBaseObj::ReleaseAll();
     AppStart::DestroyForms();

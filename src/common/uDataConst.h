@@ -13,6 +13,19 @@ inline const QString HomePageTag = QStringLiteral("sorvantapp");
 inline const QString HomePageLink = HomePageAddress + QStringLiteral("?from=") + HomePageTag;
 inline const QString SupportAddress = QStringLiteral("support@sorvanta.example");
 inline const QString SupportLink = QStringLiteral("mailto:") + SupportAddress;
+// The application's id on the desktop (its desktop entry, icon and metadata
+// are named after it) and its version, which the build sets from the project's.
+inline const QString AppId = QStringLiteral("example.sorvanta.Sorvanta");
+inline const QString AppVersion = QStringLiteral(SORVANTA_VERSION);
+
+// Command line: sorvanta [FILE...]
+inline const QString CommandLineDescription = QStringLiteral(
+    "Cleans lists of e-mail addresses. Each FILE is imported once the main window is shown, "
+    "in order: a workbook (.xlsx or .xls, recognised by its content) through Import From Excel, "
+    "any other file through Import From Text.");
+inline const QString CommandLineFilesName = QStringLiteral("files");
+inline const QString CommandLineFilesHelp = QStringLiteral("Text files or workbooks to import.");
+inline const QString CommandLineFilesSyntax = QStringLiteral("[FILE...]");
 
 // Message boxes
 inline const QString HintCaption = QStringLiteral("Hint");

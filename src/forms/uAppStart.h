@@ -1,10 +1,24 @@
 #pragma once
-// The start sequence: the program's windows, created in their order.
+// The start sequence: the command line, the program's windows, created in
+// their order, and the main window shown with the files to import.
+
+#include <QStringList>
 
 namespace AppStart {
+// Whether the command line asks only for --help or --version, which are
+// answered without opening the window system.
+bool AsksForHelpOrVersion(int argc, char **argv);
+// Reads the command line (Qt's own options already taken off). --help and
+// --version print their text and end the program here, an unknown option
+// prints an error and ends it with status 1. Gives the file arguments as
+// absolute paths (file: URLs as their paths), in their order.
+QStringList ParseCommandLine(const QStringList &arguments);
 // Creates the main window, the progress window, the result window, the
 // picker and the Delete Emails dialog; none is shown.
 void CreateForms();
+// Shows the main window maximised; the files are imported, in order, once
+// the event loop runs.
+void ShowMainWindow(const QStringList &files);
 // Frees them again (the program's end, and between tests).
 void DestroyForms();
 } // namespace AppStart

@@ -5,6 +5,7 @@
 #include "forms/uAddressList.h"
 #include "forms/uTextArea.h"
 #include "forms/uApplication.h"
+#include "forms/uFileImport.h"
 #include "forms/uFmAbout.h"
 #include "forms/uFmDeleteEmails.h"
 #include "forms/uFmInvalidEmails.h"
@@ -70,6 +71,7 @@ TFmMain::TFmMain(QWidget *parent) : QMainWindow(parent)
     CreatePage();
     CreateStatusBar();
     CreateFileDialogs();
+    FileImport::InstallFileDrop(this, mmoEmails->viewport());
     FormLook::CentreOnScreen(this);
 }
 
@@ -300,7 +302,11 @@ void TFmMain::actExportToTextExecute()
 
 void TFmMain::actImportFromTextAccept()
 {
-    const QString fileName = FdlgImportFromText->selectedFiles().value(0);
+    ImportFromTextFile(FdlgImportFromText->selectedFiles().value(0));
+}
+
+void TFmMain::ImportFromTextFile(const QString &fileName)
+{
     // Every line followed by a line break, appended as one text; a file
     // without lines gives the empty text. The file goes to the list piece by
     // piece as it is read.

@@ -43,6 +43,10 @@ public:
     void actExportToTextExecute();
     void actImportFromTextAccept();
     void actImportFromExcelAccept();
+    // What the two import accepts do with their dialog's file, for a file
+    // that came from elsewhere (the command line, a drop).
+    void ImportFromTextFile(const QString &fileName);
+    void ImportFromExcelFile(const QString &fileName);
     void actFilterInvalidExecute();
     void actFilterDuplicateExecute();
     void actExportToTextAccept();

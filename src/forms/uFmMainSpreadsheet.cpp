@@ -47,9 +47,13 @@ bool TFmMain::IsExcelInstalled()
 
 void TFmMain::actImportFromExcelAccept()
 {
+    ImportFromExcelFile(FdlgImportFromExcel->selectedFiles().value(0));
+}
+
+void TFmMain::ImportFromExcelFile(const QString &fileName)
+{
     if (!IsExcelInstalled())
         return;
-    const QString fileName = FdlgImportFromExcel->selectedFiles().value(0);
 
     std::unique_ptr<TFmImportFromExcel> picker(new TFmImportFromExcel(this));
     FmImportFromExcel = picker.get();

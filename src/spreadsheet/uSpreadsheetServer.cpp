@@ -184,6 +184,23 @@ private:
 
 } // namespace
 
+TWorkbookFormat WorkbookFormatOf(const QByteArray &firstBytes)
+{
+    if (firstBytes.startsWith("PK\x03\x04") || firstBytes.startsWith("PK\x05\x06"))
+        return TWorkbookFormat::Xlsx;
+    if (firstBytes.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
+        return TWorkbookFormat::Xls;
+    return TWorkbookFormat::None;
+}
+
+TWorkbookFormat WorkbookFileFormat(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return TWorkbookFormat::None;
+    return WorkbookFormatOf(file.read(8));
+}
+
 std::unique_ptr<TWorkbookReader> OpenWorkbookFile(const QString &fileName)
 {
     // A named pipe or a device would block the first read for good: only a regular file is read.
@@ -199,12 +216,16 @@ std::unique_ptr<TWorkbookReader> OpenWorkbookFile(const QString &fileName)
     const QByteArray head = file.read(8);
     file.close();
     std::unique_ptr<TWorkbookReader> reader;
-    if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
+    switch (WorkbookFormatOf(head)) {
+    case TWorkbookFormat::Xlsx:
         reader = OpenXlsxWorkbook(fileName);
-    else if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        break;
+    case TWorkbookFormat::Xls:
         reader = OpenXlsWorkbook(fileName);
-    else
+        break;
+    case TWorkbookFormat::None:
         Throw(DataConst::CannotOpenWorkbook.arg(fileName, DataConst::NotAWorkbook));
+    }
     // a list of no sheets to pick from says nothing of why
     if (reader->SheetNames().isEmpty())
         Throw(DataConst::CannotOpenWorkbook.arg(fileName, DataConst::WorkbookNoSheets));

@@ -5,6 +5,7 @@
 
 #include "uSheetData.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -29,6 +30,14 @@ public:
 
 // Opens `fileName`, recognising .xlsx and .xls by their first bytes.
 std::unique_ptr<TWorkbookReader> OpenWorkbookFile(const QString &fileName);
+
+// The workbook format that a file's first bytes announce: a zip container
+// (.xlsx) or a compound document (.xls). OpenWorkbookFile chooses its reader
+// by it; whether the rest of the file is a readable workbook is not checked.
+enum class TWorkbookFormat { None, Xlsx, Xls };
+TWorkbookFormat WorkbookFormatOf(const QByteArray &firstBytes);
+// The same for a file; None when the file cannot be opened or read.
+TWorkbookFormat WorkbookFileFormat(const QString &fileName);
 
 std::unique_ptr<TWorkbookReader> OpenXlsxWorkbook(const QString &fileName);
 std::unique_ptr<TWorkbookReader> OpenXlsWorkbook(const QString &fileName);

@@ -384,6 +384,47 @@ private slots:
         QCOMPARE(ErrorOf([&] { app->WorkBooksOpen(path); }), DataConst::CannotOpenFile.arg(path, reason));
         // the .xlsx reader, which the fuzz target calls by itself, checks too
         QCOMPARE(ErrorOf([&] { OpenXlsxWorkbook(path); }), DataConst::CannotOpenFile.arg(path, reason));
+
+    // The first-bytes check that picks a reader, and that also tells workbooks
+    // from text files given on the command line or dropped on the list.
+    void workbookFormat_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("format");
+        QTest::newRow(".xlsx") << Fixture("workbook.xlsx") << int(TWorkbookFormat::Xlsx);
+        QTest::newRow(".xls") << Fixture("workbook.xls") << int(TWorkbookFormat::Xls);
+        QTest::newRow("text named .xlsx") << Fixture("text.xlsx") << int(TWorkbookFormat::None);
+        QTest::newRow("text named .xls") << Fixture("text.xls") << int(TWorkbookFormat::None);
+        QTest::newRow("OpenDocument (a zip too)") << Fixture("sheet.ods") << int(TWorkbookFormat::Xlsx);
+        QTest::newRow("missing file") << Fixture("no-such-file.xlsx") << int(TWorkbookFormat::None);
+        QTest::newRow("folder") << QStringLiteral(SORVANTA_FIXTURES "/spreadsheet") << int(TWorkbookFormat::None);
+    }
+    void workbookFormat()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, format);
+        QCOMPARE(int(WorkbookFileFormat(file)), format);
+    }
+
+    void workbookFormatOfBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("format");
+        QTest::newRow("empty") << QByteArray() << int(TWorkbookFormat::None);
+        QTest::newRow("zip entry") << QByteArray("PK\x03\x04") << int(TWorkbookFormat::Xlsx);
+        QTest::newRow("empty zip") << QByteArray("PK\x05\x06\0\0\0\0") << int(TWorkbookFormat::Xlsx);
+        QTest::newRow("zip cut short") << QByteArray("PK\x03") << int(TWorkbookFormat::None);
+        QTest::newRow("compound document") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)
+                                           << int(TWorkbookFormat::Xls);
+        QTest::newRow("compound document cut short") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A", 7)
+                                                     << int(TWorkbookFormat::None);
+        QTest::newRow("text") << QByteArray("a@b.c\r\n") << int(TWorkbookFormat::None);
+    }
+    void workbookFormatOfBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, format);
+        QCOMPARE(int(WorkbookFormatOf(bytes)), format);
     }
 
     void tooManyZipEntries()
