@@ -4,6 +4,7 @@
 #include "forms/uFmMain.h"
 #include "spreadsheet/uWorkbookReader.h"
 
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPointer>
@@ -62,9 +63,24 @@ bool TFileDrop::eventFilter(QObject *watched, QEvent *event)
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return QObject::eventFilter(watched, event);
     auto *drag = static_cast<QDropEvent *>(event);
-    const QStringList files = FileImport::DroppedFiles(drag->mimeData());
-    if (files.isEmpty())
+    const QMimeData *data = drag->mimeData();
+    const QStringList files = FileImport::DroppedFiles(data);
+    if (files.isEmpty()) {
+        // Links (a web page, a mail address) come with their text; the text
+        // area takes that text as it takes any other, where the editor alone
+        // would only report the links.
+        if (type == QEvent::Drop && data && data->hasUrls() && data->hasText()) {
+            QMimeData text;
+            text.setText(data->text());
+            QDropEvent textDrop(drag->position(), drag->possibleActions(), &text, drag->buttons(),
+                                drag->modifiers());
+            QCoreApplication::sendEvent(watched, &textDrop);
+            drag->setDropAction(textDrop.dropAction());
+            drag->setAccepted(textDrop.isAccepted());
+            return true;
+        }
         return false;
+    }
     // The files are read, never moved: a file manager removes the source of a
     // move once the drop is done. A drag that offers neither a copy nor a
     // link is refused.

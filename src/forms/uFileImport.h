@@ -34,7 +34,7 @@ void InstallFileDrop(TFmMain *form, QWidget *listViewport);
 
 // An event filter on the viewport of the address list's text area. A drag
 // of local files is taken and dropped files are imported; every other drag
-// goes on to the text area. While a filter run has disabled the bars and the
+// goes on to the text area, links as the text they carry. While a filter run has disabled the bars and the
 // page, the list refuses every drop as the disabled bars refuse clicks: Qt
 // hands no drag to a disabled widget, so the drag cursor shows that nothing
 // can be dropped there, and a drop does nothing.

@@ -8,6 +8,7 @@
 #include "common/uFileOpen.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <mutex>
 #include <new>
@@ -195,6 +196,10 @@ TWorkbookFormat WorkbookFormatOf(const QByteArray &firstBytes)
 
 TWorkbookFormat WorkbookFileFormat(const QString &fileName)
 {
+    // Only a regular file is looked into: the bytes read from a pipe would be
+    // lost to whoever reads it next, and opening one waits for its writer.
+    if (!QFileInfo(fileName).isFile())
+        return TWorkbookFormat::None;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return TWorkbookFormat::None;

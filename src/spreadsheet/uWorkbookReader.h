@@ -36,7 +36,8 @@ std::unique_ptr<TWorkbookReader> OpenWorkbookFile(const QString &fileName);
 // by it; whether the rest of the file is a readable workbook is not checked.
 enum class TWorkbookFormat { None, Xlsx, Xls };
 TWorkbookFormat WorkbookFormatOf(const QByteArray &firstBytes);
-// The same for a file; None when the file cannot be opened or read.
+// The same for a file; None when it is not a regular file (a pipe, a
+// folder) or cannot be read.
 TWorkbookFormat WorkbookFileFormat(const QString &fileName);
 
 std::unique_ptr<TWorkbookReader> OpenXlsxWorkbook(const QString &fileName);

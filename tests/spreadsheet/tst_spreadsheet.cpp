@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <functional>
@@ -398,11 +399,18 @@ private slots:
         QTest::newRow("OpenDocument (a zip too)") << Fixture("sheet.ods") << int(TWorkbookFormat::Xlsx);
         QTest::newRow("missing file") << Fixture("no-such-file.xlsx") << int(TWorkbookFormat::None);
         QTest::newRow("folder") << QStringLiteral(SORVANTA_FIXTURES "/spreadsheet") << int(TWorkbookFormat::None);
+        // Opening a pipe would wait for a writer; it is text, read whole by the text import.
+        QTest::newRow("pipe") << QStringLiteral("pipe") << int(TWorkbookFormat::None);
     }
     void workbookFormat()
     {
         QFETCH(QString, file);
         QFETCH(int, format);
+        QTemporaryDir dir;
+        if (file == QStringLiteral("pipe")) {
+            file = dir.filePath(file);
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        }
         QCOMPARE(int(WorkbookFileFormat(file)), format);
     }
 
