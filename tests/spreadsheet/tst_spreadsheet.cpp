@@ -385,6 +385,7 @@ private slots:
         QCOMPARE(ErrorOf([&] { app->WorkBooksOpen(path); }), DataConst::CannotOpenFile.arg(path, reason));
         // the .xlsx reader, which the fuzz target calls by itself, checks too
         QCOMPARE(ErrorOf([&] { OpenXlsxWorkbook(path); }), DataConst::CannotOpenFile.arg(path, reason));
+    }
 
     // The first-bytes check that picks a reader, and that also tells workbooks
     // from text files given on the command line or dropped on the list.
