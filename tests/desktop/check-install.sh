@@ -16,19 +16,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$tmp/usr" >/dev/null
 root=$tmp/usr
 
-expected=(
-  bin/sorvanta
-  share/applications/$id.desktop
-  share/metainfo/$id.metainfo.xml
-  share/icons/hicolor/scalable/apps/$id.svg
-  share/man/man1/sorvanta.1.gz
-  share/doc/sorvanta/copyright
-  share/doc/sorvanta/changelog.gz
-)
-for size in 16 32 48 64 128 256; do
-  expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
-done
-want=$(printf '%s\n' "${expected[@]}" | sort)
+source "$(dirname "$0")/installed-files.sh"
+want=$(printf '%s\n' "${installed_files[@]}" | sort)
 have=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
 if [ "$want" != "$have" ]; then
   diff <(echo "$want") <(echo "$have") >&2 || true
@@ -79,4 +68,4 @@ grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no rel
 [ "$(zcat "$root/share/doc/sorvanta/changelog.gz" | head -1)" = "sorvanta ($version) stable; urgency=medium" ] \
   || fail "the changelog's first entry is not $version"
 grep -q "\"Sorvanta $version\"" <(zcat "$man") || fail "the man page does not name version $version"
-echo "installed tree checked: ${#expected[@]} files"
+echo "installed tree checked: ${#installed_files[@]} files"

@@ -28,23 +28,12 @@ done
 
 dpkg-deb -x "$deb" "$tmp/root"
 root=$tmp/root/usr
-files=(
-  bin/sorvanta
-  share/applications/$id.desktop
-  share/metainfo/$id.metainfo.xml
-  share/icons/hicolor/scalable/apps/$id.svg
-  share/man/man1/sorvanta.1.gz
-  share/doc/sorvanta/copyright
-  share/doc/sorvanta/changelog.gz
-)
-for size in 16 32 48 64 128 256; do
-  files+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
-done
-for f in "${files[@]}"; do
+source "$(dirname "$0")/installed-files.sh"
+for f in "${installed_files[@]}"; do
   [ -f "$root/$f" ] || fail "the package lacks /usr/$f"
 done
 [ -x "$root/bin/sorvanta" ] || fail "/usr/bin/sorvanta is not executable"
-unexpected=$(cd "$tmp/root" && find . -type f | sed 's|^\./usr/||' | grep -vxF -f <(printf '%s\n' "${files[@]}") || true)
+unexpected=$(cd "$tmp/root" && find . -type f | sed 's|^\./usr/||' | grep -vxF -f <(printf '%s\n' "${installed_files[@]}") || true)
 [ -z "$unexpected" ] || fail "unexpected files in the package: $unexpected"
 desktop-file-validate "$root/share/applications/$id.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net --pedantic "$root/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"

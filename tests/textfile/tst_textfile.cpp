@@ -17,6 +17,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <csignal>
+#include <type_traits>
 #include <cstring>
 #include <unistd.h>
 
@@ -59,29 +60,34 @@ QString ErrorOf(F f)
     return u"<no error>"_s;
 }
 
-// The lines of bytes decoded as a file read in pieces of pieceSize bytes is
-// read; a piece can end anywhere, in a mark, a break or a character.
-QStringList DecodeInPieces(const QByteArray &bytes, qsizetype pieceSize)
+// The text of bytes decoded as a file read in pieces of pieceSize bytes is
+// read, as UTF-16 (QString) or as the UTF-8 that goes to the list
+// (QByteArray); a piece can end anywhere, in a mark, a break or a character.
+template <class TText>
+TText DecodeTextInPieces(const QByteArray &bytes, qsizetype pieceSize)
 {
+    constexpr bool utf16 = std::is_same_v<TText, QString>;
     TextFile::TTextDecoder decoder(u"/x/in.txt"_s);
-    QString text;
-    for (qsizetype at = 0; at < bytes.size() && !decoder.Ended(); at += pieceSize)
-        text += decoder.Feed(QByteArrayView(bytes).sliced(at, qMin(pieceSize, bytes.size() - at)));
-    text += decoder.Finish();
-    QStringList lines = text.split(u'\n');
-    lines.removeLast();
-    return lines;
+    TText text;
+    for (qsizetype at = 0; at < bytes.size() && !decoder.Ended(); at += pieceSize) {
+        const QByteArrayView piece = QByteArrayView(bytes).sliced(at, qMin(pieceSize, bytes.size() - at));
+        if constexpr (utf16)
+            text += decoder.Feed(piece);
+        else
+            text += decoder.FeedUtf8(piece);
+    }
+    if constexpr (utf16)
+        text += decoder.Finish();
+    else
+        text += decoder.FinishUtf8();
+    return text;
 }
 
-// The same, as the UTF-8 that goes to the list.
-QByteArray DecodeUtf8InPieces(const QByteArray &bytes, qsizetype pieceSize)
+QStringList DecodeInPieces(const QByteArray &bytes, qsizetype pieceSize)
 {
-    TextFile::TTextDecoder decoder(u"/x/in.txt"_s);
-    QByteArray text;
-    for (qsizetype at = 0; at < bytes.size() && !decoder.Ended(); at += pieceSize)
-        text += decoder.FeedUtf8(QByteArrayView(bytes).sliced(at, qMin(pieceSize, bytes.size() - at)));
-    text += decoder.FinishUtf8();
-    return text;
+    QStringList lines = DecodeTextInPieces<QString>(bytes, pieceSize).split(u'\n');
+    lines.removeLast();  // the text ends with a break, or is empty
+    return lines;
 }
 
 // A named pipe "pipe" (without a writer) and a socket "socket" (bound, not listening) in `folder`.
@@ -203,7 +209,7 @@ void TestTextFile::decodeLines()
     const QByteArray utf8 = lines.isEmpty() ? QByteArray() : (lines.join(u'\n') + u'\n').toUtf8();
     for (const qsizetype piece : {1, 2, 3, 5, 1 << 20}) {
         QCOMPARE(DecodeInPieces(bytes, piece), lines);
-        QCOMPARE(DecodeUtf8InPieces(bytes, piece), utf8);
+        QCOMPARE(DecodeTextInPieces<QByteArray>(bytes, piece), utf8);
     }
 }
 
@@ -238,7 +244,7 @@ void TestTextFile::decodeUtf8Invalid()
     QCOMPARE(ErrorOf([&] { TextFile::DecodeLines(bytes, u"/x/in.txt"_s); }), expected);
     for (const qsizetype piece : {1, 2, 3, 5}) {
         QCOMPARE(ErrorOf([&] { DecodeInPieces(bytes, piece); }), expected);
-        QCOMPARE(ErrorOf([&] { DecodeUtf8InPieces(bytes, piece); }), expected);
+        QCOMPARE(ErrorOf([&] { DecodeTextInPieces<QByteArray>(bytes, piece); }), expected);
     }
 }
 
