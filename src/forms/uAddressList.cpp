@@ -44,17 +44,7 @@ void TAddressList::AppendUtf8(QByteArrayView S)
 
 void TAddressList::AppendLines(const TStringList &Lines)
 {
-    QByteArray text;
-    qsizetype size = Lines.size();
-    for (const QString &line : Lines)
-        size += line.size();
-    text.reserve(size + size / 8);
-    for (qsizetype i = 0; i < Lines.size(); ++i) {
-        if (i > 0)
-            text += '\n';
-        text += TTextArea::ToStoredText(Lines[i]);
-    }
-    AppendUtf8(text);
+    AppendUtf8(TTextArea::ToStoredText(Lines));
 }
 
 void TAddressList::AppendPieces(const std::function<void(const TPieceSink &)> &produce, qint64 expectedBytes)

@@ -35,16 +35,7 @@ TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
 void TFmInvalidEmails::SetLines(const QStringList &lines)
 {
     // One buffer for all lines, handed to the text area in one step.
-    qsizetype bytes = lines.size();
-    for (const QString &line : lines)
-        bytes += line.size();
-    QByteArray text;
-    text.reserve(bytes + bytes / 8);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            text += '\n';
-        text += TTextArea::ToStoredText(lines[i]);
-    }
+    const QByteArray text = TTextArea::ToStoredText(lines);
     mmoInvalideEmails->BeginProgramChange();
     mmoInvalideEmails->Reserve(text.size());
     mmoInvalideEmails->ReplaceAllBytes(text);

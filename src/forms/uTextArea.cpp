@@ -285,6 +285,21 @@ void TTextArea::ShowChanges()
     });
 }
 
+QByteArray TTextArea::ToStoredText(const QStringList &lines)
+{
+    qsizetype size = lines.size();
+    for (const QString &line : lines)
+        size += line.size();
+    QByteArray text;
+    text.reserve(size + size / 8);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += '\n';
+        text += ToStoredText(lines[i]);
+    }
+    return text;
+}
+
 // ---------------------------------------------------------------------------
 // The user's own editing
 

@@ -59,6 +59,8 @@ public:
 
     // Within a program change, breaks in `text` become LF.
     static QByteArray ToStoredText(const QString &text);
+    // Lines joined with LF, as stored text, in one buffer.
+    static QByteArray ToStoredText(const QStringList &lines);
 
 signals:
     void Changed();
