@@ -41,6 +41,15 @@
 
 #include "uBenchSupport.h"
 
+// A window's part found by its object name.
+template <class T> T *Child(const QObject *parent, const char *name)
+{
+    T *child = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!child)
+        qFatal("no %s named %s", T::staticMetaObject.className(), name);
+    return child;
+}
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -166,12 +175,12 @@ int FilterCase(const QString &kind, const QString &file, int percent, double maw
     if (kind == u"delete") {
         QTimer::singleShot(0, [] {
             auto *dialog = qobject_cast<TFmDeleteEmails *>(QApplication::activeModalWidget());
-            dialog->edtInclude->setText(u"sales"_s);
-            dialog->btnOK->click();
+            Child<QLineEdit>(dialog, "edtInclude")->setText(u"sales"_s);
+            Child<QPushButton>(dialog, "btnOK")->click();
         });
-        FmMain->actDeleteEmails->trigger();
+        Child<QAction>(FmMain, "actDeleteEmails")->trigger();
     } else {
-        (kind == u"invalid" ? FmMain->actFilterInvalid : FmMain->actFilterDuplicate)->trigger();
+        (kind == u"invalid" ? Child<QAction>(FmMain, "actFilterInvalid") : Child<QAction>(FmMain, "actFilterDuplicate"))->trigger();
     }
     WaitForRunEnd();
     const double ms = timer.nsecsElapsed() / 1e6;
@@ -223,14 +232,14 @@ int SpreadsheetCase(const QString &file, double mawkMs)
     FmMain->ImportFromExcelDialog()->selectFile(written);
     QTimer::singleShot(0, [] {
         auto *picker = qobject_cast<TFmImportFromExcel *>(QApplication::activeModalWidget());
-        picker->lbSheets->setCurrentRow(0);
-        picker->lbColumns->setCurrentRow(0);
-        picker->chkIgnore1stRow->setChecked(true);
+        Child<QListWidget>(picker, "lbSheets")->setCurrentRow(0);
+        Child<QListWidget>(picker, "lbColumns")->setCurrentRow(0);
+        Child<QCheckBox>(picker, "chkIgnore1stRow")->setChecked(true);
         QTimer::singleShot(0, [] {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
                 box->accept();
         });
-        picker->btnOKClick();
+        Child<QPushButton>(picker, "btnOK")->click();
     });
     timer.restart();
     FmMain->actImportFromExcelAccept();
@@ -250,7 +259,7 @@ int TypingCase(const QString &file, bool screenReader)
 {
     StartProgram();
     Import(file);
-    TTextArea *area = FmMain->mmoEmails;
+    TTextArea *area = Child<TTextArea>(FmMain, "mmoEmails");
     area->setFocus();
     if (screenReader) {
         // As when a screen reader listens: every edit is told to it, and it
@@ -301,7 +310,7 @@ int ResultWindowCase(const QString &file)
     const double ms = timer.nsecsElapsed() / 1e6;
     std::printf("result    %9lld lines  shown in %.0f ms\n", static_cast<long long>(lines.size()), ms);
     std::fflush(stdout);
-    return FmInvalidEmails->mmoInvalideEmails->LineCount() == lines.size() + 0 ? 0 : 1;
+    return Child<TTextArea>(FmInvalidEmails, "mmoInvalideEmails")->LineCount() == lines.size() + 0 ? 0 : 1;
 }
 
 int ImportMemoryCase(const QString &file)

@@ -7,16 +7,10 @@
 #include "forms/uFmMain.h"
 #include "forms/uWorkbookHandOff.h"
 
-#include <QCoreApplication>
-
 int main(int argc, char *argv[])
 {
-    // --help and --version print and end here, without a display.
-    if (AppStart::AsksForHelpOrVersion(argc, argv)) {
-        QCoreApplication app(argc, argv);
-        AppStart::ParseCommandLine(QCoreApplication::arguments());
-        return 0;
-    }
+    // --help, --version and a wrong option end here, without a display.
+    AppStart::CheckCommandLine(argc, argv);
 
     TApplication app(argc, argv);
     const QStringList files = AppStart::ParseCommandLine(TApplication::arguments());

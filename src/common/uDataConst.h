@@ -17,6 +17,14 @@ inline const QString SupportLink = QStringLiteral("mailto:") + SupportAddress;
 // are named after it) and its version, which the build sets from the project's.
 inline const QString AppId = QStringLiteral("example.sorvanta.Sorvanta");
 inline const QString AppVersion = QStringLiteral(SORVANTA_VERSION);
+// The About window's legal notices: version, copyright, no warranty, licence.
+inline const QString AboutVersion = QStringLiteral("Version %1").arg(AppVersion);
+inline const QString AboutCopyright = QStringLiteral("Copyright \u00A9 2026 The Sorvanta developers");
+inline const QString AboutNoWarranty = QStringLiteral(
+    "This program comes with ABSOLUTELY NO WARRANTY. It is free software: you may redistribute it "
+    "and/or modify it under the terms of the GNU General Public License, version 3 or (at your option) "
+    "any later version.");
+inline const QString LicenceAddress = QStringLiteral("https://www.gnu.org/licenses/gpl-3.0.html");
 
 // Command line: sorvanta [FILE...]
 inline const QString CommandLineDescription = QStringLiteral(
@@ -33,6 +41,8 @@ inline const QString ConfirmClose = QStringLiteral("Confirm Close?");
 inline const QString ConfirmClear = QStringLiteral("Confirm Clear?");
 inline const QString EmailListBlank = QStringLiteral("Email list is blank.");
 inline const QString ImportFinished = QStringLiteral("Import finished.");
+inline const QString PickerTitle = QStringLiteral("Import Emails From Excel");
+inline const QString PickerTitleForFile = PickerTitle + QStringLiteral(" - %1");
 inline const QString PleaseSelectColumn = QStringLiteral("Please select a column.");
 inline const QString ExcelMissingText = QStringLiteral("您的机器上没有安装MS-EXCEL。");
 inline const QString ExcelMissingCaption = QStringLiteral("错误");

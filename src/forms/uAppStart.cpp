@@ -14,7 +14,6 @@
 #include <QUrl>
 #include <QtGlobal>
 
-#include <cstring>
 
 // The icons are built into the window library; this makes sure they are
 // linked in (it must stand outside any namespace).
@@ -25,18 +24,48 @@ static void InitResources()
 
 namespace AppStart {
 
-bool AsksForHelpOrVersion(int argc, char **argv)
+namespace {
+
+// The options that Qt's own application object takes off the command line;
+// they are no error when the command line is checked before it exists.
+QStringList WithoutQtOptions(const QStringList &arguments)
 {
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (std::strcmp(arg, "--") == 0)
-            return false;  // file names follow
-        for (const char *option : {"-h", "--help", "--help-all", "-v", "--version"}) {
-            if (std::strcmp(arg, option) == 0)
-                return true;
+    static const QStringList withValue{
+        "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "qwindowgeometry",
+        "qwindowicon", "qwindowtitle", "session", "display", "geometry", "title", "name", "style", "stylesheet"};
+    static const QStringList alone{"reverse", "widgetcount", "nograb", "dograb", "sync"};
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments[i];
+        if (i > 0 && arg == QLatin1String("--")) {
+            kept += arguments.mid(i);  // file names follow
+            break;
+        }
+        QString name = arg;
+        while (name.startsWith(u'-'))
+            name.remove(0, 1);
+        const bool joinedValue = name.contains(u'=');
+        name = name.section(u'=', 0, 0);
+        if (i == 0 || !arg.startsWith(u'-') || arg.size() < 2) {
+            kept += arg;
+        } else if (withValue.contains(name)) {
+            if (!joinedValue)
+                ++i;  // its value
+        } else if (!alone.contains(name)) {
+            kept += arg;
         }
     }
-    return false;
+    return kept;
+}
+
+} // namespace
+
+void CheckCommandLine(int argc, char **argv)
+{
+    // No display is opened for this: --help, --version and a wrong option
+    // are answered on the terminal alone.
+    QCoreApplication app(argc, argv);
+    ParseCommandLine(WithoutQtOptions(QCoreApplication::arguments()));
 }
 
 QStringList ParseCommandLine(const QStringList &arguments)

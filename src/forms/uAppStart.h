@@ -5,9 +5,10 @@
 #include <QStringList>
 
 namespace AppStart {
-// Whether the command line asks only for --help or --version, which are
-// answered without opening the window system.
-bool AsksForHelpOrVersion(int argc, char **argv);
+// Reads the command line before the window system is opened: --help and
+// --version print their text and end the program (status 0), an unknown
+// option prints an error and ends it with status 1; otherwise it returns.
+void CheckCommandLine(int argc, char **argv);
 // Reads the command line (Qt's own options already taken off). --help and
 // --version print their text and end the program here, an unknown option
 // prints an error and ends it with status 1. Gives the file arguments as

@@ -2,14 +2,16 @@
 
 #include "common/uDataConst.h"
 #include "forms/uFormLook.h"
+#include "forms/uLinkLabel.h"
 
 #include <QDesktopServices>
-#include <QEvent>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 TFmAbout *FmAbout = nullptr;
 
@@ -17,52 +19,86 @@ TFmAbout::TFmAbout(QWidget *parent) : QDialog(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("FmAbout"));
     setWindowTitle(QStringLiteral("About"));
-    FormLook::SetDialogLook(this, 322, 176, false);
+    FormLook::SetDialogLook(this);
     setFont(FormLook::PixelFont("Arial", 12));
 
-    Label1 = new QLabel(DataConst::AppName, this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    auto label = [this](const char *name, const QString &text) {
+        auto *l = new QLabel(text, this);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+    Label1 = label("Label1", DataConst::AppName);
     QFont titleFont = FormLook::PixelFont("Arial", 19);
     titleFont.setBold(true);
     Label1->setFont(titleFont);
-    Label1->move(24, 24);
-    Label1->adjustSize();
+    lblVersion = label("lblVersion", DataConst::AboutVersion);
+    Label2 = label("Label2", QStringLiteral("Home Page:"));
+    Label3 = label("Label3", QStringLiteral("Email:"));
 
-    Label2 = new QLabel(QStringLiteral("Home Page:"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->move(24, 64);
-    Label2->adjustSize();
+    const QFont linkFont = FormLook::PixelFont("MS Sans Serif", 11);
+    auto link = [&](const char *name, void (TFmAbout::*click)()) {
+        auto *l = new TLinkLabel(this);
+        l->setObjectName(QString::fromLatin1(name));
+        QFont f = linkFont;
+        f.setUnderline(true);
+        l->setFont(f);
+        l->setMinimumWidth(209);
+        connect(l, &TLinkLabel::Activated, this, click);
+        return l;
+    };
+    lblHomepage = link("lblHomepage", &TFmAbout::lblHomepageClick);
+    lblEmail = link("lblEmail", &TFmAbout::lblEmailClick);
+    Label2->setBuddy(lblHomepage);
+    Label3->setBuddy(lblEmail);
 
-    Label3 = new QLabel(QStringLiteral("Email:"), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->move(24, 96);
-    Label3->adjustSize();
-
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setGeometry(230, 139, 75, 25);
-    connect(btnOK, &QPushButton::clicked, this, &TFmAbout::btnOKClick);
+    lblLegal = label("lblLegal", DataConst::AboutCopyright + u'\n' + DataConst::AboutNoWarranty);
+    lblLegal->setWordWrap(true);
+    lblLegal->setFont(FormLook::PixelFont("Tahoma", 11));
+    lblLicence = link("lblLicence", &TFmAbout::lblLicenceClick);
+    lblLicence->setText(DataConst::LicenceAddress);
 
     auto *Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setGeometry(24, 131, 281, 2);
 
-    QFont linkFont = FormLook::PixelFont("MS Sans Serif", 11);
-    linkFont.setUnderline(true);
-    auto makeLink = [&](const char *name, int top) {
-        auto *label = new QLabel(this);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setGeometry(96, top, 209, 13);
-        label->setFont(linkFont);
-        label->setStyleSheet(QStringLiteral("color: #0000ff;"));
-        label->setCursor(Qt::PointingHandCursor);
-        label->installEventFilter(this);
-        return label;
-    };
-    lblHomepage = makeLink("lblHomepage", 65);
-    lblEmail = makeLink("lblEmail", 97);
+    btnOK = FormLook::AddButton(this, "btnOK", QStringLiteral("OK"));
+    connect(btnOK, &QPushButton::clicked, this, &TFmAbout::btnOKClick);
+
+    auto *links = new QGridLayout;
+    links->setHorizontalSpacing(8);
+    links->setVerticalSpacing(18);
+    links->setColumnMinimumWidth(0, 64);
+    links->addWidget(Label2, 0, 0);
+    links->addWidget(lblHomepage, 0, 1);
+    links->addWidget(Label3, 1, 0);
+    links->addWidget(lblEmail, 1, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 17, 12);
+    layout->setSpacing(8);
+    layout->addWidget(Label1);
+    layout->addWidget(lblVersion);
+    layout->addSpacing(8);
+    layout->addLayout(links);
+    layout->addSpacing(8);
+    layout->addWidget(lblLegal);
+    layout->addWidget(lblLicence);
+    layout->addWidget(Bevel1);
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+    lblLegal->setMinimumWidth(281);
+    FormLook::StartDialogSize(this, 322, 176);
+
+    // OK first, then the links in reading order.
+    setTabOrder(btnOK, lblHomepage);
+    setTabOrder(lblHomepage, lblEmail);
+    setTabOrder(lblEmail, lblLicence);
+    btnOK->setFocus();
 
     FormCreate();
 }
@@ -83,19 +119,12 @@ void TFmAbout::lblEmailClick()
     QDesktopServices::openUrl(QUrl(DataConst::SupportLink));
 }
 
+void TFmAbout::lblLicenceClick()
+{
+    QDesktopServices::openUrl(QUrl(DataConst::LicenceAddress));
+}
+
 void TFmAbout::btnOKClick()
 {
     close();
-}
-
-bool TFmAbout::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        if (watched == lblHomepage)
-            lblHomepageClick();
-        else if (watched == lblEmail)
-            lblEmailClick();
-    }
-    return QDialog::eventFilter(watched, event);
 }

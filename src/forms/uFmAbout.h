@@ -1,10 +1,13 @@
 #pragma once
-// The About window: the program's name, the maker's home page and support address.
+// The About window: the program's name and version, the maker's home page and
+// support address, and the program's legal notices (copyright, no warranty,
+// the licence and where to read it).
 
 #include <QDialog>
 
 class QLabel;
 class QPushButton;
+class TLinkLabel;
 
 class TFmAbout : public QDialog
 {
@@ -12,20 +15,22 @@ class TFmAbout : public QDialog
 public:
     explicit TFmAbout(QWidget *parent = nullptr);
 
+private:
     void FormCreate();
     void lblHomepageClick();
     void lblEmailClick();
+    void lblLicenceClick();
     void btnOKClick();
 
     QLabel *Label1;
     QLabel *Label2;
     QLabel *Label3;
     QPushButton *btnOK;
-    QLabel *lblHomepage;
-    QLabel *lblEmail;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    TLinkLabel *lblHomepage;
+    TLinkLabel *lblEmail;
+    QLabel *lblVersion;
+    QLabel *lblLegal;
+    TLinkLabel *lblLicence;
 };
 
 extern TFmAbout *FmAbout;

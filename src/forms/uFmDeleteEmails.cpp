@@ -2,12 +2,15 @@
 
 #include "forms/uFormLook.h"
 
-#include <QEvent>
+#include <QFocusEvent>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 TFmDeleteEmails *FmDeleteEmails = nullptr;
 
@@ -16,42 +19,57 @@ TFmDeleteEmails::TFmDeleteEmails(QWidget *parent)
 {
     setObjectName(QStringLiteral("FmDeleteEmails"));
     setWindowTitle(QStringLiteral("Delete Emails"));
-    FormLook::SetDialogLook(this, 415, 204);
+    FormLook::SetDialogLook(this);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Delete Emails"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(8, 8, 393, 145);
-
-    rbInclude = new QRadioButton(QStringLiteral("If Email Address includes"), GroupBox1);
-    rbInclude->setObjectName(QStringLiteral("rbInclude"));
-    rbInclude->setGeometry(16, 24, 361, 17);
+    auto makeChoice = [this](const char *radioName, const QString &caption, const char *editName) {
+        auto *radio = new QRadioButton(caption, GroupBox1);
+        radio->setObjectName(QString::fromLatin1(radioName));
+        auto *edit = new QLineEdit(GroupBox1);
+        edit->setObjectName(QString::fromLatin1(editName));
+        edit->setMinimumWidth(337);
+        // A screen reader names each box after the choice it belongs to.
+        edit->setAccessibleName(caption);
+        edit->installEventFilter(this);
+        return std::pair{radio, edit};
+    };
+    std::tie(rbInclude, edtInclude) = makeChoice("rbInclude", QStringLiteral("If Email Address includes"), "edtInclude");
+    std::tie(rbExclude, edtExclude) = makeChoice("rbExclude", QStringLiteral("If Email Address excludes"), "edtExclude");
     rbInclude->setChecked(true);
 
-    rbExclude = new QRadioButton(QStringLiteral("If Email Address excludes"), GroupBox1);
-    rbExclude->setObjectName(QStringLiteral("rbExclude"));
-    rbExclude->setGeometry(16, 88, 361, 17);
+    // Each box sits under its radio button, indented past the button's mark.
+    auto *choices = new QGridLayout(GroupBox1);
+    choices->setContentsMargins(16, 4, 16, 5);
+    choices->setHorizontalSpacing(0);
+    choices->setVerticalSpacing(6);
+    choices->setColumnMinimumWidth(0, 24);
+    choices->addWidget(rbInclude, 0, 0, 1, 2);
+    choices->addWidget(edtInclude, 1, 1);
+    choices->setRowMinimumHeight(2, 14);
+    choices->addWidget(rbExclude, 3, 0, 1, 2);
+    choices->addWidget(edtExclude, 4, 1);
 
-    edtInclude = new QLineEdit(GroupBox1);
-    edtInclude->setObjectName(QStringLiteral("edtInclude"));
-    edtInclude->setGeometry(40, 47, 337, 21);
-
-    edtExclude = new QLineEdit(GroupBox1);
-    edtExclude->setObjectName(QStringLiteral("edtExclude"));
-    edtExclude->setGeometry(40, 111, 337, 21);
-
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setGeometry(128, 167, 75, 25);
-
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(232, 167, 75, 25);
-
+    btnOK = FormLook::AddButton(this, "btnOK", QStringLiteral("OK"));
+    btnCancel = FormLook::AddButton(this, "btnCancel", QStringLiteral("Cancel"));
     // Neither button is the default: Enter in a box does not end the dialog.
     for (QPushButton *button : {btnOK, btnCancel}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addSpacing(29);
+    buttons->addWidget(btnCancel);
+    buttons->addStretch(1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 12);
+    layout->setSpacing(14);
+    layout->addWidget(GroupBox1);
+    layout->addLayout(buttons);
+    FormLook::FixDialogSize(this, 415, 204);
 
     setTabOrder(rbInclude, rbExclude);
     setTabOrder(rbExclude, edtInclude);
@@ -59,12 +77,23 @@ TFmDeleteEmails::TFmDeleteEmails(QWidget *parent)
     setTabOrder(edtExclude, btnOK);
     setTabOrder(btnOK, btnCancel);
 
-    edtInclude->installEventFilter(this);
-    edtExclude->installEventFilter(this);
+    // Typing into a box makes its choice count, also where Tab entered it.
+    connect(edtInclude, &QLineEdit::textEdited, this, &TFmDeleteEmails::edtIncludeEnter);
+    connect(edtExclude, &QLineEdit::textEdited, this, &TFmDeleteEmails::edtExcludeEnter);
     connect(rbInclude, &QRadioButton::toggled, this, &TFmDeleteEmails::UpdateRadioTabStops);
     connect(btnOK, &QPushButton::clicked, this, &TFmDeleteEmails::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TFmDeleteEmails::btnCancelClick);
     UpdateRadioTabStops();
+}
+
+QString TFmDeleteEmails::IncludeText() const
+{
+    return rbInclude->isChecked() ? edtInclude->text() : QString();
+}
+
+QString TFmDeleteEmails::ExcludeText() const
+{
+    return rbInclude->isChecked() ? QString() : edtExclude->text();
 }
 
 void TFmDeleteEmails::edtIncludeEnter()
@@ -89,11 +118,16 @@ void TFmDeleteEmails::btnCancelClick()
 
 bool TFmDeleteEmails::eventFilter(QObject *watched, QEvent *event)
 {
+    // Entering a box checks its radio button, except on the way through it
+    // by Tab: passing a box on the way to OK must not change what goes.
     if (event->type() == QEvent::FocusIn) {
-        if (watched == edtInclude)
-            edtIncludeEnter();
-        else if (watched == edtExclude)
-            edtExcludeEnter();
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) {
+            if (watched == edtInclude)
+                edtIncludeEnter();
+            else if (watched == edtExclude)
+                edtExcludeEnter();
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -14,10 +14,21 @@ class TFmDeleteEmails : public QDialog
 public:
     explicit TFmDeleteEmails(QWidget *parent = nullptr);
 
+    // What the command reads after OK: the text of the box whose radio
+    // button is checked, and an empty text for the other one.
+    QString IncludeText() const;
+    QString ExcludeText() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
     void edtIncludeEnter();
     void edtExcludeEnter();
     void btnOKClick();
     void btnCancelClick();
+    void UpdateRadioTabStops();
 
     QGroupBox *GroupBox1;
     QRadioButton *rbInclude;
@@ -26,13 +37,6 @@ public:
     QLineEdit *edtExclude;
     QPushButton *btnOK;
     QPushButton *btnCancel;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    void UpdateRadioTabStops();
 };
 
 extern TFmDeleteEmails *FmDeleteEmails;

@@ -6,6 +6,9 @@
 #include "spreadsheet/uSpreadsheetServer.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -17,42 +20,58 @@ TFmImportFromExcel *FmImportFromExcel = nullptr;
 TFmImportFromExcel::TFmImportFromExcel(QWidget *parent) : QDialog(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("FmImportFromExcel"));
-    setWindowTitle(QStringLiteral("Import Emails From Excel"));
-    FormLook::SetDialogLook(this, 468, 300);
+    setWindowTitle(DataConst::PickerTitle);
+    FormLook::SetDialogLook(this);
     setFont(FormLook::PixelFont("Arial", 12));
 
     Label1 = new QLabel(QStringLiteral("Select Sheet"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(14, 13, 90, 15);
     Label2 = new QLabel(QStringLiteral("Select Column"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(246, 13, 100, 15);
 
-    auto makeList = [this](const char *name, int left, int width) {
+    auto makeList = [this](const char *name, int width, QLabel *label) {
         auto *list = new QListWidget(this);
         list->setObjectName(QString::fromLatin1(name));
-        list->setGeometry(left, 32, width, 193);
+        list->setMinimumSize(width, 193);
         list->setUniformItemSizes(true);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
+        // A screen reader names each list after the label above it.
+        list->setAccessibleName(label->text());
+        label->setBuddy(list);
         return list;
     };
-    lbSheets = makeList("lbSheets", 14, 193);
-    lbColumns = makeList("lbColumns", 246, 201);
+    lbSheets = makeList("lbSheets", 193, Label1);
+    lbColumns = makeList("lbColumns", 201, Label2);
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setGeometry(140, 264, 75, 25);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(236, 264, 75, 25);
-    for (QPushButton *button : {btnOK, btnCancel}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+    btnOK = FormLook::AddButton(this, "btnOK", QStringLiteral("OK"));
+    btnCancel = FormLook::AddButton(this, "btnCancel", QStringLiteral("Cancel"));
+    // Enter presses OK (with its checks), wherever the focus is; Escape cancels.
+    btnCancel->setAutoDefault(false);
+    btnOK->setAutoDefault(false);
+    btnOK->setDefault(true);
 
     chkIgnore1stRow = new QCheckBox(QStringLiteral("Ignore the first row"), this);
     chkIgnore1stRow->setObjectName(QStringLiteral("chkIgnore1stRow"));
-    chkIgnore1stRow->setGeometry(14, 231, 204, 17);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(140);
+    buttons->addWidget(btnOK);
+    buttons->addSpacing(21);
+    buttons->addWidget(btnCancel);
+    buttons->addStretch(157);
+
+    auto *layout = new QGridLayout(this);
+    layout->setContentsMargins(14, 13, 21, 11);
+    layout->setHorizontalSpacing(39);
+    layout->setVerticalSpacing(4);
+    layout->addWidget(Label1, 0, 0);
+    layout->addWidget(Label2, 0, 1);
+    layout->addWidget(lbSheets, 1, 0);
+    layout->addWidget(lbColumns, 1, 1);
+    layout->addWidget(chkIgnore1stRow, 2, 0);
+    layout->setRowMinimumHeight(3, 12);
+    layout->addLayout(buttons, 4, 0, 1, 2);
+    FormLook::FixDialogSize(this, 468, 300);
 
     setTabOrder(lbSheets, lbColumns);
     setTabOrder(lbColumns, btnOK);
@@ -75,6 +94,8 @@ void TFmImportFromExcel::showEvent(QShowEvent *event)
 
 void TFmImportFromExcel::FormShow()
 {
+    // The title tells which file the picker is for.
+    setWindowTitle(DataConst::PickerTitleForFile.arg(QFileInfo(ExcelFile).fileName()));
     ExcelApp = CreateSpreadsheetApp();
     ExcelApp->WorkBooksOpen(ExcelFile);
     const int n = ExcelApp->WorkSheetsCount();

@@ -19,16 +19,27 @@ public:
     explicit TFmImportFromExcel(QWidget *parent = nullptr);
     ~TFmImportFromExcel() override;
 
+    // What the command takes after OK.
+    int SheetNumber() const;
+    int ColumnNumber() const;
+    int FirstRow() const;
+
+    // The workbook's file, set by the command before it shows the picker, and
+    // the picker's own server instance while it is shown.
+    QString ExcelFile;
+    std::unique_ptr<TSpreadsheetApp> ExcelApp;
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
     void FormShow();
     void lbSheetsClick();
     void btnOKClick();
     void btnCancelClick();
     void FormClose();
-
-    // What the command takes after OK.
-    int SheetNumber() const;
-    int ColumnNumber() const;
-    int FirstRow() const;
 
     QListWidget *lbSheets;
     QListWidget *lbColumns;
@@ -37,13 +48,6 @@ public:
     QPushButton *btnOK;
     QPushButton *btnCancel;
     QCheckBox *chkIgnore1stRow;
-    QString ExcelFile;
-    std::unique_ptr<TSpreadsheetApp> ExcelApp;
-
-    void done(int result) override;
-
-protected:
-    void showEvent(QShowEvent *event) override;
 };
 
 extern TFmImportFromExcel *FmImportFromExcel;

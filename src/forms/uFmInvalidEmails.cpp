@@ -4,6 +4,7 @@
 #include "forms/uTextArea.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 
 TFmInvalidEmails *FmInvalidEmails = nullptr;
@@ -12,14 +13,12 @@ TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("FmInvalidEmails"));
     setWindowTitle(QStringLiteral("FmInvalidEmails"));
-    FormLook::SetDialogLook(this, 552, 392, false);
+    FormLook::SetDialogLook(this);
 
     mmoInvalideEmails = new TTextArea(this);
     mmoInvalideEmails->setObjectName(QStringLiteral("mmoInvalideEmails"));
 
-    btnClose = new QPushButton(QStringLiteral("Close"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setFixedSize(75, 25);
+    btnClose = FormLook::AddButton(this, "btnClose", QStringLiteral("Close"));
     connect(btnClose, &QPushButton::clicked, this, &TFmInvalidEmails::btnCloseClick);
 
     // The text area follows every edge of the window; the button keeps to the
@@ -30,6 +29,7 @@ TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
     layout->addWidget(mmoInvalideEmails, 0, 0);
     layout->addWidget(btnClose, 1, 0, Qt::AlignRight);
     setTabOrder(mmoInvalideEmails, btnClose);
+    FormLook::StartDialogSize(this, 552, 392);
 }
 
 void TFmInvalidEmails::SetLines(const QStringList &lines)
@@ -45,4 +45,15 @@ void TFmInvalidEmails::SetLines(const QStringList &lines)
 void TFmInvalidEmails::btnCloseClick()
 {
     close();
+}
+
+void TFmInvalidEmails::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes the window, as its Close button does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        btnCloseClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -14,6 +14,11 @@ public:
 
     // Replaces the lines of the text area.
     void SetLines(const QStringList &lines);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
     void btnCloseClick();
 
     TTextArea *mmoInvalideEmails;

@@ -6,10 +6,9 @@
 #include "forms/uTextArea.h"
 #include "forms/uApplication.h"
 #include "forms/uFileImport.h"
+#include "forms/uFilterRun.h"
 #include "forms/uFmAbout.h"
 #include "forms/uFmDeleteEmails.h"
-#include "forms/uFmInvalidEmails.h"
-#include "forms/uFmProgress.h"
 #include "forms/uFormLook.h"
 #include "textfile/uTextFile.h"
 
@@ -18,8 +17,6 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <QVBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -39,11 +36,18 @@ QIcon ImageListIcon(int index)
     return QIcon(QStringLiteral(":/icons/%1.png").arg(index, 2, 10, QLatin1Char('0')));
 }
 
-// Both bars share one look: their empty area in a warm light grey (247, 246, 238).
+// Both bars share one look: their empty area in a warm light grey (247, 246,
+// 238), and dark titles that read on it whatever the desktop's palette (a dark
+// colour scheme would otherwise give light text on the light bar).
 void SetBarLook(QWidget *bar)
 {
     QPalette palette = bar->palette();
     palette.setColor(QPalette::Window, QColor(247, 246, 238));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+        palette.setColor(QPalette::Active, role, Qt::black);
+        palette.setColor(QPalette::Inactive, role, Qt::black);
+        palette.setColor(QPalette::Disabled, role, QColor(109, 109, 109));
+    }
     bar->setPalette(palette);
     bar->setAutoFillBackground(true);
 }
@@ -71,8 +75,11 @@ TFmMain::TFmMain(QWidget *parent) : QMainWindow(parent)
     CreatePage();
     CreateStatusBar();
     CreateFileDialogs();
+    CreateFilterRuns();
     FileImport::InstallFileDrop(this, mmoEmails->viewport());
     FormLook::CentreOnScreen(this);
+    // What the user types first goes to the list.
+    mmoEmails->setFocus(Qt::OtherFocusReason);
 }
 
 TFmMain::~TFmMain()
@@ -159,12 +166,15 @@ void TFmMain::CreateMenuBar()
     addItem(file, QStringLiteral("&Export To Text"), actExportToText);
     addItem(file, QStringLiteral("E&xport To Excel"), actExportToExcel);
     file->addSeparator();
+    addItem(file, QStringLiteral("&Clear"), actClear);
+    file->addSeparator();
     addItem(file, QStringLiteral("Exi&t"), actExit);
 
     QMenu *filter = ActionMainMenuBar1->addMenu(QStringLiteral("F&ilter"));
     filter->setObjectName(QStringLiteral("mnuFilter"));
     addItem(filter, QStringLiteral("&Filter Invalid Emails"), actFilterInvalid);
     addItem(filter, QStringLiteral("F&ilter Duplicate Emails"), actFilterDuplicate);
+    addItem(filter, QStringLiteral("&Delete Emails..."), actDeleteEmails);
 
     QMenu *help = ActionMainMenuBar1->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
@@ -217,6 +227,7 @@ void TFmMain::CreatePage()
     FAddressList = std::make_unique<TAddressList>(TabSheet1);
     mmoEmails = FAddressList->Editor();
     mmoEmails->setObjectName(QStringLiteral("mmoEmails"));
+    mmoEmails->setAccessibleName(PageControl1->tabText(0));
     auto *layout = new QVBoxLayout(TabSheet1);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mmoEmails);
@@ -367,6 +378,30 @@ void TFmMain::actAboutExecute()
 // ---------------------------------------------------------------------------
 // Filter commands
 
+void TFmMain::CreateFilterRuns()
+{
+    auto declare = [this](TFilterKind kind) {
+        return new TFilterRun(std::move(kind),
+                              {FAddressList.get(), [this](bool enabled) { SetBarsEnabled(enabled); },
+                               [this] { UpdateEmailCount(); }},
+                              this);
+    };
+    FInvalidRun = declare({DataConst::CheckingInvalidEmails, DataConst::TitleInvalidEmails,
+                           [](const TStringList &lines) { return new TFilterInValidObj(lines, true); }});
+    FDuplicateRun = declare({DataConst::CheckingInvalidEmails, DataConst::TitleDuplicateEmails,
+                             [](const TStringList &lines) { return new TFilterDuplicateObj(lines, true); }});
+    // Its worker takes the user's choice from the dialog; the command makes it.
+    FDeleteRun = declare({DataConst::CheckingEmails, DataConst::TitleDeletedEmails, {}});
+}
+
+bool TFmMain::IsFilterRunning() const
+{
+    for (const TFilterRun *run : findChildren<TFilterRun *>(Qt::FindDirectChildrenOnly))
+        if (run->IsRunning())
+            return true;
+    return false;
+}
+
 void TFmMain::SetBarsEnabled(bool enabled)
 {
     ActionMainMenuBar1->setEnabled(enabled);
@@ -374,82 +409,33 @@ void TFmMain::SetBarsEnabled(bool enabled)
     PageControl1->setEnabled(enabled);
 }
 
-void TFmMain::StartFilter(bool &running, const std::function<TFilterBaseObj *(const TStringList &)> &create,
-                          void (TFmMain::*exportEmail)(int, const QString &),
-                          void (TFmMain::*exportList)(const TStringList &),
-                          void (TFmMain::*terminate)(TFilterBaseObj *), const QString &label)
+bool TFmMain::MayStart(const TFilterRun &run)
 {
-    SetBarsEnabled(false);
-    running = true;
-    TFilterBaseObj *worker = nullptr;
-    try {
-        worker = create(FAddressList->Lines());
-    } catch (...) {
-        running = false;
-        SetBarsEnabled(true);
-        throw;
-    }
-    TFmProgress *progress = FmProgress;
-    worker->SetOnShowProgress([progress](int P, int M) { progress->ShowProgress(P, M); });
-    worker->SetOnExportInvalidEmail([this, exportEmail](int i, const QString &t) { (this->*exportEmail)(i, t); });
-    worker->SetOnExportInvalidEmailList([this, exportList](const TStringList &l) { (this->*exportList)(l); });
-    // A run that a failure ended early is reported once the window is usable again.
-    worker->SetOnTerminate([this, terminate](TFilterBaseObj *Sender) {
-        TApplication::RunGuarded([&] {
-            (this->*terminate)(Sender);
-            if (const std::exception_ptr failure = Sender->Failure())
-                std::rethrow_exception(failure);
-        });
-    });
-    // The deletions of one round of events form one edit of the list.
-    TAddressList *list = FAddressList.get();
-    worker->SetOnDeliveryRound([list] { list->BeginUpdate(); }, [list] { list->EndUpdate(); });
-    worker->Start();
-    FmProgress->lblItem->setText(label);
-    FmProgress->lblItem->adjustSize();
-    FmProgress->show();
-    FmProgress->raise();
-}
-
-bool TFmMain::RefuseBlankList()
-{
-    if (!FAddressList->IsBlank())
+    // Refused without a word while the same kind runs.
+    if (run.IsRunning())
         return false;
-    QMessageBox::information(this, DataConst::HintCaption, DataConst::EmailListBlank);
+    if (FAddressList->IsBlank()) {
+        QMessageBox::information(this, DataConst::HintCaption, DataConst::EmailListBlank);
+        return false;
+    }
     return true;
 }
 
 void TFmMain::actFilterInvalidExecute()
 {
-    if (IsInvalidObjRun)
-        return;
-    if (RefuseBlankList())
-        return;
-    StartFilter(
-        IsInvalidObjRun,
-        [this](const TStringList &lines) { return FilterInValidObj = new TFilterInValidObj(lines, true); },
-        &TFmMain::FilterInValidObjExportInvalidEmail, &TFmMain::FilterInValidObjExportInvalidEmailList,
-        &TFmMain::FilterInValidObjTerminate, DataConst::CheckingInvalidEmails);
+    if (MayStart(*FInvalidRun))
+        FInvalidRun->Start();
 }
 
 void TFmMain::actFilterDuplicateExecute()
 {
-    if (IsDuplicateObjRun)
-        return;
-    if (RefuseBlankList())
-        return;
-    StartFilter(
-        IsDuplicateObjRun,
-        [this](const TStringList &lines) { return FilterDuplicateObj = new TFilterDuplicateObj(lines, true); },
-        &TFmMain::FilterDuplicateObjExportInvalidEmail, &TFmMain::FilterDuplicateObjExportInvalidEmailList,
-        &TFmMain::FilterDuplicateObjTerminate, DataConst::CheckingInvalidEmails);
+    if (MayStart(*FDuplicateRun))
+        FDuplicateRun->Start();
 }
 
 void TFmMain::actDeleteEmailsExecute()
 {
-    if (IsDeleteObjRun)
-        return;
-    if (RefuseBlankList())
+    if (!MayStart(*FDeleteRun))
         return;
     // A fresh dialog for every invocation, freed however the command ends.
     std::unique_ptr<TFmDeleteEmails> dialog(new TFmDeleteEmails(this));
@@ -460,80 +446,7 @@ void TFmMain::actDeleteEmailsExecute()
     } resetReference;
     if (dialog->exec() != QDialog::Accepted)
         return;
-    const bool include = dialog->rbInclude->isChecked();
-    const QString includeText = include ? dialog->edtInclude->text() : QString();
-    const QString excludeText = include ? QString() : dialog->edtExclude->text();
-    StartFilter(
-        IsDeleteObjRun,
-        [&](const TStringList &lines) {
-            return FilterDeleteObj = new TFilterDeleteObj(lines, true, includeText, excludeText);
-        },
-        &TFmMain::FilterDeleteObjExportInvalidEmail, &TFmMain::FilterDeleteObjExportInvalidEmailList,
-        &TFmMain::FilterDeleteObjTerminate, DataConst::CheckingEmails);
-}
-
-void TFmMain::DeleteReportedLine(int telIndex)
-{
-    FAddressList->Delete(telIndex);
-}
-
-void TFmMain::ShowRemovedLines(const TStringList &EmailList, const QString &title)
-{
-    FmInvalidEmails->SetLines(EmailList);
-    FmInvalidEmails->show();
-    FmInvalidEmails->raise();
-    FmInvalidEmails->setWindowTitle(title);
-}
-
-void TFmMain::EndFilterRun(bool &running)
-{
-    running = false;
-    FmProgress->close();
-    SetBarsEnabled(true);
-    UpdateEmailCount();
-}
-
-void TFmMain::FilterInValidObjExportInvalidEmail(int telIndex, const QString &)
-{
-    DeleteReportedLine(telIndex);
-}
-
-void TFmMain::FilterInValidObjExportInvalidEmailList(const TStringList &EmailList)
-{
-    ShowRemovedLines(EmailList, DataConst::TitleInvalidEmails);
-}
-
-void TFmMain::FilterInValidObjTerminate(TFilterBaseObj *)
-{
-    EndFilterRun(IsInvalidObjRun);
-}
-
-void TFmMain::FilterDuplicateObjExportInvalidEmail(int telIndex, const QString &)
-{
-    DeleteReportedLine(telIndex);
-}
-
-void TFmMain::FilterDuplicateObjExportInvalidEmailList(const TStringList &EmailList)
-{
-    ShowRemovedLines(EmailList, DataConst::TitleDuplicateEmails);
-}
-
-void TFmMain::FilterDuplicateObjTerminate(TFilterBaseObj *)
-{
-    EndFilterRun(IsDuplicateObjRun);
-}
-
-void TFmMain::FilterDeleteObjExportInvalidEmail(int telIndex, const QString &)
-{
-    DeleteReportedLine(telIndex);
-}
-
-void TFmMain::FilterDeleteObjExportInvalidEmailList(const TStringList &EmailList)
-{
-    ShowRemovedLines(EmailList, DataConst::TitleDeletedEmails);
-}
-
-void TFmMain::FilterDeleteObjTerminate(TFilterBaseObj *)
-{
-    EndFilterRun(IsDeleteObjRun);
+    const QString include = dialog->IncludeText();
+    const QString exclude = dialog->ExcludeText();
+    FDeleteRun->Start([&](const TStringList &lines) { return new TFilterDeleteObj(lines, true, include, exclude); });
 }

@@ -12,9 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QLabel>
 #include <QMessageBox>
-#include <QProgressBar>
 
 namespace {
 
@@ -99,14 +97,13 @@ void TFmMain::actExportToExcelExecute()
         app->SetRowBold(1, true);
         app->SetColumnWidth(1, DataConst::SpreadsheetColumnWidth);
 
-        auto *progress = new TFmProgress(this);
-        FmProgress = progress;
+        // The one progress window, the filter runs' own.
+        TFmProgress *progress = FmProgress;
+        progress->SetLabel(DataConst::ExportEmailsToExcel);
         progress->show();
-        progress->lblItem->setText(DataConst::ExportEmailsToExcel);
-        progress->lblItem->adjustSize();
 
         const int n = FAddressList->Count();
-        progress->ProgressBar->setMaximum(n);
+        progress->ShowProgress(0, n);
         QElapsedTimer sinceEvents;
         sinceEvents.start();
         for (int i = 0; i < n; ++i) {
@@ -115,11 +112,13 @@ void TFmMain::actExportToExcelExecute()
                 QCoreApplication::processEvents();
                 sinceEvents.restart();
             }
-            progress->ProgressBar->setValue(i);
+            progress->ShowProgress(i, n);
             app->SetCells(i + 2, 1, FAddressList->Line(i));
         }
         progress->close();
         app->SetVisible(true);
     } catch (...) {
+        // The window goes away also when the export failed half-way.
+        FmProgress->close();
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QVBoxLayout>
 
 TFmProgress *FmProgress = nullptr;
 
@@ -27,18 +28,27 @@ TFmProgress::TFmProgress(QWidget *parent)
 {
     setObjectName(QStringLiteral("FmProgress"));
     setWindowTitle(QStringLiteral("Progress"));
-    FormLook::SetDialogLook(this, 369, 124);
+    FormLook::SetDialogLook(this);
 
     lblItem = new QLabel(this);
     lblItem->setObjectName(QStringLiteral("lblItem"));
-    lblItem->move(32, 24);
 
     ProgressBar = new TTextlessProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    ProgressBar->setGeometry(32, 64, 297, 17);
+    ProgressBar->setAccessibleName(windowTitle());
+    ProgressBar->setFixedHeight(17);
+    ProgressBar->setMinimumWidth(297);
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
     ProgressBar->setTextVisible(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(32, 24, 40, 43);
+    layout->setSpacing(0);
+    layout->addWidget(lblItem);
+    layout->addStretch(1);
+    layout->addWidget(ProgressBar);
+    FormLook::FixDialogSize(this, 369, 124);
 }
 
 void TFmProgress::ShowProgress(int P, int M)
@@ -46,4 +56,11 @@ void TFmProgress::ShowProgress(int P, int M)
     if (ProgressBar->maximum() != M)
         ProgressBar->setMaximum(M);
     ProgressBar->setValue(P);
+}
+
+void TFmProgress::SetLabel(const QString &text)
+{
+    lblItem->setText(text);
+    // The bar tells a screen reader what it measures.
+    ProgressBar->setAccessibleDescription(text);
 }

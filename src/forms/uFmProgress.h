@@ -1,5 +1,6 @@
 #pragma once
-// The progress window: a line of text and a bar, shown while a long command works.
+// The progress window: a line of text and a bar, shown while a long command
+// works. The filter runs and Export To Excel share the one window.
 
 #include <QWidget>
 
@@ -14,7 +15,10 @@ public:
 
     // Sets the bar's maximum to M, then its position to P.
     void ShowProgress(int P, int M);
+    // The line above the bar.
+    void SetLabel(const QString &text);
 
+private:
     QLabel *lblItem;
     QProgressBar *ProgressBar;
 };

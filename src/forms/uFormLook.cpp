@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QLayout>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -15,15 +17,41 @@ QFont PixelFont(const char *family, int pixelSize)
     return font;
 }
 
-void SetDialogLook(QWidget *window, int width, int height, bool fixedSize)
+void SetDialogLook(QWidget *window)
 {
     window->setFont(PixelFont("Tahoma", 11));
     window->setBackgroundRole(QPalette::Button);
     window->setAutoFillBackground(true);
-    if (fixedSize)
-        window->setFixedSize(width, height);
-    else
-        window->resize(width, height);
+}
+
+QPushButton *AddButton(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setMinimumSize(75, 25);
+    return button;
+}
+
+namespace {
+
+QSize NeededSize(QWidget *window, int width, int height)
+{
+    if (QLayout *layout = window->layout())
+        layout->activate();
+    return window->minimumSizeHint().expandedTo(QSize(width, height));
+}
+
+} // namespace
+
+void FixDialogSize(QWidget *window, int width, int height)
+{
+    window->setFixedSize(NeededSize(window, width, height));
+    CentreOnScreen(window);
+}
+
+void StartDialogSize(QWidget *window, int width, int height)
+{
+    window->resize(NeededSize(window, width, height));
     CentreOnScreen(window);
 }
 

@@ -58,16 +58,16 @@ private:
         FAnswered.append(modal);
         if (auto *picker = qobject_cast<TFmImportFromExcel *>(modal)) {
             QStringList sheets;
-            for (int i = 0; i < picker->lbSheets->count(); ++i)
-                sheets << picker->lbSheets->item(i)->text();
+            for (int i = 0; i < Child<QListWidget>(picker, "lbSheets")->count(); ++i)
+                sheets << Child<QListWidget>(picker, "lbSheets")->item(i)->text();
             Seen << QStringLiteral("picker: ") + sheets.join(QStringLiteral(", "));
             if (sheets.isEmpty()) {
-                picker->btnCancel->click();
+                Child<QPushButton>(picker, "btnCancel")->click();
                 return;
             }
-            picker->lbSheets->setCurrentRow(0);
-            picker->lbColumns->setCurrentRow(0);
-            picker->btnOK->click();
+            Child<QListWidget>(picker, "lbSheets")->setCurrentRow(0);
+            Child<QListWidget>(picker, "lbColumns")->setCurrentRow(0);
+            Child<QPushButton>(picker, "btnOK")->click();
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             Seen << box->text();
             box->buttons().first()->click();
@@ -211,7 +211,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(List()->Lines(), lines, 20000);
         QTRY_VERIFY(!QApplication::activeModalWidget());
         CompareSeen(answer.Seen, modals);
-        QCOMPARE(FmMain->StatusBar1Panel0->text(), DataConst::EmailCountFormat.arg(lines.size()));
+        QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), DataConst::EmailCountFormat.arg(lines.size()));
     }
 
     void commandLineArguments_data()
@@ -376,7 +376,7 @@ private slots:
         for (int i = 0; i < 150000; ++i)
             lines << (i % 3 ? QStringLiteral("u%1@x.y").arg(i) : QStringLiteral("bad %1").arg(i));
         SetLines(lines);
-        FmMain->actFilterInvalid->trigger();
+        Child<QAction>(FmMain, "actFilterInvalid")->trigger();
         QVERIFY(FmMain->IsFilterRunning());
         // Files and text alike, as the disabled page refuses every drop.
         auto files = FileDrag(Paths({"c.csv"}));

@@ -86,7 +86,7 @@ private slots:
             }, Qt::SingleShotConnection);
             *report = AnswerNextBox(QMessageBox::Ok);
         });
-        FmMain->actImportFromText->trigger();
+        Child<QAction>(FmMain, "actImportFromText")->trigger();
 
         QVERIFY(dialogSeen->Answered);
         QVERIFY(*report);
@@ -96,7 +96,7 @@ private slots:
         QVERIFY2((*report)->Text.startsWith(QStringLiteral("Cannot open file \"%1\".").arg(QDir::toNativeSeparators(path))),
                  qPrintable((*report)->Text));
         QCOMPARE(List()->Text(), before);
-        QCOMPARE(FmMain->StatusBar1Panel0->text(), CountText(2));
+        QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), CountText(2));
         QVERIFY(BarsEnabled());
     }
 
@@ -113,7 +113,7 @@ private slots:
         lines.clear();
         QCOMPARE(List()->Count(), 1000000);
 
-        FmMain->actFilterInvalid->trigger();
+        Child<QAction>(FmMain, "actFilterInvalid")->trigger();
         QVERIFY(FmMain->IsFilterRunning());
         // well under way: lines are going, the run is not over
         QTRY_VERIFY_WITH_TIMEOUT(List()->Count() < 1000000 || !FmMain->IsFilterRunning(), 60000);
@@ -157,14 +157,14 @@ private slots:
         const QStringList all = InvalidLines(lines);
         SetLines(all);
         bool thrown = false;
-        const auto connection = connect(FmProgress->ProgressBar, &QProgressBar::valueChanged, FmMain, [&](int value) {
+        const auto connection = connect(Child<QProgressBar>(FmProgress, "ProgressBar"), &QProgressBar::valueChanged, FmMain, [&](int value) {
             if (value == failAt && !thrown) {
                 thrown = true;
                 throw std::runtime_error("progress failed");
             }
         });
         auto report = AnswerNextBox(QMessageBox::Ok);
-        FmMain->actFilterInvalid->trigger();
+        Child<QAction>(FmMain, "actFilterInvalid")->trigger();
         QVERIFY(FmMain->IsFilterRunning());
         QTRY_VERIFY_WITH_TIMEOUT(!FmMain->IsFilterRunning(), 60000);
         disconnect(connection);
@@ -177,19 +177,19 @@ private slots:
         // Progress at position k comes before the k+1-th line from the end is tested:
         // the k lines after it are gone, as they were reported before.
         QCOMPARE(List()->Lines(), all.mid(0, lines - failAt));
-        QCOMPARE(FmMain->StatusBar1Panel0->text(), CountText(lines - failAt));
+        QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), CountText(lines - failAt));
         QVERIFY(BarsEnabled());
         QVERIFY(!FmProgress->isVisible());
         // no list of removed lines for a run that did not end
         QVERIFY(!FmInvalidEmails->isVisible());
 
         // The next run goes through as usual.
-        FmMain->actFilterInvalid->trigger();
+        Child<QAction>(FmMain, "actFilterInvalid")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!FmMain->IsFilterRunning(), 60000);
         QVERIFY(BarsEnabled());
         QCOMPARE(List()->Count(), 0);
         QTRY_VERIFY(FmInvalidEmails->isVisible());
-        QCOMPARE(FmInvalidEmails->mmoInvalideEmails->LineCount(), lines - failAt);
+        QCOMPARE(Child<TTextArea>(FmInvalidEmails, "mmoInvalideEmails")->LineCount(), lines - failAt);
     }
 
     // A handler that fails halfway through a run, with the window's own list as the
@@ -255,17 +255,17 @@ private slots:
             lastLinesUp << i;
         QCOMPARE(reported, lastLinesUp);
         QCOMPARE(List()->Lines(), all.mid(0, lines - failAt));
-        QCOMPARE(FmMain->StatusBar1Panel0->text(), CountText(lines - failAt));
+        QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), CountText(lines - failAt));
 
         // The list is not left inside an edit, and the window's own run still works.
         QVERIFY(BarsEnabled());
-        FmMain->actFilterInvalid->trigger();
+        Child<QAction>(FmMain, "actFilterInvalid")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!FmMain->IsFilterRunning(), 60000);
         QVERIFY(BarsEnabled());
         QCOMPARE(List()->Count(), 0);
-        QCOMPARE(FmMain->StatusBar1Panel0->text(), CountText(0));
+        QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), CountText(0));
         QTRY_VERIFY(FmInvalidEmails->isVisible());
-        QCOMPARE(FmInvalidEmails->mmoInvalideEmails->LineCount(), lines - failAt);
+        QCOMPARE(Child<TTextArea>(FmInvalidEmails, "mmoInvalideEmails")->LineCount(), lines - failAt);
     }
 };
 

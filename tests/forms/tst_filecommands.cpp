@@ -36,7 +36,7 @@ QByteArray ReadFile(const QString &path)
 void Import(const QString &path)
 {
     auto seen = ChooseFile(FmMain->ImportFromTextDialog(), path);
-    FmMain->actImportFromText->trigger();
+    Child<QAction>(FmMain, "actImportFromText")->trigger();
     QVERIFY(seen->Answered);
     QCOMPARE(seen->ObjectName, QStringLiteral("dlgImportFromText"));
 }
@@ -57,16 +57,16 @@ private slots:
         const QString abc = WriteFile(FDir, "abc.txt", "alpha\r\nbeta\r\ngamma\r\n");
         Import(abc);
         QCOMPARE(List()->Lines(), (QStringList{"alpha", "beta", "gamma", ""}));
-        QCOMPARE(FmMain->StatusBar1Panel0->text(), QStringLiteral("Email Count: 4"));
+        QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), QStringLiteral("Email Count: 4"));
         Import(abc);
         QCOMPARE(List()->Count(), 8);
         QCOMPARE(List()->Line(4), QStringLiteral("alpha"));
 
-        FmMain->mmoEmails->SetPlainText(QStringLiteral("delta"));  // typed without Enter
+        Child<TTextArea>(FmMain, "mmoEmails")->SetPlainText(QStringLiteral("delta"));  // typed without Enter
         QCOMPARE(List()->Text(), QStringLiteral("delta"));
         Import(abc);
         QCOMPARE(List()->Lines(), (QStringList{"delta", "alpha", "beta", "gamma"}));
-        QCOMPARE(FmMain->StatusBar1Panel0->text(), QStringLiteral("Email Count: 4"));
+        QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), QStringLiteral("Email Count: 4"));
     }
 
     void dialogsReopenWithTheLastFile()
@@ -79,7 +79,7 @@ private slots:
             offered = dialog->selectedFiles().value(0);
             static_cast<QDialog *>(dialog)->reject();
         });
-        FmMain->actImportFromText->trigger();
+        Child<QAction>(FmMain, "actImportFromText")->trigger();
         QVERIFY(seen->Answered);
         QCOMPARE(offered, first);
         // The export dialog keeps its own name.
@@ -87,7 +87,7 @@ private slots:
             offered = qobject_cast<QFileDialog *>(w)->selectedFiles().value(0);
             static_cast<QDialog *>(w)->reject();
         });
-        FmMain->actExportToText->trigger();
+        Child<QAction>(FmMain, "actExportToText")->trigger();
         QVERIFY(seen->Answered);
         QVERIFY(offered != first);
         QCOMPARE(List()->Count(), 2);  // cancelling changed nothing
@@ -118,7 +118,7 @@ private slots:
         List()->Append(QStringLiteral("alpha\r\nbeta"));
         const QString path = FDir.filePath("out.txt");
         auto seen = ChooseFile(FmMain->ExportToTextDialog(), path);
-        FmMain->actExportToText->trigger();
+        Child<QAction>(FmMain, "actExportToText")->trigger();
         QVERIFY(seen->Answered);
         QCOMPARE(seen->ObjectName, QStringLiteral("dlgExportToText"));
         QCOMPARE(ReadFile(path), QByteArray("alpha\r\nbeta\r\n"));
@@ -130,7 +130,7 @@ private slots:
         std::shared_ptr<TSeen> question;
         seen = ChooseFile(FmMain->ExportToTextDialog(), path,
                           [&](QFileDialog *) { question = AnswerNextBox(QMessageBox::Yes); });
-        FmMain->actExportToText->trigger();
+        Child<QAction>(FmMain, "actExportToText")->trigger();
         QVERIFY(seen->Answered);
         QVERIFY(question && question->Answered);
         QCOMPARE(ReadFile(path), QByteArray("gamma\r\n"));
@@ -184,10 +184,10 @@ private slots:
             lines << (i % 3 ? QStringLiteral("u%1@x.y").arg(i) : QStringLiteral("bad %1").arg(i));
         List()->Append(lines.join(QStringLiteral("\r\n")));
         const QString extra = WriteFile(FDir, "extra.txt", "not an address\r\nalso bad\r\n");
-        FmMain->actFilterInvalid->trigger();
+        Child<QAction>(FmMain, "actFilterInvalid")->trigger();
         QVERIFY(FmMain->IsFilterRunning());
         auto seen = ChooseFile(FmMain->ImportFromTextDialog(), extra);
-        QTest::keyClick(FmMain->mmoEmails, Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(Child<TTextArea>(FmMain, "mmoEmails"), Qt::Key_O, Qt::ControlModifier);
         QVERIFY(seen->Answered);
         QTRY_VERIFY_WITH_TIMEOUT(!FmMain->IsFilterRunning(), 60000);
         const QStringList after = List()->Lines();

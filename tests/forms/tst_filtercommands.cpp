@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTextBlock>
+
+#include <algorithm>
 #include <QToolBar>
 
 using namespace GuiTest;
@@ -26,7 +28,7 @@ namespace {
 
 QStringList ResultLines()
 {
-    const QString text = FmInvalidEmails->mmoInvalideEmails->PlainText();
+    const QString text = Child<TTextArea>(FmInvalidEmails, "mmoInvalideEmails")->PlainText();
     return text.isEmpty() ? QStringList{} : text.split(u'\n');
 }
 
@@ -37,12 +39,12 @@ std::shared_ptr<TSeen> AnswerDeleteEmails(const QString &include, const QString 
     return AnswerNextModal([=](QWidget *w) {
         auto *dialog = qobject_cast<TFmDeleteEmails *>(w);
         QVERIFY(dialog);
-        QVERIFY(dialog->rbInclude->isChecked());
-        QVERIFY(dialog->edtInclude->text().isEmpty() && dialog->edtExclude->text().isEmpty());
-        dialog->edtInclude->setText(include);
-        dialog->edtExclude->setText(exclude);
-        (pickExclude ? dialog->rbExclude : dialog->rbInclude)->setChecked(true);
-        (ok ? dialog->btnOK : dialog->btnCancel)->click();
+        QVERIFY(Child<QRadioButton>(dialog, "rbInclude")->isChecked());
+        QVERIFY(Child<QLineEdit>(dialog, "edtInclude")->text().isEmpty() && Child<QLineEdit>(dialog, "edtExclude")->text().isEmpty());
+        Child<QLineEdit>(dialog, "edtInclude")->setText(include);
+        Child<QLineEdit>(dialog, "edtExclude")->setText(exclude);
+        (pickExclude ? Child<QRadioButton>(dialog, "rbExclude") : Child<QRadioButton>(dialog, "rbInclude"))->setChecked(true);
+        (ok ? Child<QPushButton>(dialog, "btnOK") : Child<QPushButton>(dialog, "btnCancel"))->click();
     });
 }
 
@@ -117,19 +119,19 @@ private slots:
         QVERIFY(FmMain->IsFilterRunning());
         QVERIFY(BarsDisabled());
         QVERIFY(FmProgress->isVisible());
-        QCOMPARE(FmProgress->lblItem->text(), label);
-        QVERIFY(FmMain->actFilterInvalid->isEnabled());
+        QCOMPARE(Child<QLabel>(FmProgress, "lblItem")->text(), label);
+        QVERIFY(Child<QAction>(FmMain, "actFilterInvalid")->isEnabled());
 
         QTRY_VERIFY(!FmMain->IsFilterRunning());
         QCOMPARE(List()->Lines(), left);
-        QCOMPARE(FmMain->StatusBar1Panel0->text(), QStringLiteral("Email Count: %1").arg(left.size()));
+        QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), QStringLiteral("Email Count: %1").arg(left.size()));
         QVERIFY(FmInvalidEmails->isVisible());
         QCOMPARE(FmInvalidEmails->windowTitle(), title);
         QCOMPARE(ResultLines(), removed);
         QVERIFY(!FmProgress->isVisible());
         QVERIFY(BarsEnabled());
-        QCOMPARE(FmProgress->ProgressBar->maximum(), lines.size());
-        QCOMPARE(FmProgress->ProgressBar->value(), lines.size() - 1);
+        QCOMPARE(Child<QProgressBar>(FmProgress, "ProgressBar")->maximum(), lines.size());
+        QCOMPARE(Child<QProgressBar>(FmProgress, "ProgressBar")->value(), lines.size() - 1);
     }
 
     void aLongRunShowsProgressAndRefusesASecondStart()
@@ -138,20 +140,39 @@ private slots:
         for (int i = 0; i < 200000; ++i)
             lines << (i % 2 ? QStringLiteral("u%1@x.y").arg(i) : QStringLiteral("bad %1").arg(i));
         SetLines(lines);
-        FmMain->actFilterInvalid->trigger();
+        // What the user sees whenever the bar moves while the run is live:
+        // its position and the count in the status bar.
+        struct TSight { int Position; QString Count; };
+        QList<TSight> seen;
+        auto *bar = Child<QProgressBar>(FmProgress, "ProgressBar");
+        auto *count = Child<QLabel>(FmMain, "StatusBar1Panel0");
+        const auto watch = connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
+            if (FmMain->IsFilterRunning())
+                seen.append({value, count->text()});
+        });
+        Child<QAction>(FmMain, "actFilterInvalid")->trigger();
         QVERIFY(FmMain->IsFilterRunning());
         // The same command again is refused without a word.
-        FmMain->actFilterInvalid->trigger();
+        Child<QAction>(FmMain, "actFilterInvalid")->trigger();
         QVERIFY(!QApplication::activeModalWidget());
-        // While it runs the count falls and the bar moves.
-        QTRY_VERIFY(List()->Count() < lines.size() || !FmMain->IsFilterRunning());
         QTRY_VERIFY_WITH_TIMEOUT(!FmMain->IsFilterRunning(), 60000);
+        disconnect(watch);
+        // While it ran the bar moved through the walk and the count fell
+        // between the first and the last line it showed.
+        QVERIFY(seen.size() > 2);
+        const auto partWay = std::find_if(seen.begin(), seen.end(), [&](const TSight &s) {
+            const int shown = s.Count.section(u' ', -1).toInt();
+            return s.Position > 0 && s.Position < lines.size() - 1 && shown > 100000 && shown < lines.size();
+        });
+        QVERIFY2(partWay != seen.end(), "no moment with the bar part-way and the count part-way down");
+        for (qsizetype i = 1; i < seen.size(); ++i)
+            QVERIFY(seen[i].Position >= seen[i - 1].Position);
         QCOMPARE(List()->Count(), 100000);
         QCOMPARE(List()->Line(0), QStringLiteral("u1@x.y"));
         QCOMPARE(List()->Line(99999), QStringLiteral("u199999@x.y"));
-        QCOMPARE(FmMain->StatusBar1Panel0->text(), QStringLiteral("Email Count: 100000"));
-        QCOMPARE(FmInvalidEmails->mmoInvalideEmails->LineCount(), 100000);
-        QCOMPARE(FmInvalidEmails->mmoInvalideEmails->LineText(0),
+        QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), QStringLiteral("Email Count: 100000"));
+        QCOMPARE(Child<TTextArea>(FmInvalidEmails, "mmoInvalideEmails")->LineCount(), 100000);
+        QCOMPARE(Child<TTextArea>(FmInvalidEmails, "mmoInvalideEmails")->LineText(0),
                  QStringLiteral("bad 199998"));
     }
 
@@ -176,26 +197,54 @@ private slots:
         QFETCH(QStringList, left);
         SetLines({"Sales@alpha.com", "info@shop.net", "", "joe@SALES.example.org", "mary@beta.net"});
         auto seen = AnswerDeleteEmails(include, exclude, pickExclude, true);
-        FmMain->actDeleteEmails->trigger();
+        Child<QAction>(FmMain, "actDeleteEmails")->trigger();
         QVERIFY(seen->Answered);
         QCOMPARE(seen->Title, QStringLiteral("Delete Emails"));
         QVERIFY(!FmDeleteEmails);  // freed when the command ends
         QTRY_VERIFY(!FmMain->IsFilterRunning());
         QCOMPARE(List()->Lines(), left);
         QCOMPARE(FmInvalidEmails->windowTitle(), QStringLiteral("Deleted Emails"));
-        QCOMPARE(FmProgress->lblItem->text(), QStringLiteral("Checking Emails..."));
+        QCOMPARE(Child<QLabel>(FmProgress, "lblItem")->text(), QStringLiteral("Checking Emails..."));
     }
 
     void deleteEmailsCancelled()
     {
         SetLines({"a@b.c", "x"});
         auto seen = AnswerDeleteEmails("a", "", false, false);
-        FmMain->actDeleteEmails->trigger();
+        Child<QAction>(FmMain, "actDeleteEmails")->trigger();
         QVERIFY(seen->Answered);
         QVERIFY(!FmMain->IsFilterRunning());
         QVERIFY(BarsEnabled());
         QCOMPARE(List()->Count(), 2);
         QVERIFY(!FmInvalidEmails->isVisible());
+    }
+
+    // A user with text left in the lower box picks "includes", types a
+    // fragment above and goes to OK by the keyboard: the lines that include
+    // the fragment go, not the lines that lack the lower one.
+    void deleteEmailsByKeyboardKeepsTheChoice()
+    {
+        SetLines({"sales@alpha.com", "info@shop.net", "joe@sales.example.org", "mary@beta.net"});
+        auto seen = AnswerNextModal([](QWidget *w) {
+            auto *include = Child<QLineEdit>(w, "edtInclude");
+            auto *exclude = Child<QLineEdit>(w, "edtExclude");
+            QTest::mouseClick(exclude, Qt::LeftButton);
+            QTest::keyClicks(exclude, QStringLiteral("shop"));
+            QVERIFY(Child<QRadioButton>(w, "rbExclude")->isChecked());
+            auto *rbInclude = Child<QRadioButton>(w, "rbInclude");
+            QTest::mouseClick(rbInclude, Qt::LeftButton, {}, QPoint(8, rbInclude->height() / 2));
+            QVERIFY(rbInclude->isChecked());
+            QTest::mouseClick(include, Qt::LeftButton);
+            QTest::keyClicks(include, QStringLiteral("sales"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Child<QPushButton>(w, "btnOK")));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        });
+        Child<QAction>(FmMain, "actDeleteEmails")->trigger();
+        QVERIFY(seen->Answered);
+        QTRY_VERIFY(!FmMain->IsFilterRunning());
+        QCOMPARE(List()->Lines(), (QStringList{"info@shop.net", "mary@beta.net"}));
     }
 
     void deleteEmailsDialogKeys()
@@ -207,23 +256,33 @@ private slots:
         QCOMPARE(dialog.size(), QSize(415, 204));
 
         // Entering a box checks its radio button; checking the other one afterwards counts.
-        dialog.edtExclude->setFocus();
-        QTRY_VERIFY(dialog.rbExclude->isChecked());
-        dialog.rbInclude->setChecked(true);
-        QVERIFY(!dialog.rbExclude->isChecked());
+        Child<QLineEdit>(&dialog, "edtExclude")->setFocus();
+        QTRY_VERIFY(Child<QRadioButton>(&dialog, "rbExclude")->isChecked());
+        Child<QRadioButton>(&dialog, "rbInclude")->setChecked(true);
+        QVERIFY(!Child<QRadioButton>(&dialog, "rbExclude")->isChecked());
 
-        // Tab from the include box enters the exclude box on its way to OK.
-        dialog.edtInclude->setFocus();
-        QTRY_VERIFY(dialog.rbInclude->isChecked());
-        QTest::keyClick(dialog.edtInclude, Qt::Key_Tab);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog.edtExclude));
-        QVERIFY(dialog.rbExclude->isChecked());
-        QTest::keyClick(dialog.edtExclude, Qt::Key_Tab);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog.btnOK));
+        // Tab from the include box passes the exclude box on its way to OK
+        // without changing the choice; typing there makes it count.
+        Child<QLineEdit>(&dialog, "edtInclude")->setFocus();
+        QTRY_VERIFY(Child<QRadioButton>(&dialog, "rbInclude")->isChecked());
+        QTest::keyClick(Child<QLineEdit>(&dialog, "edtInclude"), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Child<QLineEdit>(&dialog, "edtExclude")));
+        QVERIFY(Child<QRadioButton>(&dialog, "rbInclude")->isChecked());
+        QTest::keyClick(Child<QLineEdit>(&dialog, "edtExclude"), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Child<QPushButton>(&dialog, "btnOK")));
+        QVERIFY(Child<QRadioButton>(&dialog, "rbInclude")->isChecked());
+        QTest::keyClick(&dialog, Qt::Key_Tab, Qt::ShiftModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Child<QLineEdit>(&dialog, "edtExclude")));
+        QVERIFY(Child<QRadioButton>(&dialog, "rbInclude")->isChecked());
+        QTest::keyClick(Child<QLineEdit>(&dialog, "edtExclude"), Qt::Key_X);
+        QVERIFY(Child<QRadioButton>(&dialog, "rbExclude")->isChecked());
+        // A click into a box still checks its button at once.
+        QTest::mouseClick(Child<QLineEdit>(&dialog, "edtInclude"), Qt::LeftButton);
+        QTRY_VERIFY(Child<QRadioButton>(&dialog, "rbInclude")->isChecked());
 
         // Neither Enter nor Escape ends the dialog.
-        QTest::keyClick(dialog.edtExclude, Qt::Key_Return);
-        QTest::keyClick(dialog.edtExclude, Qt::Key_Escape);
+        QTest::keyClick(Child<QLineEdit>(&dialog, "edtExclude"), Qt::Key_Return);
+        QTest::keyClick(Child<QLineEdit>(&dialog, "edtExclude"), Qt::Key_Escape);
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }

@@ -50,15 +50,15 @@ private slots:
         QVERIFY(FmInvalidEmails && !FmInvalidEmails->isVisible());
         QVERIFY(FmImportFromExcel && !FmImportFromExcel->isVisible());
         QVERIFY(FmDeleteEmails && !FmDeleteEmails->isVisible());
-        QCOMPARE(FmMain->PageControl1->count(), 1);
-        QCOMPARE(FmMain->PageControl1->tabText(0), QStringLiteral("Emails"));
-        QCOMPARE(FmMain->mmoEmails->wrapMode(), QsciScintilla::WrapNone);
+        QCOMPARE(Child<QTabWidget>(FmMain, "PageControl1")->count(), 1);
+        QCOMPARE(Child<QTabWidget>(FmMain, "PageControl1")->tabText(0), QStringLiteral("Emails"));
+        QCOMPARE(Child<TTextArea>(FmMain, "mmoEmails")->wrapMode(), QsciScintilla::WrapNone);
         // No count until the list first changes; then always the count.
-        QCOMPARE(FmMain->StatusBar1Panel0->text(), QString());
-        QTest::keyClick(FmMain->mmoEmails, Qt::Key_A);
-        QCOMPARE(FmMain->StatusBar1Panel0->text(), QStringLiteral("Email Count: 1"));
-        QTest::keyClick(FmMain->mmoEmails, Qt::Key_Backspace);
-        QCOMPARE(FmMain->StatusBar1Panel0->text(), QStringLiteral("Email Count: 0"));
+        QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), QString());
+        QTest::keyClick(Child<TTextArea>(FmMain, "mmoEmails"), Qt::Key_A);
+        QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), QStringLiteral("Email Count: 1"));
+        QTest::keyClick(Child<TTextArea>(FmMain, "mmoEmails"), Qt::Key_Backspace);
+        QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), QStringLiteral("Email Count: 0"));
     }
 
     void commandList()
@@ -87,14 +87,14 @@ private slots:
             QVERIFY(!actions[i]->icon().pixmap(16, 16).isNull());
             QVERIFY(actions[i]->isEnabled());
         }
-        QCOMPARE(FmMain->actImportFromText->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
-        QVERIFY(FmMain->actImportFromExcel->shortcut().isEmpty());
+        QCOMPARE(Child<QAction>(FmMain, "actImportFromText")->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+        QVERIFY(Child<QAction>(FmMain, "actImportFromExcel")->shortcut().isEmpty());
     }
 
     void menuBar()
     {
         QStringList seen;
-        for (QAction *menuAction : FmMain->ActionMainMenuBar1->actions()) {
+        for (QAction *menuAction : Child<QMenuBar>(FmMain, "ActionMainMenuBar1")->actions()) {
             QStringList items;
             for (QAction *item : menuAction->menu()->actions())
                 items << (item->isSeparator() ? QStringLiteral("-") : item->text());
@@ -103,8 +103,8 @@ private slots:
         const QString ctrlO = QKeySequence(QStringLiteral("Ctrl+O")).toString(QKeySequence::NativeText);
         QCOMPARE(seen, (QStringList{
                            "&File: &Import From Text\t" + ctrlO + ", I&mport From Excel\t" + ctrlO
-                               + ", -, &Export To Text, E&xport To Excel, -, Exi&t",
-                           "F&ilter: &Filter Invalid Emails, F&ilter Duplicate Emails",
+                               + ", -, &Export To Text, E&xport To Excel, -, &Clear, -, Exi&t",
+                           "F&ilter: &Filter Invalid Emails, F&ilter Duplicate Emails, &Delete Emails...",
                            "&Help: &Home Page, &About",
                        }));
     }
@@ -112,12 +112,12 @@ private slots:
     void toolBar()
     {
         QStringList seen;
-        for (QAction *action : FmMain->ActionToolBar1->actions()) {
+        for (QAction *action : Child<QToolBar>(FmMain, "ActionToolBar1")->actions()) {
             if (action->isSeparator()) {
                 seen << QStringLiteral("-");
                 continue;
             }
-            auto *button = qobject_cast<QToolButton *>(FmMain->ActionToolBar1->widgetForAction(action));
+            auto *button = qobject_cast<QToolButton *>(Child<QToolBar>(FmMain, "ActionToolBar1")->widgetForAction(action));
             QVERIFY(button);
             QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
             seen << button->property("itemCaption").toString();
@@ -131,16 +131,16 @@ private slots:
     void ctrlORunsImportFromText()
     {
         auto seen = AnswerNextModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
-        QTest::keyClick(FmMain->mmoEmails, Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(Child<TTextArea>(FmMain, "mmoEmails"), Qt::Key_O, Qt::ControlModifier);
         QTRY_VERIFY(seen->Answered);
         QCOMPARE(seen->ObjectName, QStringLiteral("dlgImportFromText"));
         // Also from the result window, and while the bars are disabled.
         FmInvalidEmails->show();
         QVERIFY(QTest::qWaitForWindowExposed(FmInvalidEmails));
-        FmMain->ActionToolBar1->setEnabled(false);
-        FmMain->ActionMainMenuBar1->setEnabled(false);
+        Child<QToolBar>(FmMain, "ActionToolBar1")->setEnabled(false);
+        Child<QMenuBar>(FmMain, "ActionMainMenuBar1")->setEnabled(false);
         seen = AnswerNextModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
-        QTest::keyClick(FmInvalidEmails->mmoInvalideEmails, Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(Child<TTextArea>(FmInvalidEmails, "mmoInvalideEmails"), Qt::Key_O, Qt::ControlModifier);
         QTRY_VERIFY(seen->Answered);
         QCOMPARE(seen->ObjectName, QStringLiteral("dlgImportFromText"));
     }
@@ -159,8 +159,8 @@ private slots:
     {
         QFETCH(int, key);
         QFETCH(QString, menu);
-        FmMain->mmoEmails->setFocus();
-        QTest::keyClick(FmMain->mmoEmails, Qt::Key(key), Qt::AltModifier);
+        Child<TTextArea>(FmMain, "mmoEmails")->setFocus();
+        QTest::keyClick(Child<TTextArea>(FmMain, "mmoEmails"), Qt::Key(key), Qt::AltModifier);
         QTRY_VERIFY(QApplication::activePopupWidget());
         QCOMPARE(QApplication::activePopupWidget()->objectName(), menu);
         QApplication::activePopupWidget()->close();
@@ -180,30 +180,30 @@ private slots:
         QFETCH(int, countAfter);
         FmMain->AddressList()->Append(QStringLiteral("a\r\nb"));
         auto seen = AnswerNextBox(QMessageBox::StandardButton(answer));
-        FmMain->actClear->trigger();
+        Child<QAction>(FmMain, "actClear")->trigger();
         QVERIFY(seen->Answered);
         QCOMPARE(seen->Text, QStringLiteral("Confirm Clear?"));
         QCOMPARE(seen->Title, QStringLiteral("Hint"));
         QCOMPARE(seen->Icon, QMessageBox::Question);
         QCOMPARE(FmMain->AddressList()->Count(), countAfter);
-        QCOMPARE(FmMain->StatusBar1Panel0->text(), QStringLiteral("Email Count: %1").arg(countAfter));
+        QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), QStringLiteral("Email Count: %1").arg(countAfter));
     }
 
     // Clear on a list that never changed shows the count as well.
     void clearOnAFreshList()
     {
-        QCOMPARE(FmMain->StatusBar1Panel0->text(), QString());
+        QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), QString());
         auto seen = AnswerNextBox(QMessageBox::Yes);
-        FmMain->actClear->trigger();
+        Child<QAction>(FmMain, "actClear")->trigger();
         QVERIFY(seen->Answered);
-        QCOMPARE(FmMain->StatusBar1Panel0->text(), QStringLiteral("Email Count: 0"));
+        QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), QStringLiteral("Email Count: 0"));
     }
 
     void closeAsks()
     {
         FmMain->AddressList()->Append(QStringLiteral("keep@me.com"));
         auto seen = AnswerNextBox(QMessageBox::No);
-        FmMain->actExit->trigger();
+        Child<QAction>(FmMain, "actExit")->trigger();
         QVERIFY(seen->Answered);
         QCOMPARE(seen->Text, QStringLiteral("Confirm Close?"));
         QCOMPARE(seen->Icon, QMessageBox::Question);
@@ -222,21 +222,21 @@ private slots:
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "Open");
         QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "Open");
 
-        FmMain->actHomePage->trigger();
+        Child<QAction>(FmMain, "actHomePage")->trigger();
         QCOMPARE(catcher.Urls, QList<QUrl>{QUrl(QStringLiteral("http://www.sorvanta.example?from=sorvantapp"))});
 
         QPointer<TFmAbout> about;
         auto seen = AnswerNextModal([&](QWidget *w) {
             about = qobject_cast<TFmAbout *>(w);
             QVERIFY(about);
-            QCOMPARE(about->lblHomepage->text(), QStringLiteral("http://www.sorvanta.example"));
-            QCOMPARE(about->lblEmail->text(), QStringLiteral("support@sorvanta.example"));
-            QTest::mouseClick(about->lblHomepage, Qt::LeftButton);
-            QTest::mouseClick(about->lblEmail, Qt::LeftButton);
+            QCOMPARE(Child<QLabel>(about, "lblHomepage")->text(), QStringLiteral("http://www.sorvanta.example"));
+            QCOMPARE(Child<QLabel>(about, "lblEmail")->text(), QStringLiteral("support@sorvanta.example"));
+            QTest::mouseClick(Child<QLabel>(about, "lblHomepage"), Qt::LeftButton);
+            QTest::mouseClick(Child<QLabel>(about, "lblEmail"), Qt::LeftButton);
             QVERIFY(about->isVisible());  // the links leave the window open
-            about->btnOK->click();
+            Child<QPushButton>(about, "btnOK")->click();
         });
-        FmMain->actAbout->trigger();
+        Child<QAction>(FmMain, "actAbout")->trigger();
         QVERIFY(seen->Answered);
         QCOMPARE(seen->Title, QStringLiteral("About"));
         QVERIFY(about.isNull());  // freed when the command ends

@@ -47,7 +47,7 @@ std::shared_ptr<TSeen> ImportWith(const QString &file, std::function<void(TFmImp
             pick(form);
         });
     });
-    FmMain->actImportFromExcel->trigger();
+    Child<QAction>(FmMain, "actImportFromExcel")->trigger();
     return seen;
 }
 
@@ -56,11 +56,11 @@ std::function<void(TFmImportFromExcel *)> Pick(int sheet, int column, bool ignor
                                                std::shared_ptr<TSeen> *finished)
 {
     return [=](TFmImportFromExcel *form) {
-        form->lbSheets->setCurrentRow(sheet);
-        form->lbColumns->setCurrentRow(column);
-        form->chkIgnore1stRow->setChecked(ignoreFirstRow);
+        Child<QListWidget>(form, "lbSheets")->setCurrentRow(sheet);
+        Child<QListWidget>(form, "lbColumns")->setCurrentRow(column);
+        Child<QCheckBox>(form, "chkIgnore1stRow")->setChecked(ignoreFirstRow);
         *finished = AnswerNextBox(QMessageBox::Ok);
-        form->btnOK->click();
+        Child<QPushButton>(form, "btnOK")->click();
     };
 }
 
@@ -75,6 +75,35 @@ QString NamedPipe(const QString &name)
 }
 
 } // namespace
+
+// The built-in server, but writing the third row of a new workbook fails.
+class TFailingWriter : public TSpreadsheetApp
+{
+public:
+    explicit TFailingWriter(std::shared_ptr<TSpreadsheetApp> app) : FApp(std::move(app)) {}
+    void WorkBooksOpen(const QString &f) override { FApp->WorkBooksOpen(f); }
+    void WorkBooksAdd() override { FApp->WorkBooksAdd(); }
+    void WorkBooksClose() override { FApp->WorkBooksClose(); }
+    int WorkSheetsCount() override { return FApp->WorkSheetsCount(); }
+    QString WorkSheetName(int i) override { return FApp->WorkSheetName(i); }
+    void WorkSheetActivate(int i) override { FApp->WorkSheetActivate(i); }
+    QString Cells(int r, int c) override { return FApp->Cells(r, c); }
+    void SetCells(int r, int c, const QString &t) override
+    {
+        if (r == 3)
+            throw ESorvantaError(QStringLiteral("disk full"));
+        FApp->SetCells(r, c, t);
+    }
+    int UsedRangeFirstRow() override { return FApp->UsedRangeFirstRow(); }
+    int UsedRangeRowsCount() override { return FApp->UsedRangeRowsCount(); }
+    void SetRowBold(int r, bool b) override { FApp->SetRowBold(r, b); }
+    void SetColumnWidth(int c, double w) override { FApp->SetColumnWidth(c, w); }
+    void SetVisible(bool v) override { FApp->SetVisible(v); }
+    void Quit() override { FApp->Quit(); }
+
+private:
+    std::shared_ptr<TSpreadsheetApp> FApp;
+};
 
 class TestSpreadsheetCommands : public QObject
 {
@@ -118,14 +147,14 @@ private slots:
         // test lists column A itself to read that sheet through the command.
         std::shared_ptr<TSeen> finished;
         auto seen = ImportWith(file, [&](TFmImportFromExcel *form) {
-            QCOMPARE(Items(form->lbSheets), (QStringList{"Emails", "Wide", "NoA1", "OneRow", "Range3"}));
-            form->lbSheets->setCurrentRow(sheet);
-            if (form->lbColumns->count() == 0)
-                form->lbColumns->addItem(QStringLiteral("(column A)"));
-            form->lbColumns->setCurrentRow(0);
-            form->chkIgnore1stRow->setChecked(ignoreFirstRow);
+            QCOMPARE(Items(Child<QListWidget>(form, "lbSheets")), (QStringList{"Emails", "Wide", "NoA1", "OneRow", "Range3"}));
+            Child<QListWidget>(form, "lbSheets")->setCurrentRow(sheet);
+            if (Child<QListWidget>(form, "lbColumns")->count() == 0)
+                Child<QListWidget>(form, "lbColumns")->addItem(QStringLiteral("(column A)"));
+            Child<QListWidget>(form, "lbColumns")->setCurrentRow(0);
+            Child<QCheckBox>(form, "chkIgnore1stRow")->setChecked(ignoreFirstRow);
             finished = AnswerNextBox(QMessageBox::Ok);
-            form->btnOK->click();
+            Child<QPushButton>(form, "btnOK")->click();
         });
         QVERIFY(seen->Answered);
         QVERIFY(finished && finished->Answered);
@@ -133,13 +162,13 @@ private slots:
         QCOMPARE(finished->Title, QStringLiteral("Hint"));
         QCOMPARE(finished->Icon, QMessageBox::Information);
         QCOMPARE(List()->Lines(), lines);
-        QCOMPARE(FmMain->StatusBar1Panel0->text(), QStringLiteral("Email Count: %1").arg(lines.size()));
+        QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), QStringLiteral("Email Count: %1").arg(lines.size()));
         QVERIFY(!FmImportFromExcel);  // the picker is freed with the command
     }
 
     void importAppendsAfterAnUnfinishedLine()
     {
-        FmMain->mmoEmails->SetPlainText(QStringLiteral("typed@x.y"));
+        Child<TTextArea>(FmMain, "mmoEmails")->SetPlainText(QStringLiteral("typed@x.y"));
         std::shared_ptr<TSeen> finished;
         ImportWith(Fixtures + "workbook.xlsx", Pick(0, 0, true, &finished));
         QVERIFY(finished && finished->Answered);
@@ -152,21 +181,21 @@ private slots:
     {
         QStringList emails, wide, noA1;
         auto seen = ImportWith(Fixtures + "workbook.xlsx", [&](TFmImportFromExcel *form) {
-            form->lbSheets->setCurrentRow(0);
-            emails = Items(form->lbColumns);
-            form->lbSheets->setCurrentRow(1);
-            wide = Items(form->lbColumns);
-            form->lbSheets->setCurrentRow(2);
-            noA1 = Items(form->lbColumns);
+            Child<QListWidget>(form, "lbSheets")->setCurrentRow(0);
+            emails = Items(Child<QListWidget>(form, "lbColumns"));
+            Child<QListWidget>(form, "lbSheets")->setCurrentRow(1);
+            wide = Items(Child<QListWidget>(form, "lbColumns"));
+            Child<QListWidget>(form, "lbSheets")->setCurrentRow(2);
+            noA1 = Items(Child<QListWidget>(form, "lbColumns"));
             // No column: OK is refused and the picker stays open.
             auto refused = AnswerNextBox(QMessageBox::Ok);
-            form->btnOK->click();
+            Child<QPushButton>(form, "btnOK")->click();
             QVERIFY(refused->Answered);
             QCOMPARE(refused->Text, QStringLiteral("Please select a column."));
             QCOMPARE(refused->Title, QStringLiteral("Hint"));
             QCOMPARE(refused->Icon, QMessageBox::Critical);
             QVERIFY(form->isVisible());
-            form->btnCancel->click();
+            Child<QPushButton>(form, "btnCancel")->click();
         });
         QVERIFY(seen->Answered);
         QCOMPARE(emails, (QStringList{"Email", "   ", "Name"}));  // ends before the gap at column 4
@@ -186,7 +215,7 @@ private slots:
         std::shared_ptr<TSeen> probe;
         auto seen = ChooseFile(FmMain->ImportFromExcelDialog(), Fixtures + "workbook.xlsx",
                                [&](QFileDialog *) { probe = AnswerNextBox(QMessageBox::Ok); });
-        FmMain->actImportFromExcel->trigger();
+        Child<QAction>(FmMain, "actImportFromExcel")->trigger();
         QVERIFY(seen->Answered);
         QVERIFY(probe && probe->Answered);
         QCOMPARE(probe->Text, QStringLiteral("您的机器上没有安装MS-EXCEL。"));
@@ -197,7 +226,7 @@ private slots:
 
         // The export then does nothing at all, and says nothing.
         TFmProgress *before = FmProgress;
-        FmMain->actExportToExcel->trigger();
+        Child<QAction>(FmMain, "actExportToExcel")->trigger();
         QCOMPARE(FmProgress, before);
         QVERIFY(!QApplication::activeModalWidget());
     }
@@ -226,13 +255,13 @@ private slots:
                 AnswerNextModal([&](QWidget *p) {
                     auto *form = qobject_cast<TFmImportFromExcel *>(p);
                     QVERIFY(form);
-                    sheets = Items(form->lbSheets);
-                    form->btnCancel->click();
+                    sheets = Items(Child<QListWidget>(form, "lbSheets"));
+                    Child<QPushButton>(form, "btnCancel")->click();
                 });
                 static_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
             });
         });
-        FmMain->actImportFromExcel->trigger();
+        Child<QAction>(FmMain, "actImportFromExcel")->trigger();
         QVERIFY(seen->Answered);
         QVERIFY(report && report->Answered);
         QCOMPARE(report->Icon, QMessageBox::Critical);
@@ -249,12 +278,12 @@ private slots:
         std::shared_ptr<TSeen> report;
         QStringList columns{"not looked at"};
         auto seen = ImportWith(Fixtures + "bomb.xlsx", [&](TFmImportFromExcel *form) {
-            QVERIFY(form->lbSheets->count() > 0);
+            QVERIFY(Child<QListWidget>(form, "lbSheets")->count() > 0);
             report = AnswerNextBox(QMessageBox::Ok);
-            form->lbSheets->setCurrentRow(0);
-            columns = Items(form->lbColumns);
+            Child<QListWidget>(form, "lbSheets")->setCurrentRow(0);
+            columns = Items(Child<QListWidget>(form, "lbColumns"));
             QVERIFY(form->isVisible());
-            form->btnCancel->click();
+            Child<QPushButton>(form, "btnCancel")->click();
         });
         QVERIFY(seen->Answered);
         QVERIFY(report && report->Answered);
@@ -269,15 +298,16 @@ private slots:
         SetWorkbookHandOff([&](const QString &path) { handedOver = path; });
         List()->Append(QStringLiteral("a@b.c\r\n\r\nd@e.f"));
         TFmProgress *before = FmProgress;
-        FmMain->actExportToExcel->trigger();
+        const auto windowsBefore = QApplication::topLevelWidgets().size();
+        Child<QAction>(FmMain, "actExportToExcel")->trigger();
         QVERIFY(!handedOver.isEmpty());
 
-        // A new progress window took over, and is hidden again.
-        QVERIFY(FmProgress != before);
+        // The one progress window showed the export, and is hidden again.
+        QCOMPARE(FmProgress, before);
         QVERIFY(!FmProgress->isVisible());
-        QCOMPARE(FmProgress->lblItem->text(), QStringLiteral("Export Emails to Excel..."));
-        QCOMPARE(FmProgress->ProgressBar->maximum(), 3);
-        QCOMPARE(FmProgress->ProgressBar->value(), 2);
+        QCOMPARE(Child<QLabel>(FmProgress, "lblItem")->text(), QStringLiteral("Export Emails to Excel..."));
+        QCOMPARE(Child<QProgressBar>(FmProgress, "ProgressBar")->maximum(), 3);
+        QCOMPARE(Child<QProgressBar>(FmProgress, "ProgressBar")->value(), 2);
 
         std::unique_ptr<TSpreadsheetApp> reader = CreateSpreadsheetApp();
         reader->WorkBooksOpen(handedOver);
@@ -290,12 +320,36 @@ private slots:
         reader->Quit();
         QDir(QFileInfo(handedOver).absolutePath()).removeRecursively();
 
-        // Later filter runs show their progress in the new window.
-        FmMain->actFilterInvalid->trigger();
+        // Later filter runs show their progress in the same window.
+        Child<QAction>(FmMain, "actFilterInvalid")->trigger();
         QVERIFY(FmProgress->isVisible());
         QTRY_VERIFY(!FmMain->IsFilterRunning());
-        QVERIFY(!before->isVisible());
-        QCOMPARE(FmProgress->ProgressBar->maximum(), 3);
+        QCOMPARE(Child<QProgressBar>(FmProgress, "ProgressBar")->maximum(), 3);
+
+        // Ten more exports leave no window behind.
+        for (int i = 0; i < 10; ++i) {
+            handedOver.clear();
+            Child<QAction>(FmMain, "actExportToExcel")->trigger();
+            QVERIFY(!handedOver.isEmpty());
+            QDir(QFileInfo(handedOver).absolutePath()).removeRecursively();
+        }
+        QCOMPARE(FmProgress, before);
+        QCOMPARE(QApplication::topLevelWidgets().size(), windowsBefore);
+        QVERIFY(!FmProgress->isVisible());
+    }
+
+    void aFailingExportHidesTheProgressWindow()
+    {
+        // The server fails while the rows are written: the export stays
+        // silent and the progress window does not stay behind.
+        std::shared_ptr<TSpreadsheetApp> builtIn = CreateSpreadsheetApp();
+        SetSpreadsheetAppFactory([&] { return std::make_unique<TFailingWriter>(std::exchange(builtIn, nullptr)); });
+        List()->Append(QStringLiteral("a@b.c\r\nd@e.f\r\ng@h.i"));
+        Child<QAction>(FmMain, "actExportToExcel")->trigger();
+        SetSpreadsheetAppFactory(nullptr);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(Child<QLabel>(FmProgress, "lblItem")->text(), QStringLiteral("Export Emails to Excel..."));
+        QVERIFY(!FmProgress->isVisible());
     }
 };
 

@@ -21,6 +21,17 @@
 
 #include <functional>
 
+// A window's part found by its object name, as a screen reader or a user
+// finds it by what it shows; a missing part ends the test program.
+template <class T = QWidget> T *Child(const QObject *parent, const char *name)
+{
+    T *child = parent ? parent->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    if (!child)
+        qFatal("%s has no %s named %s", parent ? qPrintable(parent->objectName()) : "(none)",
+               T::staticMetaObject.className(), name);
+    return child;
+}
+
 namespace GuiTest {
 
 // What a modal window showed when the test answered it.
@@ -110,13 +121,13 @@ inline void SetLines(const QStringList &lines)
 // Whether the menu bar, the tool bar and the page are all enabled, or all disabled.
 inline bool BarsEnabled()
 {
-    return FmMain->ActionMainMenuBar1->isEnabled() && FmMain->ActionToolBar1->isEnabled()
-           && FmMain->PageControl1->isEnabled();
+    return Child<QMenuBar>(FmMain, "ActionMainMenuBar1")->isEnabled() && Child<QToolBar>(FmMain, "ActionToolBar1")->isEnabled()
+           && Child<QTabWidget>(FmMain, "PageControl1")->isEnabled();
 }
 inline bool BarsDisabled()
 {
-    return !FmMain->ActionMainMenuBar1->isEnabled() && !FmMain->ActionToolBar1->isEnabled()
-           && !FmMain->PageControl1->isEnabled();
+    return !Child<QMenuBar>(FmMain, "ActionMainMenuBar1")->isEnabled() && !Child<QToolBar>(FmMain, "ActionToolBar1")->isEnabled()
+           && !Child<QTabWidget>(FmMain, "PageControl1")->isEnabled();
 }
 
 // Creates the program's windows and shows the main window.

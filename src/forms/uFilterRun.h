@@ -1,0 +1,65 @@
+#pragma once
+// One filter kind's runs as the window sees them: the running flag, the
+// worker it makes, the lines the worker reports deleted from the live list
+// round by round, the progress window while it works, the result window at
+// the end, and the window restored when the worker has terminated.
+//
+// A filter is declared by its kind (a worker factory, a progress label, a
+// result title) and started by its command; the run does the rest.
+
+#include "common/uDataType.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class TAddressList;
+class TFilterBaseObj;
+
+// Makes a filter's worker, suspended, over a copy of these lines.
+using TWorkerFactory = std::function<TFilterBaseObj *(const TStringList &lines)>;
+
+// What sets one filter apart from the others.
+struct TFilterKind
+{
+    QString ProgressLabel;  // the progress window's line while the worker walks
+    QString ResultTitle;    // the result window's title once it is done
+    TWorkerFactory CreateWorker;
+};
+
+// What a run needs of the window that starts it.
+struct TFilterRunWindow
+{
+    TAddressList *List = nullptr;
+    // Disables (false) or enables (true) the window's bars and page.
+    std::function<void(bool enabled)> SetBarsEnabled;
+    std::function<void()> UpdateEmailCount;
+};
+
+class TFilterRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    TFilterRun(TFilterKind kind, TFilterRunWindow window, QObject *parent);
+
+    const TFilterKind &Kind() const { return FKind; }
+    bool IsRunning() const { return FRunning; }
+
+    // Starts a run: the bars and the page go off, the worker (made by
+    // `create`, or by the kind's own factory when none is given) starts, and
+    // the progress window shows the kind's label. The caller has made sure
+    // that no run of this kind is under way and that the list is not blank.
+    void Start(const TWorkerFactory &create = {});
+
+private:
+    // The worker's events, on the GUI thread.
+    void ExportInvalidEmail(int telIndex, const QString &tel);
+    void ExportInvalidEmailList(const TStringList &EmailList);
+    void Terminate(TFilterBaseObj *Sender);
+
+    TFilterKind FKind;
+    TFilterRunWindow FWindow;
+    bool FRunning = false;
+};
