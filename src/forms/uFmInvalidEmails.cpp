@@ -14,6 +14,7 @@ TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
     setObjectName(QStringLiteral("FmInvalidEmails"));
     setWindowTitle(QStringLiteral("FmInvalidEmails"));
     FormLook::SetDialogLook(this);
+    FormLook::AnnounceAsWindow(this);
 
     mmoInvalideEmails = new TTextArea(this);
     mmoInvalideEmails->setObjectName(QStringLiteral("mmoInvalideEmails"));
@@ -29,6 +30,8 @@ TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
     layout->addWidget(mmoInvalideEmails, 0, 0);
     layout->addWidget(btnClose, 1, 0, Qt::AlignRight);
     setTabOrder(mmoInvalideEmails, btnClose);
+    mmoInvalideEmails->installEventFilter(this);
+    btnClose->installEventFilter(this);
     FormLook::StartDialogSize(this, 552, 392);
 }
 
@@ -47,13 +50,16 @@ void TFmInvalidEmails::btnCloseClick()
     close();
 }
 
-void TFmInvalidEmails::keyPressEvent(QKeyEvent *event)
+bool TFmInvalidEmails::eventFilter(QObject *watched, QEvent *event)
 {
-    // Escape closes the window, as its Close button does.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        btnCloseClick();
-        return;
+    // Escape closes the window, as its Close button does, also from the text
+    // area (whose editor would otherwise keep the key for itself).
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            btnCloseClick();
+            return true;
+        }
     }
-    QWidget::keyPressEvent(event);
+    return QWidget::eventFilter(watched, event);
 }

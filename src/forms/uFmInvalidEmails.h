@@ -16,7 +16,7 @@ public:
     void SetLines(const QStringList &lines);
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void btnCloseClick();

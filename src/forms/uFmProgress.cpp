@@ -29,6 +29,7 @@ TFmProgress::TFmProgress(QWidget *parent)
     setObjectName(QStringLiteral("FmProgress"));
     setWindowTitle(QStringLiteral("Progress"));
     FormLook::SetDialogLook(this);
+    FormLook::AnnounceAsWindow(this);
 
     lblItem = new QLabel(this);
     lblItem->setObjectName(QStringLiteral("lblItem"));

@@ -1,5 +1,7 @@
 #include "forms/uFormLook.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLayout>
@@ -34,6 +36,15 @@ QPushButton *AddButton(QWidget *parent, const char *name, const QString &caption
 
 namespace {
 
+const char *const WindowRoleProperty = "sorvantaWindowRole";
+
+QAccessibleInterface *WindowFactory(const QString &, QObject *object)
+{
+    if (object && object->isWidgetType() && object->property(WindowRoleProperty).toBool())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
 QSize NeededSize(QWidget *window, int width, int height)
 {
     if (QLayout *layout = window->layout())
@@ -53,6 +64,16 @@ void StartDialogSize(QWidget *window, int width, int height)
 {
     window->resize(NeededSize(window, width, height));
     CentreOnScreen(window);
+}
+
+void AnnounceAsWindow(QWidget *window)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(WindowFactory);
+        return true;
+    }();
+    (void)installed;
+    window->setProperty(WindowRoleProperty, true);
 }
 
 void CentreOnScreen(QWidget *window)

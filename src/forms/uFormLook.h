@@ -22,6 +22,9 @@ QPushButton *AddButton(QWidget *parent, const char *name, const QString &caption
 // centred on the screen.
 void FixDialogSize(QWidget *window, int width, int height);
 void StartDialogSize(QWidget *window, int width, int height);
+// Screen readers see this window as a window (a plain widget shown as a
+// window is otherwise a "client" area of nothing).
+void AnnounceAsWindow(QWidget *window);
 // Centres a window on the screen that holds it.
 void CentreOnScreen(QWidget *window);
 } // namespace FormLook

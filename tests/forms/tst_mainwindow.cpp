@@ -12,6 +12,8 @@
 #include "forms/uFmProgress.h"
 #include "uGuiTestSupport.h"
 
+#include <QAccessible>
+#include <QStyle>
 #include <QAction>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -23,6 +25,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+
+#include <cmath>
 
 using namespace GuiTest;
 
@@ -59,6 +63,93 @@ private slots:
         QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), QStringLiteral("Email Count: 1"));
         QTest::keyClick(Child<TTextArea>(FmMain, "mmoEmails"), Qt::Key_Backspace);
         QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), QStringLiteral("Email Count: 0"));
+    }
+
+    // What a user types first goes to the list.
+    void firstKeysGoToTheList()
+    {
+        FmMain->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FmMain));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Child<TTextArea>(FmMain, "mmoEmails")));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ann@example.com"));
+        QCOMPARE(List()->Text(), QStringLiteral("ann@example.com"));
+    }
+
+    // Every command can be reached from the keyboard: Clear from the File
+    // menu, Delete Emails from the Filter menu.
+    void clearAndDeleteEmailsFromTheMenus_data()
+    {
+        QTest::addColumn<int>("menuKey");
+        QTest::addColumn<int>("itemKey");
+        QTest::addColumn<QString>("opens");
+        QTest::newRow("File, Clear") << int(Qt::Key_F) << int(Qt::Key_C) << "Confirm Clear?";
+        QTest::newRow("Filter, Delete Emails") << int(Qt::Key_I) << int(Qt::Key_D) << "FmDeleteEmails";
+    }
+    void clearAndDeleteEmailsFromTheMenus()
+    {
+        QFETCH(int, menuKey);
+        QFETCH(int, itemKey);
+        QFETCH(QString, opens);
+        SetLines({"a@b.c"});
+        auto seen = AnswerNextModal([](QWidget *w) {
+            if (auto *box = qobject_cast<QMessageBox *>(w))
+                box->button(QMessageBox::No)->click();
+            else
+                Child<QPushButton>(w, "btnCancel")->click();
+        });
+        QTest::keyClick(Child<TTextArea>(FmMain, "mmoEmails"), Qt::Key(menuKey), Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key(itemKey));
+        QTRY_VERIFY(seen->Answered);
+        QCOMPARE(seen->Text.isEmpty() ? seen->ObjectName : seen->Text, opens);
+        QCOMPARE(List()->Lines(), QStringList{"a@b.c"});
+    }
+
+    // The bars keep their light colour under a dark colour scheme: their
+    // titles must stay dark enough to read on it.
+    void menuBarReadsUnderADarkPalette()
+    {
+        StopProgram();
+        const QPalette lightPalette = QApplication::palette();
+        const QString lightStyle = QApplication::style()->name();
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(53, 53, 53));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Base, QColor(35, 35, 35));
+        dark.setColor(QPalette::Text, Qt::white);
+        dark.setColor(QPalette::Button, QColor(53, 53, 53));
+        dark.setColor(QPalette::ButtonText, Qt::white);
+        dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+        dark.setColor(QPalette::HighlightedText, Qt::black);
+        QApplication::setPalette(dark);
+        StartProgram();
+
+        auto *bar = Child<QMenuBar>(FmMain, "ActionMainMenuBar1");
+        const QImage image = bar->grab().toImage();
+        const QRect title = bar->actionGeometry(bar->actions().first());
+        // The bar's colour beside the last title, the text's as the pixel
+        // of the title that stands out most from it.
+        const QColor background = image.pixelColor(image.width() - 3, image.height() / 2);
+        auto luminance = [](const QColor &c) {
+            auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        auto contrast = [&](const QColor &a, const QColor &b) {
+            const double la = luminance(a), lb = luminance(b);
+            return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+        };
+        double best = 1;
+        for (int y = title.top(); y <= title.bottom(); ++y)
+            for (int x = title.left(); x <= title.right(); ++x)
+                best = std::max(best, contrast(image.pixelColor(x, y), background));
+        QCOMPARE(background, QColor(247, 246, 238));
+        QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("contrast %1 : 1").arg(best)));
+
+        StopProgram();
+        QApplication::setStyle(lightStyle);
+        QApplication::setPalette(lightPalette);
+        StartProgram();
     }
 
     void commandList()
@@ -219,8 +310,8 @@ private slots:
     void aboutAndHomePage()
     {
         TUrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "Open");
-        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "Open");
+        for (const char *scheme : {"http", "https", "mailto"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "Open");
 
         Child<QAction>(FmMain, "actHomePage")->trigger();
         QCOMPARE(catcher.Urls, QList<QUrl>{QUrl(QStringLiteral("http://www.sorvanta.example?from=sorvantapp"))});
@@ -229,22 +320,89 @@ private slots:
         auto seen = AnswerNextModal([&](QWidget *w) {
             about = qobject_cast<TFmAbout *>(w);
             QVERIFY(about);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Child<QPushButton>(about, "btnOK")));
             QCOMPARE(Child<QLabel>(about, "lblHomepage")->text(), QStringLiteral("http://www.sorvanta.example"));
             QCOMPARE(Child<QLabel>(about, "lblEmail")->text(), QStringLiteral("support@sorvanta.example"));
             QTest::mouseClick(Child<QLabel>(about, "lblHomepage"), Qt::LeftButton);
             QTest::mouseClick(Child<QLabel>(about, "lblEmail"), Qt::LeftButton);
             QVERIFY(about->isVisible());  // the links leave the window open
+
+            // The legal notices: version, copyright, no warranty, the licence and where to read it.
+            QCOMPARE(Child<QLabel>(about, "lblVersion")->text(), QStringLiteral("Version ") + DataConst::AppVersion);
+            const QString legal = Child<QLabel>(about, "lblLegal")->text();
+            for (const char *part : {"Copyright", "ABSOLUTELY NO WARRANTY", "GNU General Public License",
+                                     "version 3 or (at your option) any later version"})
+                QVERIFY2(legal.contains(QLatin1String(part)), part);
+            QCOMPARE(Child<QLabel>(about, "lblLicence")->text(), QStringLiteral("https://www.gnu.org/licenses/gpl-3.0.html"));
+
+            // Each link is reached by Tab and opened by Enter or Space.
+            Child<QPushButton>(about, "btnOK")->setFocus(Qt::OtherFocusReason);
+            const struct { const char *link; int key; } keys[] = {
+                {"lblHomepage", Qt::Key_Return}, {"lblEmail", Qt::Key_Space}, {"lblLicence", Qt::Key_Enter}};
+            for (const auto &k : keys) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(k.link));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key(k.key));
+            }
+            QVERIFY(about->isVisible());
             Child<QPushButton>(about, "btnOK")->click();
         });
         Child<QAction>(FmMain, "actAbout")->trigger();
         QVERIFY(seen->Answered);
         QCOMPARE(seen->Title, QStringLiteral("About"));
         QVERIFY(about.isNull());  // freed when the command ends
-        QCOMPARE(catcher.Urls.size(), 3);
-        QCOMPARE(catcher.Urls[1], QUrl(QStringLiteral("http://www.sorvanta.example?from=sorvantapp")));
-        QCOMPARE(catcher.Urls[2], QUrl(QStringLiteral("mailto:support@sorvanta.example")));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+        const QUrl home(QStringLiteral("http://www.sorvanta.example?from=sorvantapp"));
+        const QUrl mail(QStringLiteral("mailto:support@sorvanta.example"));
+        const QUrl licence(QStringLiteral("https://www.gnu.org/licenses/gpl-3.0.html"));
+        QCOMPARE(catcher.Urls, (QList<QUrl>{home, home, mail, home, mail, licence}));
+        for (const char *scheme : {"http", "https", "mailto"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+
+    void escapeClosesTheResultWindow()
+    {
+        FmInvalidEmails->show();
+        FmInvalidEmails->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FmInvalidEmails));
+        auto *area = Child<TTextArea>(FmInvalidEmails, "mmoInvalideEmails");
+        area->setFocus();
+        QTest::keyClick(area, Qt::Key_Escape);
+        QTRY_VERIFY(!FmInvalidEmails->isVisible());
+    }
+
+    // What a screen reader hears for the parts that have no visible label
+    // of their own, and the kind of window the secondary windows are.
+    void accessibleNames_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("list") << "FmMain" << "mmoEmails" << "Emails";
+        QTest::newRow("progress bar") << "FmProgress" << "ProgressBar" << "Progress";
+        QTest::newRow("sheets") << "FmImportFromExcel" << "lbSheets" << "Select Sheet";
+        QTest::newRow("columns") << "FmImportFromExcel" << "lbColumns" << "Select Column";
+        QTest::newRow("include box") << "FmDeleteEmails" << "edtInclude" << "If Email Address includes";
+        QTest::newRow("exclude box") << "FmDeleteEmails" << "edtExclude" << "If Email Address excludes";
+    }
+    void accessibleNames()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, part);
+        QFETCH(QString, name);
+        QWidget *top = window == u"FmMain" ? static_cast<QWidget *>(FmMain) : FmMain->findChild<QWidget *>(window);
+        QVERIFY(top);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(Child<QWidget>(top, part.toLatin1()));
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), name);
+    }
+
+    void secondaryWindowsAreWindows()
+    {
+        for (QWidget *window : {static_cast<QWidget *>(FmProgress), static_cast<QWidget *>(FmInvalidEmails)}) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(window);
+            QVERIFY(iface);
+            QCOMPARE(iface->role(), QAccessible::Window);
+        }
     }
 
     void errorReport_data()

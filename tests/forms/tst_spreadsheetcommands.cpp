@@ -166,6 +166,51 @@ private slots:
         QVERIFY(!FmImportFromExcel);  // the picker is freed with the command
     }
 
+    // The picker by the keyboard alone: it names its file, the arrow keys
+    // pick, Enter presses OK and Escape cancels.
+    void pickerByKeyboard_data()
+    {
+        QTest::addColumn<int>("endKey");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("Enter imports") << int(Qt::Key_Return) << QStringList{"Email", "alice@example.com"};
+        QTest::newRow("Escape cancels") << int(Qt::Key_Escape) << QStringList{};
+    }
+    void pickerByKeyboard()
+    {
+        QFETCH(int, endKey);
+        QFETCH(QStringList, lines);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("customers.xlsx"));
+        QVERIFY(QFile::copy(Fixtures + "workbook.xlsx", file));
+        std::shared_ptr<TSeen> finished;
+        QString title;
+        auto seen = ImportWith(file, [&](TFmImportFromExcel *form) {
+            title = form->windowTitle();
+            auto *sheets = Child<QListWidget>(form, "lbSheets");
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(sheets));
+            QTest::keyClick(sheets, Qt::Key_Down);
+            QTest::keyClick(sheets, Qt::Key_Up);
+            QCOMPARE(sheets->selectedItems().size(), 1);
+            QCOMPARE(sheets->currentRow(), 0);
+            QTest::keyClick(sheets, Qt::Key_Tab);
+            auto *columns = Child<QListWidget>(form, "lbColumns");
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(columns));
+            QTest::keyClick(columns, Qt::Key_Down);
+            QTest::keyClick(columns, Qt::Key_Up);
+            QCOMPARE(columns->selectedItems().size(), 1);
+            QCOMPARE(columns->currentRow(), 0);
+            if (endKey != Qt::Key_Escape)
+                finished = AnswerNextBox(QMessageBox::Ok);
+            QTest::keyClick(columns, Qt::Key(endKey));
+        });
+        QVERIFY(seen->Answered);
+        QCOMPARE(title, QStringLiteral("Import Emails From Excel - customers.xlsx"));
+        QCOMPARE(finished && finished->Answered, endKey != Qt::Key_Escape);
+        QCOMPARE(List()->Lines().mid(0, lines.size()), lines);
+        QCOMPARE(List()->Count() > 0, !lines.isEmpty());
+        QVERIFY(!FmImportFromExcel);
+    }
+
     void importAppendsAfterAnUnfinishedLine()
     {
         Child<TTextArea>(FmMain, "mmoEmails")->SetPlainText(QStringLiteral("typed@x.y"));
