@@ -254,6 +254,10 @@ private slots:
         QTest::newRow("-v") << QStringList{"-v"} << false << 0 << version;
         QTest::newRow("unknown option") << QStringList{"--no-such-option"} << true << 1
                                         << QStringList{"Unknown option 'no-such-option'"};
+        QTest::newRow("unknown option, no display") << QStringList{"--bogus"} << false << 1
+                                                    << QStringList{"Unknown option 'bogus'"};
+        QTest::newRow("unknown option beside Qt's own") << QStringList{"-style", "fusion", "--bogus"} << false << 1
+                                                        << QStringList{"Unknown option 'bogus'"};
     }
     void helpAndVersion()
     {
