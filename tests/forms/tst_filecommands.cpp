@@ -136,15 +136,31 @@ private slots:
         QCOMPARE(ReadFile(path), QByteArray("gamma\r\n"));
     }
 
+    // The command reached through its dialog with a file that goes wrong
+    // once the dialog has found it there (`afterChoice`), answering the error
+    // report that follows.
+    std::shared_ptr<TSeen> RunWithFailingFile(QFileDialog *dialog, const char *command, const QString &path,
+                                              std::function<void()> afterChoice)
+    {
+        auto report = std::make_shared<std::shared_ptr<TSeen>>();
+        auto seen = ChooseFile(dialog, path, [=](QFileDialog *d) {
+            if (afterChoice)
+                connect(d, &QFileDialog::filesSelected, d, afterChoice, Qt::SingleShotConnection);
+            *report = AnswerNextBox(QMessageBox::Ok);
+        });
+        Child<QAction>(FmMain, command)->trigger();
+        [&] { QVERIFY(seen->Answered); }();
+        return *report ? *report : std::make_shared<TSeen>();
+    }
+
     void importErrorLeavesTheListAsItWas()
     {
         List()->Append(QStringLiteral("keep@me.com"));
-        const QString missing = FDir.filePath("gone.txt");
-        FmMain->ImportFromTextDialog()->selectFile(missing);
-        auto seen = AnswerNextBox(QMessageBox::Ok);
-        TApplication::RunGuarded([] { FmMain->actImportFromTextAccept(); });
-        QVERIFY(seen->Answered);
-        QCOMPARE(seen->Text, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(missing));
+        const QString gone = WriteFile(FDir, "gone.txt", "x@y.z\r\n");
+        auto seen = RunWithFailingFile(FmMain->ImportFromTextDialog(), "actImportFromText", gone,
+                                       [=] { QFile::remove(gone); });
+        QTRY_VERIFY(seen->Answered);
+        QCOMPARE(seen->Text, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(gone));
         QCOMPARE(seen->Icon, QMessageBox::Critical);
         QCOMPARE(List()->Lines(), QStringList{"keep@me.com"});
     }
@@ -155,10 +171,8 @@ private slots:
         List()->Append(QStringLiteral("keep@me.com"));
         const QString pipe = FDir.filePath("pipe.txt");
         QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        FmMain->ImportFromTextDialog()->selectFile(pipe);
-        auto seen = AnswerNextBox(QMessageBox::Ok);
-        TApplication::RunGuarded([] { FmMain->actImportFromTextAccept(); });
-        QVERIFY(seen->Answered);
+        auto seen = RunWithFailingFile(FmMain->ImportFromTextDialog(), "actImportFromText", pipe, {});
+        QTRY_VERIFY(seen->Answered);
         QCOMPARE(seen->Text, QStringLiteral("Cannot open file \"%1\". It is a named pipe, not a file.").arg(pipe));
         QCOMPARE(List()->Lines(), QStringList{"keep@me.com"});
     }
@@ -166,13 +180,15 @@ private slots:
     void exportErrorLeavesTheFileAsItWas()
     {
         List()->Append(QStringLiteral("new@list.com"));
-        const QString path = FDir.filePath("missing-folder/out.txt");
-        FmMain->ExportToTextDialog()->selectFile(path);
-        auto seen = AnswerNextBox(QMessageBox::Ok);
-        TApplication::RunGuarded([] { FmMain->actExportToTextAccept(); });
-        QVERIFY(seen->Answered);
+        const QString folder = FDir.filePath("missing-folder");
+        QVERIFY(QDir().mkdir(folder));
+        const QString path = folder + QStringLiteral("/out.txt");
+        auto seen = RunWithFailingFile(FmMain->ExportToTextDialog(), "actExportToText", path,
+                                       [=] { QDir(folder).removeRecursively(); });
+        QTRY_VERIFY(seen->Answered);
         QVERIFY2(seen->Text.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)),
                  qPrintable(seen->Text));
+        QVERIFY(!QFile::exists(path));
     }
 
     void ctrlODuringARun()

@@ -8,6 +8,8 @@
 #include "forms/uFmMain.h"
 
 #include <QAbstractButton>
+#include <QListWidget>
+#include <QPushButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -76,6 +78,52 @@ inline std::shared_ptr<TSeen> AnswerNextModal(std::function<void(QWidget *)> fn,
     timer->start(10);
     return seen;
 }
+
+// Answers every modal window that opens until it is destroyed, and notes
+// each: the picker as "picker: " and its sheets (it takes the first sheet
+// and column and confirms, or cancels when it lists no sheet), a message box
+// by its text (answered with its first button).
+class TAnswerAll : public QObject
+{
+public:
+    TAnswerAll()
+    {
+        connect(&FTimer, &QTimer::timeout, this, [this] { Poll(); });
+        FTimer.start(10);
+    }
+    QStringList Seen;
+
+private:
+    void Poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || FAnswered.contains(modal))
+            return;
+        FAnswered.append(modal);
+        if (modal->objectName() == QLatin1String("FmImportFromExcel")) {
+            QWidget *picker = modal;
+            QStringList sheets;
+            for (int i = 0; i < Child<QListWidget>(picker, "lbSheets")->count(); ++i)
+                sheets << Child<QListWidget>(picker, "lbSheets")->item(i)->text();
+            Seen << QStringLiteral("picker: ") + sheets.join(QStringLiteral(", "));
+            if (sheets.isEmpty()) {
+                Child<QPushButton>(picker, "btnCancel")->click();
+                return;
+            }
+            Child<QListWidget>(picker, "lbSheets")->setCurrentRow(0);
+            Child<QListWidget>(picker, "lbColumns")->setCurrentRow(0);
+            Child<QPushButton>(picker, "btnOK")->click();
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            Seen << box->text();
+            box->buttons().first()->click();
+        } else {
+            Seen << QStringLiteral("unexpected: ") + QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+    }
+    QTimer FTimer;
+    QList<QPointer<QWidget>> FAnswered;
+};
 
 // Answers the next message box by pressing the given button.
 inline std::shared_ptr<TSeen> AnswerNextBox(QMessageBox::StandardButton button)
