@@ -3,21 +3,17 @@
 #include "common/uDataConst.h"
 #include "filters/uEmailFilterObj.h"
 #include "forms/uAddressList.h"
-#include "forms/uTextArea.h"
 #include "forms/uApplication.h"
 #include "forms/uFileImport.h"
 #include "forms/uFilterRun.h"
 #include "forms/uFmAbout.h"
-#include "forms/uFmDeleteEmails.h"
 #include "forms/uFormLook.h"
-#include "textfile/uTextFile.h"
+#include "forms/uTextArea.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QLabel>
-#include <QVBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -26,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 TFmMain *FmMain = nullptr;
 
@@ -247,29 +244,6 @@ void TFmMain::CreateStatusBar()
     statusBar()->addWidget(StatusBar1Panel0, 1);
 }
 
-void TFmMain::CreateFileDialogs()
-{
-    auto makeDialog = [this](const char *name, QFileDialog::AcceptMode mode, const QString &filter,
-                             const QString &suffix) {
-        auto *dialog = new QFileDialog(this);
-        dialog->setObjectName(QString::fromLatin1(name));
-        dialog->setAcceptMode(mode);
-        dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-        dialog->setNameFilter(filter);
-        dialog->setDefaultSuffix(suffix);
-        dialog->setOption(QFileDialog::HideNameFilterDetails);
-        dialog->setOption(QFileDialog::ReadOnly, false);
-        dialog->setSizeGripEnabled(true);
-        return dialog;
-    };
-    FdlgImportFromText = makeDialog("dlgImportFromText", QFileDialog::AcceptOpen, DataConst::TextFileFilter,
-                                    DataConst::TextFileDefaultSuffix);
-    FdlgImportFromExcel = makeDialog("dlgImportFromExcel", QFileDialog::AcceptOpen, DataConst::ExcelFileFilter,
-                                     DataConst::ExcelFileDefaultSuffix);
-    FdlgExportToText = makeDialog("dlgExportToText", QFileDialog::AcceptSave, DataConst::TextFileFilter,
-                                  DataConst::TextFileDefaultSuffix);
-}
-
 // ---------------------------------------------------------------------------
 // The address list's count
 
@@ -281,55 +255,6 @@ void TFmMain::mmoEmailsChange()
 void TFmMain::UpdateEmailCount()
 {
     StatusBar1Panel0->setText(DataConst::EmailCountFormat.arg(FAddressList->Count()));
-}
-
-// ---------------------------------------------------------------------------
-// File commands
-
-void TFmMain::RunFileCommand(QFileDialog *dialog, void (TFmMain::*accept)())
-{
-    // The dialog opens with the file last confirmed in it.
-    const QStringList last = dialog->selectedFiles();
-    if (!last.isEmpty() && !last.first().isEmpty() && !QFileInfo(last.first()).isDir())
-        dialog->selectFile(last.first());
-    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-        (this->*accept)();
-}
-
-void TFmMain::actImportFromTextExecute()
-{
-    RunFileCommand(FdlgImportFromText, &TFmMain::actImportFromTextAccept);
-}
-
-void TFmMain::actImportFromExcelExecute()
-{
-    RunFileCommand(FdlgImportFromExcel, &TFmMain::actImportFromExcelAccept);
-}
-
-void TFmMain::actExportToTextExecute()
-{
-    RunFileCommand(FdlgExportToText, &TFmMain::actExportToTextAccept);
-}
-
-void TFmMain::actImportFromTextAccept()
-{
-    ImportFromTextFile(FdlgImportFromText->selectedFiles().value(0));
-}
-
-void TFmMain::ImportFromTextFile(const QString &fileName)
-{
-    // Every line followed by a line break, appended as one text; a file
-    // without lines gives the empty text. The file goes to the list piece by
-    // piece as it is read.
-    TextFile::TTextReader reader(fileName);
-    FAddressList->AppendPieces([&](const TAddressList::TPieceSink &sink) { reader.Read(sink); }, reader.Size());
-    UpdateEmailCount();
-}
-
-void TFmMain::actExportToTextAccept()
-{
-    const QString fileName = FdlgExportToText->selectedFiles().value(0);
-    TextFile::SaveUtf8Lines(fileName, FAddressList->Utf8Text(), FAddressList->Count());
 }
 
 // ---------------------------------------------------------------------------
@@ -373,80 +298,4 @@ void TFmMain::actAboutExecute()
     FmAbout = about.get();
     about->exec();
     FmAbout = nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// Filter commands
-
-void TFmMain::CreateFilterRuns()
-{
-    auto declare = [this](TFilterKind kind) {
-        return new TFilterRun(std::move(kind),
-                              {FAddressList.get(), [this](bool enabled) { SetBarsEnabled(enabled); },
-                               [this] { UpdateEmailCount(); }},
-                              this);
-    };
-    FInvalidRun = declare({DataConst::CheckingInvalidEmails, DataConst::TitleInvalidEmails,
-                           [](const TStringList &lines) { return new TFilterInValidObj(lines, true); }});
-    FDuplicateRun = declare({DataConst::CheckingInvalidEmails, DataConst::TitleDuplicateEmails,
-                             [](const TStringList &lines) { return new TFilterDuplicateObj(lines, true); }});
-    // Its worker takes the user's choice from the dialog; the command makes it.
-    FDeleteRun = declare({DataConst::CheckingEmails, DataConst::TitleDeletedEmails, {}});
-}
-
-bool TFmMain::IsFilterRunning() const
-{
-    for (const TFilterRun *run : findChildren<TFilterRun *>(Qt::FindDirectChildrenOnly))
-        if (run->IsRunning())
-            return true;
-    return false;
-}
-
-void TFmMain::SetBarsEnabled(bool enabled)
-{
-    ActionMainMenuBar1->setEnabled(enabled);
-    ActionToolBar1->setEnabled(enabled);
-    PageControl1->setEnabled(enabled);
-}
-
-bool TFmMain::MayStart(const TFilterRun &run)
-{
-    // Refused without a word while the same kind runs.
-    if (run.IsRunning())
-        return false;
-    if (FAddressList->IsBlank()) {
-        QMessageBox::information(this, DataConst::HintCaption, DataConst::EmailListBlank);
-        return false;
-    }
-    return true;
-}
-
-void TFmMain::actFilterInvalidExecute()
-{
-    if (MayStart(*FInvalidRun))
-        FInvalidRun->Start();
-}
-
-void TFmMain::actFilterDuplicateExecute()
-{
-    if (MayStart(*FDuplicateRun))
-        FDuplicateRun->Start();
-}
-
-void TFmMain::actDeleteEmailsExecute()
-{
-    if (!MayStart(*FDeleteRun))
-        return;
-    // A fresh dialog for every invocation, freed however the command ends.
-    std::unique_ptr<TFmDeleteEmails> dialog(new TFmDeleteEmails(this));
-    FmDeleteEmails = dialog.get();
-    struct TResetReference
-    {
-        ~TResetReference() { FmDeleteEmails = nullptr; }
-    } resetReference;
-    if (dialog->exec() != QDialog::Accepted)
-        return;
-    const QString include = dialog->IncludeText();
-    const QString exclude = dialog->ExcludeText();
-    FDeleteRun->Start([&](const TStringList &lines) { return new TFilterDeleteObj(lines, true, include, exclude); });
 }

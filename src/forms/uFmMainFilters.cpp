@@ -1,0 +1,88 @@
+// The main window's filter commands: each filter declared as a kind (its
+// worker, progress label and result title) and started by its command.
+
+#include "forms/uFmMain.h"
+
+#include "common/uDataConst.h"
+#include "filters/uEmailFilterObj.h"
+#include "forms/uAddressList.h"
+#include "forms/uFilterRun.h"
+#include "forms/uFmDeleteEmails.h"
+
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QToolBar>
+
+void TFmMain::CreateFilterRuns()
+{
+    auto declare = [this](TFilterKind kind) {
+        return new TFilterRun(std::move(kind),
+                              {FAddressList.get(), [this](bool enabled) { SetBarsEnabled(enabled); },
+                               [this] { UpdateEmailCount(); }},
+                              this);
+    };
+    FInvalidRun = declare({DataConst::CheckingInvalidEmails, DataConst::TitleInvalidEmails,
+                           [](const TStringList &lines) { return new TFilterInValidObj(lines, true); }});
+    FDuplicateRun = declare({DataConst::CheckingInvalidEmails, DataConst::TitleDuplicateEmails,
+                             [](const TStringList &lines) { return new TFilterDuplicateObj(lines, true); }});
+    // Its worker takes the user's choice from the dialog; the command makes it.
+    FDeleteRun = declare({DataConst::CheckingEmails, DataConst::TitleDeletedEmails, {}});
+}
+
+bool TFmMain::IsFilterRunning() const
+{
+    for (const TFilterRun *run : findChildren<TFilterRun *>(Qt::FindDirectChildrenOnly))
+        if (run->IsRunning())
+            return true;
+    return false;
+}
+
+void TFmMain::SetBarsEnabled(bool enabled)
+{
+    ActionMainMenuBar1->setEnabled(enabled);
+    ActionToolBar1->setEnabled(enabled);
+    PageControl1->setEnabled(enabled);
+}
+
+bool TFmMain::MayStart(const TFilterRun &run)
+{
+    // Refused without a word while the same kind runs.
+    if (run.IsRunning())
+        return false;
+    if (FAddressList->IsBlank()) {
+        QMessageBox::information(this, DataConst::HintCaption, DataConst::EmailListBlank);
+        return false;
+    }
+    return true;
+}
+
+void TFmMain::actFilterInvalidExecute()
+{
+    if (MayStart(*FInvalidRun))
+        FInvalidRun->Start();
+}
+
+void TFmMain::actFilterDuplicateExecute()
+{
+    if (MayStart(*FDuplicateRun))
+        FDuplicateRun->Start();
+}
+
+void TFmMain::actDeleteEmailsExecute()
+{
+    if (!MayStart(*FDeleteRun))
+        return;
+    // A fresh dialog for every invocation, freed however the command ends.
+    std::unique_ptr<TFmDeleteEmails> dialog(new TFmDeleteEmails(this));
+    FmDeleteEmails = dialog.get();
+    struct TResetReference
+    {
+        ~TResetReference() { FmDeleteEmails = nullptr; }
+    } resetReference;
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    const QString include = dialog->IncludeText();
+    const QString exclude = dialog->ExcludeText();
+    FDeleteRun->Start([&](const TStringList &lines) { return new TFilterDeleteObj(lines, true, include, exclude); });
+}
