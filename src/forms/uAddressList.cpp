@@ -2,6 +2,8 @@
 
 #include "forms/uTextArea.h"
 
+#include <algorithm>
+
 TAddressList::TAddressList(QWidget *parent) : FEditor(new TTextArea(parent))
 {
 }
@@ -79,6 +81,34 @@ void TAddressList::Delete(int Index)
         // The next line's start lies past this line's break; the last text
         // line has none.
         FEditor->DeleteBytes(start, FEditor->LineStart(Index + 1) - start);
+        return start;
+    });
+}
+
+void TAddressList::DeleteLines(std::vector<int> Indices)
+{
+    const int textLines = FEditor->LineCount();
+    std::sort(Indices.begin(), Indices.end());
+    Indices.erase(std::unique(Indices.begin(), Indices.end()), Indices.end());
+    Indices.erase(std::remove_if(Indices.begin(), Indices.end(), [&](int i) { return i < 0 || i >= textLines; }),
+                  Indices.end());
+    if (Indices.empty())
+        return;
+    Change([&] {
+        // The span from the first line that goes to the end of the last one
+        // (past its break; the last text line has none) is replaced by the
+        // lines in it that stay.
+        const qint64 start = FEditor->LineStart(Indices.front());
+        const qint64 end = FEditor->LineStart(Indices.back() + 1);
+        const QByteArrayView bytes = FEditor->Bytes();
+        QByteArray kept;
+        kept.reserve(end - start);
+        qint64 from = start;
+        for (const int i : Indices) {
+            kept.append(bytes.sliced(from, FEditor->LineStart(i) - from));
+            from = FEditor->LineStart(i + 1);
+        }
+        FEditor->ReplaceBytes(start, end - start, kept);
         return start;
     });
 }

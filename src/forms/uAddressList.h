@@ -11,6 +11,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 class TTextArea;
@@ -44,6 +45,9 @@ public:
     // Removes line i with the line break after it; the last text line loses
     // only its characters. An index out of range changes nothing.
     void Delete(int Index);
+    // Removes these lines, as Delete would one after the other, in one
+    // change of the text. Indices out of range are skipped.
+    void DeleteLines(std::vector<int> Indices);
     void Clear();
     QString Text() const;
     TStringList Lines() const;

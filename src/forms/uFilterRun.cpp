@@ -6,6 +6,7 @@
 #include "forms/uFmInvalidEmails.h"
 #include "forms/uFmProgress.h"
 
+#include <algorithm>
 #include <exception>
 
 TFilterRun::TFilterRun(TFilterKind kind, TFilterRunWindow window, QObject *parent)
@@ -25,9 +26,9 @@ void TFilterRun::Start(const TWorkerFactory &create)
         FWindow.SetBarsEnabled(true);
         throw;
     }
-    // Progress goes to the progress window in use as the run starts.
     TFmProgress *progress = FmProgress;
-    worker->SetOnShowProgress([progress](int P, int M) { progress->ShowProgress(P, M); });
+    FShownMax = -1;
+    worker->SetOnShowProgress([this](int P, int M) { ShowProgress(P, M); });
     worker->SetOnExportInvalidEmail([this](int i, const QString &t) { ExportInvalidEmail(i, t); });
     worker->SetOnExportInvalidEmailList([this](const TStringList &l) { ExportInvalidEmailList(l); });
     // A run that a failure ended early is reported once the window is usable again.
@@ -38,22 +39,55 @@ void TFilterRun::Start(const TWorkerFactory &create)
                 std::rethrow_exception(failure);
         });
     });
-    // The deletions of one round of events form one edit of the list.
+    // The lines reported in one round of events leave the list as one
+    // change of its text, with one repaint and one count.
     TAddressList *list = FWindow.List;
-    worker->SetOnDeliveryRound([list] { list->BeginUpdate(); }, [list] { list->EndUpdate(); });
+    worker->SetOnDeliveryRound([list] { list->BeginUpdate(); },
+                               [this, list] {
+                                   DeletePending();
+                                   list->EndUpdate();
+                               });
     worker->Start();
     progress->SetLabel(FKind.ProgressLabel);
     progress->show();
     progress->raise();
 }
 
+void TFilterRun::ShowProgress(int Position, int Max)
+{
+    // The bar is told at most once per pixel it can move, and always of the
+    // first and the last position of a walk.
+    if (Max != FShownMax) {
+        FShownMax = Max;
+        FStep = std::max(1, Max / std::max(1, FmProgress->BarSteps()));
+        FShownPosition = Position;
+        FmProgress->ShowProgress(Position, Max);
+        return;
+    }
+    if (Position - FShownPosition >= FStep || Position >= Max - 1) {
+        FShownPosition = Position;
+        FmProgress->ShowProgress(Position, Max);
+    }
+}
+
 void TFilterRun::ExportInvalidEmail(int telIndex, const QString &)
 {
-    FWindow.List->Delete(telIndex);
+    FPending.push_back(telIndex);
+}
+
+void TFilterRun::DeletePending()
+{
+    if (FPending.empty())
+        return;
+    std::vector<int> pending;
+    pending.swap(FPending);
+    FWindow.List->DeleteLines(std::move(pending));
 }
 
 void TFilterRun::ExportInvalidEmailList(const TStringList &EmailList)
 {
+    // Every line reported before the final list is gone when it shows.
+    DeletePending();
     FmInvalidEmails->SetLines(EmailList);
     FmInvalidEmails->show();
     FmInvalidEmails->raise();

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class TAddressList;
 class TFilterBaseObj;
@@ -55,11 +56,18 @@ public:
 
 private:
     // The worker's events, on the GUI thread.
+    void ShowProgress(int Position, int Max);
     void ExportInvalidEmail(int telIndex, const QString &tel);
     void ExportInvalidEmailList(const TStringList &EmailList);
     void Terminate(TFilterBaseObj *Sender);
+    // The lines reported in this round of events leave the list, in one change.
+    void DeletePending();
 
     TFilterKind FKind;
     TFilterRunWindow FWindow;
     bool FRunning = false;
+    std::vector<int> FPending;  // reported this round, not yet deleted
+    int FShownPosition = 0;      // the last progress the bar was given,
+    int FShownMax = -1;          // of this maximum
+    int FStep = 1;               // positions that make one pixel of the bar
 };

@@ -59,6 +59,11 @@ void TFmProgress::ShowProgress(int P, int M)
     ProgressBar->setValue(P);
 }
 
+int TFmProgress::BarSteps() const
+{
+    return ProgressBar->width();
+}
+
 void TFmProgress::SetLabel(const QString &text)
 {
     lblItem->setText(text);

@@ -15,6 +15,8 @@ public:
 
     // Sets the bar's maximum to M, then its position to P.
     void ShowProgress(int P, int M);
+    // How many steps the bar can show: its width in pixels.
+    int BarSteps() const;
     // The line above the bar.
     void SetLabel(const QString &text);
 

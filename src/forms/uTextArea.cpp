@@ -224,6 +224,14 @@ void TTextArea::DeleteBytes(qint64 position, qint64 length)
         SendScintilla(SCI_DELETERANGE, (unsigned long)position, long(length));
 }
 
+void TTextArea::ReplaceBytes(qint64 position, qint64 length, QByteArrayView utf8)
+{
+    if (length <= 0 && utf8.isEmpty())
+        return;
+    SendScintilla(SCI_SETTARGETRANGE, (unsigned long)position, long(position + length));
+    SendScintilla(SCI_REPLACETARGET, (unsigned long)utf8.size(), utf8.data());
+}
+
 void TTextArea::ReplaceAllBytes(QByteArrayView utf8)
 {
     SendScintilla(SCI_CLEARALL);

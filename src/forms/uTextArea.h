@@ -50,6 +50,8 @@ public:
     // Within a program change: raw UTF-8 appended, a range deleted, all replaced.
     void AppendBytes(QByteArrayView utf8);
     void DeleteBytes(qint64 position, qint64 length);
+    // Replaces `length` bytes at `position` with `utf8` in one change.
+    void ReplaceBytes(qint64 position, qint64 length, QByteArrayView utf8);
     void ReplaceAllBytes(QByteArrayView utf8);
     // Replaces the whole text as one program change, caret at the start.
     void SetPlainText(const QString &text);

@@ -117,6 +117,35 @@ private slots:
         QCOMPARE(FList->Text(), Crlf(after));
     }
 
+    // Many lines in one change give the text that deleting them one by one,
+    // from the last to the first, gives.
+    void deleteLines_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QList<int>>("indices");
+        QTest::newRow("first and last") << "a|b|c|d" << QList<int>{3, 0};
+        QTest::newRow("last text line keeps the break before it") << "a|b|c" << QList<int>{2, 1};
+        QTest::newRow("every line") << "a|b|c|" << QList<int>{2, 1, 0};
+        QTest::newRow("gaps") << "a|b|c|d|e|f" << QList<int>{5, 3, 1};
+        QTest::newRow("out of range skipped") << "a|b" << QList<int>{7, 1, -1};
+        QTest::newRow("mixed breaks, empty and non-ASCII lines") << u"ä\r|\n\n|😀|x"_qs << QList<int>{4, 2, 1};
+        QTest::newRow("nothing") << "a|b" << QList<int>{};
+    }
+    void deleteLines()
+    {
+        QFETCH(QString, before);
+        QFETCH(QList<int>, indices);
+        SetText(before);
+        for (const int i : indices)
+            FList->Delete(i);
+        const QString oneByOne = FMemo->PlainText();
+        SetText(before);
+        QSignalSpy changes(FMemo, &TTextArea::Changed);
+        FList->DeleteLines(std::vector<int>(indices.begin(), indices.end()));
+        QCOMPARE(FMemo->PlainText(), oneByOne);
+        QCOMPARE(changes.size(), indices.isEmpty() ? 0 : 1);
+    }
+
     void blank_data()
     {
         QTest::addColumn<QString>("text");

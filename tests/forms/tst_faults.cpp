@@ -145,7 +145,7 @@ private slots:
     void windowRunFailsHalfwayThrough_data()
     {
         QTest::addColumn<int>("lines");
-        QTest::addColumn<int>("failAt");  // the progress position that fails
+        QTest::addColumn<int>("failAt");  // the bar fails at the first position it shows from here
         QTest::newRow("first line") << 100 << 1;
         QTest::newRow("halfway") << 100 << 50;
         QTest::newRow("halfway, many rounds") << 200000 << 100000;
@@ -156,10 +156,13 @@ private slots:
         QFETCH(int, failAt);
         const QStringList all = InvalidLines(lines);
         SetLines(all);
+        // The bar is given a position once per pixel it can move: it fails
+        // at the first one it is given from failAt on.
         bool thrown = false;
         const auto connection = connect(Child<QProgressBar>(FmProgress, "ProgressBar"), &QProgressBar::valueChanged, FmMain, [&](int value) {
-            if (value == failAt && !thrown) {
+            if (value >= failAt && !thrown) {
                 thrown = true;
+                failAt = value;
                 throw std::runtime_error("progress failed");
             }
         });
