@@ -31,6 +31,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <expat.h>
 #include <freexl.h>
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -107,7 +108,9 @@ bool Generate(const QString &path, qint64 rows)
 }
 
 // Every part of a zip file unpacked and thrown away: the least any reader of it does.
-bool Unpack(const QString &path, qint64 &bytes)
+// With `parse`, each part also goes through expat without handlers: the least a
+// reader built on expat does.
+bool Unpack(const QString &path, qint64 &bytes, bool parse = false)
 {
     int error = 0;
     zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
@@ -119,9 +122,17 @@ bool Unpack(const QString &path, qint64 &bytes)
         zip_file_t *file = zip_fopen_index(zip, zip_uint64_t(i), 0);
         if (!file)
             continue;
+        XML_Parser parser = parse ? XML_ParserCreate("UTF-8") : nullptr;
         zip_int64_t n;
-        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
+        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0) {
             bytes += n;
+            if (parser && XML_Parse(parser, buffer, int(n), 0) != XML_STATUS_OK) {
+                XML_ParserFree(parser);
+                parser = nullptr;
+            }
+        }
+        if (parser)
+            XML_ParserFree(parser);
         zip_fclose(file);
     }
     zip_discard(zip);
@@ -297,11 +308,12 @@ int Step(int argc, char **argv)
             std::printf("  %-28s %6lld ms  peak RSS %4ld MB  %s\n", "opened as the picker does",
                         static_cast<long long>(timer.elapsed()), PeakRssMb(), qPrintable(outcome));
             std::fflush(stdout);
-        } else if (std::strcmp(argv[2], "unpack-reference") == 0 && argc == 5) {
+        } else if ((std::strcmp(argv[2], "unpack-reference") == 0 || std::strcmp(argv[2], "parse-reference") == 0)
+                   && argc == 5) {
             const QString path = QString::fromLocal8Bit(argv[3]);
             qint64 bytes = 0;
             timer.start();
-            if (!Unpack(path, bytes))
+            if (!Unpack(path, bytes, argv[2][0] == 'p'))
                 return 1;
             Report(argv[4], timer.elapsed(), 0, path);
             std::printf("%-40s %.1f MB unpacked\n", "", bytes / 1e6);
@@ -419,7 +431,8 @@ int main(int argc, char **argv)
             std::printf("%s\n", name);
             std::fflush(stdout);
             ok = ok && Run({QStringLiteral("import"), file, QStringLiteral("picker + import of column A")})
-                 && Run({QStringLiteral("unpack-reference"), file, QStringLiteral("reference: libzip unpacking alone")});
+                 && Run({QStringLiteral("unpack-reference"), file, QStringLiteral("reference: libzip unpacking alone")})
+                 && Run({QStringLiteral("parse-reference"), file, QStringLiteral("reference: libzip + bare expat")});
         }
         return ok ? 0 : 1;
     }
@@ -437,6 +450,7 @@ int main(int argc, char **argv)
     ok = ok && Run({QStringLiteral("generate"), big, rowsText});
     ok = ok && Run({QStringLiteral("read"), big, QStringLiteral("open + read column A (.xlsx)")});
     ok = ok && Run({QStringLiteral("unpack-reference"), big, QStringLiteral("reference: libzip unpacking alone")});
+    ok = ok && Run({QStringLiteral("parse-reference"), big, QStringLiteral("reference: libzip + bare expat")});
     ok = ok && Run({QStringLiteral("export"), dir.path(), rowsText, QStringLiteral("export through the interface")});
     ok = ok && Run({QStringLiteral("read"), dir.filePath(QStringLiteral("exported.xlsx")),
                     QStringLiteral("open + read the exported .xlsx")});

@@ -39,6 +39,11 @@ bool TSheetData::Push(const TCell &cell)
     return true;
 }
 
+void TSheetData::Reserve(int64_t cells)
+{
+    FCells.reserve(size_t(std::clamp<int64_t>(cells, 0, DataConst::SpreadsheetMaxCells)));
+}
+
 bool TSheetData::AddText(int row, int column, std::string_view text)
 {
     if (text.empty())
@@ -86,7 +91,9 @@ void TSheetData::Finish()
         FCells.swap(unique);
         FSorted = true;
     }
-    FCells.shrink_to_fit();
+    // Room set aside and not written costs nothing; a copy of a large sheet would.
+    if (FCells.size() < FCells.capacity() / 2)
+        FCells.shrink_to_fit();
     FNumbers.shrink_to_fit();
     FOwn.Shrink();
     FRowStart.clear();

@@ -68,6 +68,10 @@ public:
     // Adds a number cell, kept as its value: its text (FormatNumber) is made
     // when the cell is asked for, so that cells nobody reads cost no formatting.
     bool AddNumber(int row, int column, double value, TNumberKind kind);
+    // Room for about so many cells, set aside before they are added (at most the
+    // cell cap): a large sheet's cells are then never copied as they grow. Pages
+    // set aside and never written take no memory.
+    void Reserve(int64_t cells);
     // The date system of the numbers added by AddNumber.
     void SetDate1904(bool date1904) { FDate1904 = date1904; }
     void Finish();

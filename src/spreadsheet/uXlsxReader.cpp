@@ -23,52 +23,44 @@
 
 namespace {
 
-// Names come from expat's namespace processing: "URI\x01local" for a name in
-// a namespace, the local name alone for one in none. Elements and attributes
-// are matched by namespace URI and local name, never by prefix: an element of
-// an extension namespace (x15:workbookPr) is not its namesake of the main one.
-constexpr char NsSeparator = '\x01';
+// Elements and attributes are matched by namespace URI and local name, never
+// by prefix: an element of an extension namespace (x15:workbookPr) is not its
+// namesake of the main one. The parse guard resolves every element's prefix
+// against the xmlns declarations in scope (XML Namespaces 1.0) and gives the
+// handlers the namespace as one of these: comparing URIs for each of the
+// millions of elements of a sheet would cost as much as the parse.
+enum class TNs : uint8_t {
+    None,                  // no namespace
+    Main,                  // SpreadsheetML's, transitional or strict (ECMA-376 Parts 1 and 4)
+    Relationships,         // of relationship ids (r:id), transitional or strict
+    PackageRelationships,  // of the package's relationship parts (_rels/*.rels)
+    Other,
+};
+
+TNs NsOfUri(std::string_view uri)
+{
+    if (uri.empty())
+        return TNs::None;
+    if (uri == "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+        || uri == "http://purl.oclc.org/ooxml/spreadsheetml/main")
+        return TNs::Main;
+    if (uri == "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+        || uri == "http://purl.oclc.org/ooxml/officeDocument/relationships")
+        return TNs::Relationships;
+    if (uri == "http://schemas.openxmlformats.org/package/2006/relationships")
+        return TNs::PackageRelationships;
+    return TNs::Other;
+}
 
 struct TName
 {
-    std::string_view Ns;  // empty: no namespace
+    TNs Ns;
     const char *Local;
 };
 
-TName Split(const char *name)
-{
-    const char *sep = std::strchr(name, NsSeparator);
-    if (!sep)
-        return {std::string_view(), name};
-    return {std::string_view(name, size_t(sep - name)), sep + 1};
-}
-
-// SpreadsheetML's main namespace, transitional and strict (ECMA-376 Parts 1 and 4);
-// elements in no namespace are read alike.
-bool InMainNs(std::string_view ns)
-{
-    return ns.empty() || ns == "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
-           || ns == "http://purl.oclc.org/ooxml/spreadsheetml/main";
-}
-
-// The namespace of relationship ids (r:id), transitional and strict.
-bool InRelationshipsNs(std::string_view ns)
-{
-    return ns == "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
-           || ns == "http://purl.oclc.org/ooxml/officeDocument/relationships";
-}
-
-// The package's relationship parts (_rels/*.rels), the same in both forms.
-bool InPackageRelationshipsNs(std::string_view ns)
-{
-    return ns.empty() || ns == "http://schemas.openxmlformats.org/package/2006/relationships";
-}
-
-bool IsMain(const char *name, const char *local)
-{
-    const TName n = Split(name);
-    return InMainNs(n.Ns) && std::strcmp(n.Local, local) == 0;
-}
+// SpreadsheetML's own elements; those in no namespace are read alike.
+bool InMainNs(TNs ns) { return ns == TNs::Main || ns == TNs::None; }
+bool InPackageRelationshipsNs(TNs ns) { return ns == TNs::PackageRelationships || ns == TNs::None; }
 
 // The value of the attribute `local` in no namespace, as SpreadsheetML's own
 // attributes are; null when there is none.
@@ -77,17 +69,6 @@ const char *Attr(const char **atts, const char *local)
     for (int i = 0; atts[i]; i += 2)
         if (std::strcmp(atts[i], local) == 0)
             return atts[i + 1];
-    return nullptr;
-}
-
-// A relationship id: attribute "id" in the relationships namespace.
-const char *RelationshipId(const char **atts)
-{
-    for (int i = 0; atts[i]; i += 2) {
-        const TName n = Split(atts[i]);
-        if (InRelationshipsNs(n.Ns) && std::strcmp(n.Local, "id") == 0)
-            return atts[i + 1];
-    }
     return nullptr;
 }
 
@@ -186,6 +167,8 @@ private:
     // Streams part `name` through an expat parser that calls the handlers with `user`.
     void ParsePart(const std::string &name, qint64 maxBytes, void *user, XML_StartElementHandler start,
                    XML_EndElementHandler end, XML_CharacterDataHandler text);
+    // The size part `name` says it unpacks to; 0 when it says none.
+    qint64 StatedSize(const std::string &name) const;
     std::map<std::string, TRelationship> ReadRelationships(const std::string &source);
     void ReadStyles(const std::string &path);
     void ReadSharedStrings();
@@ -216,6 +199,25 @@ struct TParseGuard
     XML_EndElementHandler End = nullptr;
     int Depth = 0;  // elements open, the one being started included
     int64_t Produced = 0;  // bytes of the values kept from the part, as the handlers count them
+    // Namespace declarations in scope: prefixed ones, and those of the default namespace.
+    struct TBinding
+    {
+        std::string Prefix;
+        TNs Ns;
+        int Depth;
+    };
+    std::vector<TBinding> Bindings;
+    std::vector<std::pair<int, TNs>> Defaults;
+    TNs OpenNs[DataConst::SpreadsheetMaxXmlDepth + 1] = {};  // of the element open at each depth
+    TName Current{TNs::None, ""};                            // the element being started or ended
+
+    TNs NsOfPrefix(std::string_view prefix) const
+    {
+        for (auto it = Bindings.rbegin(); it != Bindings.rend(); ++it)
+            if (it->Prefix == prefix)
+                return it->Ns;
+        return TNs::Other;  // undeclared, or xml:
+    }
     ~TParseGuard()
     {
         if (Parser)
@@ -280,6 +282,21 @@ void XMLCALL OnStart(void *data, const XML_Char *name, const XML_Char **atts)
         return StopWith(data, DataConst::XmlTooDeep.arg(g->PartName).arg(DataConst::SpreadsheetMaxXmlDepth));
     if (TokenTooLong(data))
         return;
+    // the element's own declarations come into scope first
+    for (int i = 0; atts[i]; i += 2) {
+        const char *a = atts[i];
+        if (a[0] == 'x' && std::strncmp(a, "xmlns", 5) == 0) {
+            if (a[5] == 0)
+                g->Defaults.emplace_back(g->Depth, NsOfUri(atts[i + 1]));
+            else if (a[5] == ':')
+                g->Bindings.push_back({a + 6, NsOfUri(atts[i + 1]), g->Depth});
+        }
+    }
+    const char *colon = std::strchr(name, ':');
+    const TNs ns = colon ? g->NsOfPrefix(std::string_view(name, size_t(colon - name)))
+                   : g->Defaults.empty() ? TNs::None : g->Defaults.back().second;
+    g->OpenNs[g->Depth] = ns;
+    g->Current = {ns, colon ? colon + 1 : name};
     if (g->Start)
         g->Start(data, name, atts);
 }
@@ -287,10 +304,41 @@ void XMLCALL OnStart(void *data, const XML_Char *name, const XML_Char **atts)
 void XMLCALL OnEnd(void *data, const XML_Char *name)
 {
     auto *g = static_cast<TParseGuard *>(data);
-    if (g->Depth-- > DataConst::SpreadsheetMaxXmlDepth || TokenTooLong(data))
+    const int depth = g->Depth--;
+    if (depth > DataConst::SpreadsheetMaxXmlDepth)
         return;
-    if (g->End)
+    if (!TokenTooLong(data) && g->End) {
+        const char *colon = std::strchr(name, ':');
+        g->Current = {g->OpenNs[depth], colon ? colon + 1 : name};
         g->End(data, name);
+    }
+    // the element's declarations go out of scope
+    while (!g->Bindings.empty() && g->Bindings.back().Depth >= depth)
+        g->Bindings.pop_back();
+    while (!g->Defaults.empty() && g->Defaults.back().first >= depth)
+        g->Defaults.pop_back();
+}
+
+// The element being started or ended, for the part's handlers.
+TName Element(void *data) { return static_cast<TParseGuard *>(data)->Current; }
+
+bool IsMain(void *data, const char *local)
+{
+    const TName n = Element(data);
+    return InMainNs(n.Ns) && std::strcmp(n.Local, local) == 0;
+}
+
+// A relationship id: attribute "id" in the relationships namespace.
+const char *RelationshipId(void *data, const char **atts)
+{
+    const auto *g = static_cast<TParseGuard *>(data);
+    for (int i = 0; atts[i]; i += 2) {
+        const char *colon = std::strchr(atts[i], ':');
+        if (colon && std::strcmp(colon + 1, "id") == 0
+            && g->NsOfPrefix(std::string_view(atts[i], size_t(colon - atts[i]))) == TNs::Relationships)
+            return atts[i + 1];
+    }
+    return nullptr;
 }
 
 TXlsxReader::TXlsxReader(const QString &fileName) : FFileName(fileName)
@@ -351,7 +399,7 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
     guard.PartName = partName;
     guard.Start = start;
     guard.End = end;
-    guard.Parser = XML_ParserCreateNS("UTF-8", NsSeparator);
+    guard.Parser = XML_ParserCreate("UTF-8");
     if (!guard.Parser)
         Fail(DataConst::OutOfMemory);
     XML_SetUserData(guard.Parser, &guard);
@@ -408,6 +456,16 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
     }
 }
 
+qint64 TXlsxReader::StatedSize(const std::string &name) const
+{
+    const zip_int64_t index = zip_name_locate(FZip, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (index < 0 || zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return 0;
+    return qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(DataConst::SpreadsheetMaxPartBytes)));
+}
+
 std::string TXlsxReader::ReadSmallPart(const std::string &name)
 {
     const zip_int64_t index = zip_name_locate(FZip, name.c_str(), ZIP_FL_NOCASE);
@@ -431,9 +489,9 @@ struct TRelsState
     std::map<std::string, TRelationship> *Rels;
 };
 
-void XMLCALL RelsStart(void *data, const XML_Char *name, const XML_Char **atts)
+void XMLCALL RelsStart(void *data, const XML_Char *, const XML_Char **atts)
 {
-    const TName n = Split(name);
+    const TName n = Element(data);
     if (!InPackageRelationshipsNs(n.Ns) || std::strcmp(n.Local, "Relationship") != 0)
         return;
     auto *s = State<TRelsState>(data);
@@ -474,19 +532,19 @@ struct TWorkbookState
     int Depth = 0;
 };
 
-void XMLCALL WorkbookStart(void *data, const XML_Char *name, const XML_Char **atts)
+void XMLCALL WorkbookStart(void *data, const XML_Char *, const XML_Char **atts)
 {
     auto *s = State<TWorkbookState>(data);
     // The main part of a document of another kind (a word-processing or presentation file renamed)
-    if (Depth(data) == 1 && !IsMain(name, "workbook"))
+    if (Depth(data) == 1 && !IsMain(data, "workbook"))
         return StopWith(data, DataConst::ZipNotAWorkbook);
-    if (IsMain(name, "sheet")) {
+    if (IsMain(data, "sheet")) {
         if (s->Names.size() >= DataConst::SpreadsheetMaxSheets)
             return StopWith(data, DataConst::WorkbookTooManySheets);
-        const char *id = RelationshipId(atts);
+        const char *id = RelationshipId(data, atts);
         s->Names.append(U(Attr(atts, "name")));
         s->Ids.push_back(id ? id : "");
-    } else if (IsMain(name, "workbookPr")) {
+    } else if (IsMain(data, "workbookPr")) {
         // only the main namespace's: Excel 2013 and later also write an
         // x15:workbookPr inside extLst, without date1904
         const char *v = Attr(atts, "date1904");
@@ -503,10 +561,10 @@ struct TStylesState
     bool InCellXfs = false;
 };
 
-void XMLCALL StylesStart(void *data, const XML_Char *name, const XML_Char **atts)
+void XMLCALL StylesStart(void *data, const XML_Char *, const XML_Char **atts)
 {
     auto *s = State<TStylesState>(data);
-    const TName n = Split(name);
+    const TName n = Element(data);
     if (!InMainNs(n.Ns))
         return;
     const char *local = n.Local;
@@ -524,9 +582,9 @@ void XMLCALL StylesStart(void *data, const XML_Char *name, const XML_Char **atts
     }
 }
 
-void XMLCALL StylesEnd(void *data, const XML_Char *name)
+void XMLCALL StylesEnd(void *data, const XML_Char *)
 {
-    if (IsMain(name, "cellXfs"))
+    if (IsMain(data, "cellXfs"))
         State<TStylesState>(data)->InCellXfs = false;
 }
 
@@ -612,10 +670,10 @@ struct TSharedState
     bool InText = false;
 };
 
-void XMLCALL SharedStart(void *data, const XML_Char *name, const XML_Char **)
+void XMLCALL SharedStart(void *data, const XML_Char *, const XML_Char **)
 {
     auto *s = State<TSharedState>(data);
-    const TName n = Split(name);
+    const TName n = Element(data);
     if (!InMainNs(n.Ns))
         return;
     const char *local = n.Local;
@@ -629,10 +687,10 @@ void XMLCALL SharedStart(void *data, const XML_Char *name, const XML_Char **)
     }
 }
 
-void XMLCALL SharedEnd(void *data, const XML_Char *name)
+void XMLCALL SharedEnd(void *data, const XML_Char *)
 {
     auto *s = State<TSharedState>(data);
-    const TName n = Split(name);
+    const TName n = Element(data);
     if (!InMainNs(n.Ns))
         return;
     const char *local = n.Local;
@@ -734,10 +792,10 @@ TCellRef ParseCellRef(const char *ref, int &row, int &column)
     return TCellRef::Ok;
 }
 
-void XMLCALL SheetStart(void *data, const XML_Char *name, const XML_Char **atts)
+void XMLCALL SheetStart(void *data, const XML_Char *, const XML_Char **atts)
 {
     auto *s = State<TSheetState>(data);
-    const TName n = Split(name);
+    const TName n = Element(data);
     if (!InMainNs(n.Ns))
         return;
     const char *local = n.Local;
@@ -924,10 +982,10 @@ void FinishCell(void *data, TSheetState *s)
         StopWith(data, DataConst::SheetTooManyCells);
 }
 
-void XMLCALL SheetEnd(void *data, const XML_Char *name)
+void XMLCALL SheetEnd(void *data, const XML_Char *)
 {
     auto *s = State<TSheetState>(data);
-    const TName n = Split(name);
+    const TName n = Element(data);
     if (!InMainNs(n.Ns))
         return;
     const char *local = n.Local;
@@ -987,6 +1045,8 @@ std::unique_ptr<TSheetData> TXlsxReader::ReadSheet(int index)
         ReadSharedStrings();
         auto sheet = std::make_unique<TSheetData>(FShared);
         sheet->SetDate1904(FDate1904);
+        // The shortest cell with a value, <c><v>1</v></c>, takes 15 bytes of the part.
+        sheet->Reserve(StatedSize(FSheets[size_t(index)].Path) / 15);
         TSheetState state;
         state.Sheet = sheet.get();
         state.XfKinds = &FXfKinds;

@@ -542,6 +542,51 @@ private slots:
         QVERIFY2(message.contains(QString::number(DataConst::SpreadsheetMaxZipEntries)), qPrintable(message));
     }
 
+    // Elements are SpreadsheetML's by their namespace, whatever prefix names it and
+    // wherever it is declared; a namesake in another namespace is not read.
+    void namespacesByUri_data()
+    {
+        QTest::addColumn<QByteArray>("worksheet");
+        QTest::addColumn<QString>("a1");
+        QTest::addColumn<QString>("b1");
+        const QByteArray main = TestWorkbook::MainNs;
+        const QByteArray row = "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>";
+        QTest::newRow("default namespace") << "<worksheet xmlns=\"" + main + "\"><sheetData>" + row + "</sheetData></worksheet>"
+                                           << "1" << "2";
+        QTest::newRow("namesakes under a prefix of another namespace")
+            << "<worksheet xmlns=\"" + main + "\" xmlns:o=\"urn:example:other\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                   "<o:c r=\"B1\"><o:v>2</o:v></o:c></row></sheetData></worksheet>"
+            << "1" << "";
+        QTest::newRow("main namespace under a prefix declared below the root")
+            << "<worksheet xmlns=\"urn:example:other\"><m:sheetData xmlns:m=\"" + main
+                   + "\"><m:row r=\"1\"><m:c r=\"A1\"><m:v>1</m:v></m:c></m:row></m:sheetData></worksheet>"
+            << "1" << "";
+        QTest::newRow("a prefix out of its element's scope")
+            << "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\" xmlns:p=\"" + main
+                   + "\"><p:c r=\"A1\"><p:v>1</p:v></p:c></row><row r=\"2\" xmlns:p=\"urn:example:other\">"
+                     "<p:c r=\"B1\"><p:v>2</p:v></p:c></row></sheetData></worksheet>"
+            << "1" << "";
+        QTest::newRow("default namespace of another kind inside")
+            << "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                   "<c r=\"B1\" xmlns=\"urn:example:other\"><v>2</v></c></row></sheetData></worksheet>"
+            << "1" << "";
+        QTest::newRow("no namespace, read alike") << "<worksheet><sheetData>" + row + "</sheetData></worksheet>" << "1" << "2";
+    }
+    void namespacesByUri()
+    {
+        QFETCH(QByteArray, worksheet);
+        QFETCH(QString, a1);
+        QFETCH(QString, b1);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ns.xlsx");
+        QVERIFY(TestWorkbook::Write(path, worksheet));
+        auto app = CreateSpreadsheetApp();
+        app->WorkBooksOpen(path);
+        app->WorkSheetActivate(1);
+        QCOMPARE(app->Cells(1, 1), a1);
+        QCOMPARE(app->Cells(1, 2), b1);
+    }
+
     // ---- sizes: what a cap lets through and what it refuses, to the byte ----
 
     // A cell holds at most 32,767 characters, counted as spreadsheet programs
