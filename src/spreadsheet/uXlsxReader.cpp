@@ -920,7 +920,18 @@ void FinishCell(void *data, TSheetState *s)
 {
     bool ok = true;
     const int row = s->CellRow, column = s->CellColumn;
-    Produced(data, DataConst::SpreadsheetStoredValueBytes);
+    // Only a cell kept counts as a value read: an empty one, however formatted, yields nothing.
+    struct TCountKept
+    {
+        void *Data;
+        const TSheetData &Sheet;
+        const int64_t Before = Sheet.CellCount();
+        ~TCountKept()
+        {
+            if (Sheet.CellCount() > Before)
+                Produced(Data, DataConst::SpreadsheetStoredValueBytes);
+        }
+    } countKept{data, *s->Sheet};
     switch (s->Type) {
     case TCellType::Shared: {
         if (s->Value.empty())

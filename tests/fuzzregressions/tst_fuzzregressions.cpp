@@ -225,7 +225,7 @@ private slots:
     }
 
     // .xlsx files whose XML would make the reader spend time or memory far beyond
-    // their size (all under 20 KB), or that are no workbook: each is refused with
+    // their size (all under 100 KB), or that are no workbook: each is refused with
     // what is wrong, when it is opened or when its sheet is read.
     void craftedXlsx_data()
     {
@@ -249,6 +249,8 @@ private slots:
                                                  << "The file is damaged: row number \"x\" is not a whole number.";
         QTest::newRow("word-processing document") << "word-document.xlsx" << true << DataConst::ZipNotAWorkbook;
         QTest::newRow("no worksheets") << "no-worksheets.xlsx" << true << DataConst::WorkbookNoSheets;
+        QTest::newRow("formatted empty cells packed some 470 times")
+            << "empty-cells-bomb.xlsx" << false << DataConst::WorkbookTooLarge.arg(DataConst::PartPastWork.arg(sheet).arg(200).arg(8));
     }
     void craftedXlsx()
     {
