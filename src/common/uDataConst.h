@@ -94,11 +94,11 @@ constexpr int SpreadsheetMaxSheets = 4096;
 constexpr qint64 SpreadsheetMaxPartBytes = 1073741824;       // unpacked size of one part of a .xlsx
 constexpr qint64 SpreadsheetMaxSmallPartBytes = 67108864;    // workbook, relations, styles
 // The bound of work against zip bombs, for each part: it may unpack to the free bytes plus
-// the ratio times its packed size plus so many bytes for each byte of values read from it.
+// the ratio times its packed size plus so many bytes for each byte of the values read from
+// it (the stored texts of its kept cells and shared strings, numbers as written).
 constexpr qint64 SpreadsheetWorkFreeBytes = 16777216;
 constexpr int SpreadsheetMaxCompressionRatio = 200;
 constexpr int SpreadsheetWorkPerValueByte = 8;
-constexpr int SpreadsheetStoredValueBytes = 12;              // a cell or shared string counted besides its text
 constexpr qint64 SpreadsheetMaxXlsBytes = 268435456;         // a whole .xls is read into memory
 // An .xls is read whole in a child process with limits of its own; the program
 // receives only the sheets' names and cells. Memory and output budgets grow

@@ -706,7 +706,7 @@ void XMLCALL SharedEnd(void *data, const XML_Char *)
             return StopWith(data, DataConst::WorkbookTooLarge.arg(DataConst::SharedStringTooLong.arg(s->Pool->Count())
                                                                       .arg(DataConst::SpreadsheetMaxCellChars)));
         s->Pool->Add(s->Text);
-        Produced(data, int64_t(s->Text.size()) + DataConst::SpreadsheetStoredValueBytes);
+        Produced(data, int64_t(s->Text.size()));
     } else if (std::strcmp(local, "rPh") == 0) {
         --s->PhoneticDepth;
     }
@@ -912,7 +912,6 @@ bool AddCellText(void *data, TSheetState *s, std::string_view text)
                            DataConst::CellTextTooLong.arg(s->CellRow).arg(s->CellColumn).arg(DataConst::SpreadsheetMaxCellChars)));
         return true;
     }
-    Produced(data, int64_t(text.size()));
     return s->Sheet->AddText(s->CellRow, s->CellColumn, text);
 }
 
@@ -920,18 +919,21 @@ void FinishCell(void *data, TSheetState *s)
 {
     bool ok = true;
     const int row = s->CellRow, column = s->CellColumn;
-    // Only a cell kept counts as a value read: an empty one, however formatted, yields nothing.
+    // A cell kept counts the bytes of its value as stored (a text, a number, a shared
+    // string's index) as read: an empty cell, however formatted, yields nothing, and a
+    // tiny number or an index little, so that neither buys unpacking beyond the ratio.
     struct TCountKept
     {
         void *Data;
         const TSheetData &Sheet;
+        const TSheetState &State;
         const int64_t Before = Sheet.CellCount();
         ~TCountKept()
         {
             if (Sheet.CellCount() > Before)
-                Produced(Data, DataConst::SpreadsheetStoredValueBytes);
+                Produced(Data, int64_t(State.Value.size() + State.Text.size()));
         }
-    } countKept{data, *s->Sheet};
+    } countKept{data, *s->Sheet, *s};
     switch (s->Type) {
     case TCellType::Shared: {
         if (s->Value.empty())
