@@ -76,7 +76,9 @@ public:
     void SetDate1904(bool date1904) { FDate1904 = date1904; }
     void Finish();
 
-    QString Cell(int row, int column) const;     // "" when empty
+    // "" when empty. Not for two threads at once: it keeps the long shared
+    // strings it has made into text.
+    QString Cell(int row, int column) const;
     int FirstRow() const { return FFirstRow; }   // 1 and 1 for a sheet without values,
     int RowsCount() const { return FRowsCount; } // as a spreadsheet's used range is then A1
     int64_t CellCount() const { return int64_t(FCells.size()); }
