@@ -11,6 +11,8 @@
 //
 // Usage: bench_list [lines...]            (default: 100000 1000000)
 //        bench_list --import-memory MB...  peak memory of Import From Text for files of that size
+//        bench_list --import-workbook FILE...  Import From Excel of column A of each workbook's
+//                                              first sheet: time, peak memory, the text it added
 // Every case runs in a fresh copy of this program, so that each peak RSS is its own.
 
 #include "forms/uAddressList.h"
@@ -254,6 +256,37 @@ int SpreadsheetCase(const QString &file, double mawkMs)
     return FmMain->AddressList()->Count() == n ? 0 : 1;
 }
 
+// Import From Excel of column A of the first sheet, header row included,
+// through the real command: time, peak memory and the text the list took.
+int WorkbookImportCase(const QString &file)
+{
+    StartProgram();
+    const long before = PeakRssMb();
+    FmMain->ImportFromExcelDialog()->selectFile(file);
+    QTimer::singleShot(0, [] {
+        auto *picker = qobject_cast<TFmImportFromExcel *>(QApplication::activeModalWidget());
+        picker->lbSheets->setCurrentRow(0);
+        picker->lbColumns->setCurrentRow(0);
+        QTimer::singleShot(0, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->accept();
+        });
+        picker->btnOKClick();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    FmMain->actImportFromExcelAccept();
+    QCoreApplication::processEvents();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    const double mb = FmMain->AddressList()->Utf8Text().size() / 1e6;
+    std::printf("workbook  %9d lines  import %8.0f ms  %8.1f MB of text added (%.0f MB/s)  peak %ld MB (%ld MB "
+                "before)   %s\n",
+                FmMain->AddressList()->Count(), ms, mb, ms > 0 ? mb * 1000 / ms : 0.0, PeakRssMb(), before,
+                qPrintable(QFileInfo(file).fileName()));
+    std::fflush(stdout);
+    return FmMain->AddressList()->Count() > 0 ? 0 : 1;
+}
+
 // Keys typed at the end of the list, each with the repaint it causes.
 int TypingCase(const QString &file, bool screenReader)
 {
@@ -348,11 +381,18 @@ int main(int argc, char **argv)
         return ResultWindowCase(arg(1));
     if (arg(0) == u"--import-memory-case")
         return ImportMemoryCase(arg(1));
+    if (arg(0) == u"--import-workbook-case")
+        return WorkbookImportCase(arg(1));
 
     QTemporaryDir dir;
     int failures = 0;
     auto run = [&](const QStringList &caseArgs) { failures += !BenchSupport::RunInChild(caseArgs); };
 
+    if (arg(0) == u"--import-workbook") {
+        for (int i = 1; i < args.size(); ++i)
+            run({u"--import-workbook-case"_s, args[i]});
+        return failures == 0 ? 0 : 1;
+    }
     if (arg(0) == u"--import-memory") {
         for (int i = 1; i < args.size(); ++i) {
             const qint64 mb = args[i].toLongLong();

@@ -2,6 +2,13 @@
 // through the spreadsheet server; prints wall times and peak memory.
 // Usage: bench_spreadsheet [rows]   (default 1000000)
 //        bench_spreadsheet --hostile [workbook...]
+//        bench_spreadsheet --small-but-big [folder]
+// The first form reads the million-row .xlsx beside unpacking it with libzip
+// alone. --small-but-big makes three small workbooks that hold much (one long
+// shared string in 10,000 cells; 6.3 million tiny numbers; 3.5 million dates),
+// keeps them in the folder when one is given, and imports column A of each as
+// the window does (the picker's instance, then the import's, the kept cells
+// joined into the text the list takes), beside unpacking each alone.
 // The second form opens each workbook as the column picker does (every sheet
 // activated, its header row read) and prints time, peak memory and whether it
 // was read or refused, beside unpacking every part of the same file with
@@ -24,6 +31,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <expat.h>
 #include <freexl.h>
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -34,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -99,7 +108,9 @@ bool Generate(const QString &path, qint64 rows)
 }
 
 // Every part of a zip file unpacked and thrown away: the least any reader of it does.
-bool Unpack(const QString &path, qint64 &bytes)
+// With `parse`, each part also goes through expat without handlers: the least a
+// reader built on expat does.
+bool Unpack(const QString &path, qint64 &bytes, bool parse = false)
 {
     int error = 0;
     zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
@@ -111,13 +122,148 @@ bool Unpack(const QString &path, qint64 &bytes)
         zip_file_t *file = zip_fopen_index(zip, zip_uint64_t(i), 0);
         if (!file)
             continue;
+        XML_Parser parser = parse ? XML_ParserCreate("UTF-8") : nullptr;
         zip_int64_t n;
-        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
+        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0) {
             bytes += n;
+            if (parser && XML_Parse(parser, buffer, int(n), 0) != XML_STATUS_OK) {
+                XML_ParserFree(parser);
+                parser = nullptr;
+            }
+        }
+        if (parser)
+            XML_ParserFree(parser);
         zip_fclose(file);
     }
     zip_discard(zip);
     return true;
+}
+
+// A workbook of one sheet, "Sheet1", with the parts given, deflated at the best level.
+bool WriteWorkbook(const QString &path, const QByteArray &sheetData, const QByteArray &sharedItems, int sharedCount,
+                   bool dateStyle)
+{
+    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+    const QByteArray ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QByteArray pkg = "http://schemas.openxmlformats.org/package/2006/relationships";
+    QByteArray bookRels = decl + "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel
+                          + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+    std::vector<std::pair<const char *, QByteArray>> parts{
+        {"[Content_Types].xml", decl + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                                       "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package."
+                                       "relationships+xml\"/><Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},
+        {"_rels/.rels", decl + "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel
+                            + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml", decl + "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel
+                                + "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/worksheets/sheet1.xml", decl + "<worksheet xmlns=\"" + ns + "\"><sheetData>" + sheetData + "</sheetData></worksheet>"},
+    };
+    if (sharedCount > 0) {
+        parts.push_back({"xl/sharedStrings.xml", decl + "<sst xmlns=\"" + ns + "\" count=\"" + QByteArray::number(sharedCount)
+                                                     + "\" uniqueCount=\"" + QByteArray::number(sharedCount) + "\">"
+                                                     + sharedItems + "</sst>"});
+        bookRels += "<Relationship Id=\"rId2\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
+    }
+    if (dateStyle) {
+        parts.push_back({"xl/styles.xml", decl + "<styleSheet xmlns=\"" + ns + "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
+                                              "<xf numFmtId=\"14\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>"});
+        bookRels += "<Relationship Id=\"rId3\" Type=\"" + rel + "/styles\" Target=\"styles.xml\"/>";
+    }
+    parts.push_back({"xl/_rels/workbook.xml.rels", bookRels + "</Relationships>"});
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip)
+        return false;
+    for (const auto &[name, data] : parts) {
+        zip_source_t *source = zip_source_buffer(zip, data.constData(), zip_uint64_t(data.size()), 0);
+        const zip_int64_t index = source ? zip_file_add(zip, name, source, ZIP_FL_OVERWRITE) : -1;
+        if (index < 0 || zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 9) != 0) {
+            zip_discard(zip);
+            return false;
+        }
+    }
+    return zip_close(zip) == 0;
+}
+
+// The three small workbooks that hold much.
+bool MakeSmallButBig(const QString &folder)
+{
+    QByteArray rows;
+    for (int r = 1; r <= 10000; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\" t=\"s\"><v>0</v></c></row>";
+    QByteArray letters;
+    for (int i = 0; i < 32767; ++i)
+        letters += char('a' + (i * 7 + i / 26) % 26);
+    if (!WriteWorkbook(folder + QStringLiteral("/long-shared-string.xlsx"), rows, "<si><t>" + letters + "</t></si>", 1, false))
+        return false;
+    // 6.3 million tiny numbers: 384 rows of 16,384 cells, as a program that leaves out the
+    // optional cell references writes them
+    rows.clear();
+    for (int r = 0; r < 384; ++r) {
+        rows += "<row>";
+        for (int c = 0; c < 16384; ++c)
+            rows += "<c><v>" + QByteArray::number((r + c) % 10) + "</v></c>";
+        rows += "</row>";
+    }
+    if (!WriteWorkbook(folder + QStringLiteral("/tiny-numbers.xlsx"), rows, QByteArray(), 0, false))
+        return false;
+    // 3.5 million dates: 3,500 rows of 1,000 cells
+    rows.clear();
+    for (int r = 0; r < 3500; ++r) {
+        rows += "<row>";
+        for (int c = 0; c < 1000; ++c)
+            rows += "<c s=\"1\"><v>" + QByteArray::number(45000 + (r + c) % 400) + "</v></c>";
+        rows += "</row>";
+    }
+    return WriteWorkbook(folder + QStringLiteral("/dates.xlsx"), rows, QByteArray(), 0, true);
+}
+
+// Column A imported as the window does: the picker's instance lists the sheet and
+// reads the header row; the import's own instance reads the column, keeps the
+// cells that are not blank (a text shown by many cells kept once) and joins
+// them into the text the list takes. Gives the bytes of that text.
+qint64 ImportAsTheWindowDoes(const QString &path, qint64 &lines)
+{
+    {
+        auto picker = CreateSpreadsheetApp();
+        picker->WorkBooksOpen(path);
+        for (int i = 1; i <= picker->WorkSheetsCount(); ++i)
+            picker->WorkSheetName(i);
+        picker->WorkSheetActivate(1);
+        for (int c = 1; c <= 100 && !picker->Cells(1, c).isEmpty(); ++c) {
+        }
+        picker->WorkBooksClose();
+        picker->Quit();
+    }
+    auto app = CreateSpreadsheetApp();
+    app->WorkBooksOpen(path);
+    app->WorkSheetActivate(1);
+    const int last = app->UsedRangeFirstRow() + app->UsedRangeRowsCount() - 1;
+    QStringList kept;
+    QString lastCell, lastKept;
+    qint64 units = 0;
+    for (int r = 1; r <= last; ++r) {
+        const QString cell = app->Cells(r, 1);
+        if (lastCell.isEmpty() || cell.constData() != lastCell.constData() || cell.size() != lastCell.size()) {
+            lastCell = cell;
+            lastKept = cell.trimmed();
+        }
+        if (!lastKept.isEmpty()) {
+            kept.append(lastKept);
+            units += lastKept.size() + 1;
+        }
+    }
+    QByteArray text;  // stands for the list's own copy
+    text.reserve(units);
+    for (const QString &line : kept) {
+        text += line.toUtf8();
+        text += '\n';
+    }
+    app->WorkBooksClose();
+    app->Quit();
+    lines = kept.size();
+    return text.size();
 }
 
 // As the column picker opens a workbook: every sheet activated, its header row read.
@@ -161,6 +307,28 @@ int Step(int argc, char **argv)
             const QString outcome = OpenAsThePickerDoes(path);
             std::printf("  %-28s %6lld ms  peak RSS %4ld MB  %s\n", "opened as the picker does",
                         static_cast<long long>(timer.elapsed()), PeakRssMb(), qPrintable(outcome));
+            std::fflush(stdout);
+        } else if ((std::strcmp(argv[2], "unpack-reference") == 0 || std::strcmp(argv[2], "parse-reference") == 0)
+                   && argc == 5) {
+            const QString path = QString::fromLocal8Bit(argv[3]);
+            qint64 bytes = 0;
+            timer.start();
+            if (!Unpack(path, bytes, argv[2][0] == 'p'))
+                return 1;
+            Report(argv[4], timer.elapsed(), 0, path);
+            std::printf("%-40s %.1f MB unpacked\n", "", bytes / 1e6);
+            std::fflush(stdout);
+        } else if (std::strcmp(argv[2], "make-small-but-big") == 0 && argc == 4) {
+            return MakeSmallButBig(QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+        } else if (std::strcmp(argv[2], "import") == 0 && argc == 5) {
+            const QString path = QString::fromLocal8Bit(argv[3]);
+            qint64 lines = 0;
+            timer.start();
+            const qint64 bytes = ImportAsTheWindowDoes(path, lines);
+            const qint64 ms = timer.elapsed();
+            Report(argv[4], ms, lines, path);
+            std::printf("%-40s %.1f MB of text added, %.0f MB/s\n", "", bytes / 1e6,
+                        ms > 0 ? bytes / 1e3 / double(ms) : 0.0);
             std::fflush(stdout);
         } else if (std::strcmp(argv[2], "generate") == 0 && argc == 5) {
             return Generate(QString::fromLocal8Bit(argv[3]), std::atoll(argv[4])) ? 0 : 1;
@@ -252,6 +420,23 @@ int main(int argc, char **argv)
         return ok ? 0 : 1;
     }
 
+    if (argc >= 2 && std::strcmp(argv[1], "--small-but-big") == 0) {
+        QTemporaryDir dir;
+        const QString folder = argc >= 3 ? QString::fromLocal8Bit(argv[2]) : dir.path();
+        QDir().mkpath(folder);
+        bool ok = Run({QStringLiteral("idle"), QStringLiteral("empty process")})
+                  && Run({QStringLiteral("make-small-but-big"), folder});
+        for (const char *name : {"long-shared-string.xlsx", "tiny-numbers.xlsx", "dates.xlsx"}) {
+            const QString file = folder + QLatin1Char('/') + QLatin1String(name);
+            std::printf("%s\n", name);
+            std::fflush(stdout);
+            ok = ok && Run({QStringLiteral("import"), file, QStringLiteral("picker + import of column A")})
+                 && Run({QStringLiteral("unpack-reference"), file, QStringLiteral("reference: libzip unpacking alone")})
+                 && Run({QStringLiteral("parse-reference"), file, QStringLiteral("reference: libzip + bare expat")});
+        }
+        return ok ? 0 : 1;
+    }
+
     const qint64 rows = argc > 1 ? std::atoll(argv[1]) : 1000000;
     const qint64 xlsRows = 65000;
     QTemporaryDir dir;
@@ -264,6 +449,8 @@ int main(int argc, char **argv)
     bool ok = Run({QStringLiteral("idle"), QStringLiteral("empty process")});
     ok = ok && Run({QStringLiteral("generate"), big, rowsText});
     ok = ok && Run({QStringLiteral("read"), big, QStringLiteral("open + read column A (.xlsx)")});
+    ok = ok && Run({QStringLiteral("unpack-reference"), big, QStringLiteral("reference: libzip unpacking alone")});
+    ok = ok && Run({QStringLiteral("parse-reference"), big, QStringLiteral("reference: libzip + bare expat")});
     ok = ok && Run({QStringLiteral("export"), dir.path(), rowsText, QStringLiteral("export through the interface")});
     ok = ok && Run({QStringLiteral("read"), dir.filePath(QStringLiteral("exported.xlsx")),
                     QStringLiteral("open + read the exported .xlsx")});

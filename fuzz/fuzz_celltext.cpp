@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::memcpy(&value, data, 8);
     const int numFmtId = data[8];
     const bool date1904 = data[9] & 1;
-    const auto forced = TNumberKind(data[10] % 4);
+    // a kind of the seven, with 0 to 3 decimals of a second
+    const TNumberKind forced = WithDecimals(TNumberKind(data[10] % 7), (data[10] >> 4) & 3);
     const QString code = QString::fromUtf8(reinterpret_cast<const char *>(data + 11), qsizetype(size - 11));
 
     const std::string general = FormatGeneralNumber(value);
@@ -44,26 +45,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const TNumberKind kind = NumberKindOfFormat(numFmtId, code);
-    FUZZ_CHECK(kind == TNumberKind::General || kind == TNumberKind::Date || kind == TNumberKind::DateTime
-               || kind == TNumberKind::Time);
+    FUZZ_CHECK(NumberKindBase(kind) <= TNumberKind::ElapsedSeconds && (uint8_t(kind) & 0xC0) == 0);
+    FUZZ_CHECK(NumberKindDecimals(kind) == 0 || NumberKindBase(kind) != TNumberKind::Date);
     FUZZ_CHECK(FormatNumber(value, TNumberKind::General, date1904) == general);
     for (TNumberKind k : {kind, forced}) {
         const std::string text = FormatNumber(value, k, date1904);
         // Serials outside the calendar (before day 0, after 9999-12-31) show as numbers.
         const double lastDay = date1904 ? 2957003 : 2958465;
-        if (k == TNumberKind::General || !(value >= 0) || value >= lastDay + 1) {
+        const TNumberKind base = NumberKindBase(k);
+        if (base == TNumberKind::General || !(value >= 0) || value >= lastDay + 1) {
             FUZZ_CHECK(text == general);
             continue;
         }
         if (value >= lastDay && text == general)
             continue;  // the last day's last half second rounds past the calendar
-        // yyyy-mm-dd, hh:mm:ss or both, in the calendar's range
-        const std::string_view shape = k == TNumberKind::Date ? "0000-00-00" : k == TNumberKind::Time ? "00:00:00"
-                                                                                                       : "0000-00-00 00:00:00";
+        const int decimals = base == TNumberKind::Date ? 0 : NumberKindDecimals(k);
+        if (base >= TNumberKind::ElapsedHours) {
+            // hours, minutes or seconds counted on: digits, then :mm:ss or :ss, then the decimals
+            const size_t tail = (base == TNumberKind::ElapsedHours ? 6 : base == TNumberKind::ElapsedMinutes ? 3 : 0)
+                                + (decimals ? size_t(decimals) + 1 : 0);
+            FUZZ_CHECK(text.size() > tail && text.size() <= tail + 12);
+            const size_t lead = text.size() - tail;
+            FUZZ_CHECK(Digits(text, 0, lead));
+            for (size_t i = lead; i < text.size(); ++i)
+                FUZZ_CHECK(Digits(text, i, 1) || text[i] == ':' || text[i] == '.');
+            continue;
+        }
+        // yyyy-mm-dd, hh:mm:ss or both, in the calendar's range, seconds with their decimals
+        std::string shape = base == TNumberKind::Date ? "0000-00-00" : base == TNumberKind::Time ? "00:00:00"
+                                                                                                 : "0000-00-00 00:00:00";
+        if (decimals)
+            shape += '.' + std::string(size_t(decimals), '0');
         FUZZ_CHECK(text.size() == shape.size());
         for (size_t i = 0; i < shape.size(); ++i)
             FUZZ_CHECK(shape[i] == '0' ? Digits(text, i, 1) : text[i] == shape[i]);
-        if (k != TNumberKind::Time) {
+        if (base != TNumberKind::Time) {
             const int year = std::stoi(text.substr(0, 4));
             FUZZ_CHECK(year >= 1899 && year <= 9999);
         }

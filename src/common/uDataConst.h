@@ -79,6 +79,11 @@ inline const QString FileNotRegular = QStringLiteral("It is not a regular file")
 // Text files are read whole into memory; a larger file is refused before reading.
 constexpr qint64 TextFileMaxBytes = qint64(1) << 30;
 inline const QString TextFileTooLarge = QStringLiteral("It is larger than %1 MB");
+// Import From Excel adds at most as much text as Import From Text (UTF-8 bytes, line breaks included);
+// %1 the full path, %2 the sheet, %3 the cap in MB
+constexpr qint64 SpreadsheetImportMaxBytes = TextFileMaxBytes;
+inline const QString SpreadsheetImportTooLarge = QStringLiteral(
+    "Cannot import from sheet \"%2\" of workbook \"%1\". The column's text comes to more than %3 MB.");
 
 // Spreadsheet server
 inline const QString SpreadsheetProgId = QStringLiteral("Excel.Application");
@@ -98,8 +103,12 @@ constexpr int SpreadsheetMaxZipEntries = 10000;
 constexpr int SpreadsheetMaxSheets = 4096;
 constexpr qint64 SpreadsheetMaxPartBytes = 1073741824;       // unpacked size of one part of a .xlsx
 constexpr qint64 SpreadsheetMaxSmallPartBytes = 67108864;    // workbook, relations, styles
-constexpr qint64 SpreadsheetRatioFreeBytes = 16777216;       // ratio checked past this many bytes
-constexpr int SpreadsheetMaxCompressionRatio = 100;                // as Apache POI allows by default
+// The bound of work against zip bombs, for each part: it may unpack to the free bytes plus
+// the ratio times its packed size plus so many bytes for each byte of the values read from
+// it (the stored texts of its kept cells and shared strings, numbers as written).
+constexpr qint64 SpreadsheetWorkFreeBytes = 16777216;
+constexpr int SpreadsheetMaxCompressionRatio = 200;
+constexpr int SpreadsheetWorkPerValueByte = 8;
 constexpr qint64 SpreadsheetMaxXlsBytes = 268435456;         // a whole .xls is read into memory
 // An .xls is read whole in a child process with limits of its own; the program
 // receives only the sheets' names and cells. Memory and output budgets grow
@@ -128,6 +137,7 @@ inline const QString CannotReadSheet = QStringLiteral("Cannot read sheet \"%2\" 
 inline const QString CannotWriteWorkbook = QStringLiteral("Cannot write workbook \"%1\". %2");
 inline const QString NotAWorkbook = QStringLiteral("It is neither an .xlsx nor an .xls workbook.");
 inline const QString OpenDocumentNotSupported = QStringLiteral("OpenDocument spreadsheets (.ods) cannot be read; save it as .xlsx.");
+inline const QString BinaryWorkbookNotSupported = QStringLiteral("Binary workbooks (.xlsb) cannot be read; save it as .xlsx.");
 inline const QString WorkbookDamaged = QStringLiteral("The file is damaged: %1");
 inline const QString WorkbookTooLarge = QStringLiteral("It is too large: %1");
 // the caps that both readers keep
@@ -143,7 +153,8 @@ inline const QString WorkbookNoSheets = QStringLiteral("It has no worksheets.");
 // reasons of WorkbookDamaged and WorkbookTooLarge
 inline const QString PartMissing = QStringLiteral("part \"%1\" is missing.");
 inline const QString PartLargerThan = QStringLiteral("part \"%1\" unpacks to %2 bytes, more than %3.");
-inline const QString PartPastRatio = QStringLiteral("part \"%1\" unpacks to more than %2 times its packed size.");
+inline const QString PartPastWork = QStringLiteral(
+    "part \"%1\" unpacks to more than %2 times its packed size and more than %3 times the values read from it.");
 inline const QString PartUnreadable = QStringLiteral("part \"%1\" cannot be unpacked (%2).");
 inline const QString PartPastSize = QStringLiteral("part \"%1\" unpacks to more than %2 bytes.");
 inline const QString PartNotXml = QStringLiteral("part \"%1\" is not well-formed XML (%2, line %3).");

@@ -4,9 +4,11 @@
 #include "forms/uFmMain.h"
 
 #include "common/uDataConst.h"
+#include "common/uErrors.h"
 #include "forms/uAddressList.h"
 #include "forms/uFmImportFromExcel.h"
 #include "forms/uFmProgress.h"
+#include "forms/uTextArea.h"
 #include "spreadsheet/uSpreadsheetServer.h"
 
 #include <QCoreApplication>
@@ -71,16 +73,47 @@ void TFmMain::ImportFromExcelFile(const QString &fileName)
     app->WorkSheetActivate(sheet);
     // Read to the last row of the used range, wherever that range starts.
     const int lastRow = app->UsedRangeFirstRow() + app->UsedRangeRowsCount() - 1;
+    // Cells that show one shared string share its text (QString's implicit
+    // sharing), and so do the kept cells: each text is held once until the
+    // list takes it. The text the import adds is capped as a text file is.
+    const auto utf8Length = [](const QString &text) {
+        qint64 n = 0;
+        for (const QChar c : text)
+            n += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 || c.isSurrogate() ? 2 : 3;
+        return n;
+    };
     QStringList kept;
+    qint64 bytes = 0;  // UTF-8, a break after each line
+    QString lastCell, lastKept;  // the cell before and what is kept of it
+    qint64 lastBytes = 0;
     for (int row = firstRow; row <= lastRow; ++row) {
-        const QString cell = TrimControls(app->Cells(row, column));
-        if (!cell.isEmpty())
-            kept.append(cell);
+        const QString cell = app->Cells(row, column);
+        if (lastCell.isEmpty() || cell.constData() != lastCell.constData() || cell.size() != lastCell.size()) {
+            lastCell = cell;
+            lastKept = TrimControls(cell);
+            lastBytes = lastKept.isEmpty() ? 0 : utf8Length(lastKept) + 1;
+        }
+        if (lastKept.isEmpty())
+            continue;
+        bytes += lastBytes;
+        if (bytes > DataConst::SpreadsheetImportMaxBytes)
+            throw ESorvantaError(DataConst::SpreadsheetImportTooLarge.arg(fileName, app->WorkSheetName(sheet))
+                                     .arg(DataConst::SpreadsheetImportMaxBytes >> 20));
+        kept.append(lastKept);
     }
     // One edit that gives the text of one append per kept cell: no kept cell
-    // ends with a line break, so the appends all take the same form.
+    // ends with a line break, so the appends all take the same form. The list
+    // takes the lines one by one, never joined into a second copy.
     if (!kept.isEmpty())
-        FAddressList->AppendLines(kept);
+        FAddressList->AppendPieces(
+            [&](const TAddressList::TPieceSink &sink) {
+                for (qsizetype i = 0; i < kept.size(); ++i) {
+                    if (i > 0)
+                        sink("\n");
+                    sink(TTextArea::ToStoredText(kept[i]));
+                }
+            },
+            bytes);
     app->WorkBooksClose();
     app->Quit();
     UpdateEmailCount();

@@ -26,17 +26,22 @@ void TStringPool::Shrink()
     FOffsets.shrink_to_fit();
 }
 
-bool TSheetData::Push(int row, int column, uint32_t text)
+bool TSheetData::Push(const TCell &cell)
 {
     if (int64_t(FCells.size()) >= DataConst::SpreadsheetMaxCells)
         return false;
     if (!FCells.empty()) {
         const TCell &last = FCells.back();
-        if (row < last.Row || (row == last.Row && column <= last.Column))
+        if (cell.Row < last.Row || (cell.Row == last.Row && cell.Column <= last.Column))
             FSorted = false;
     }
-    FCells.push_back({row, column, text});
+    FCells.push_back(cell);
     return true;
+}
+
+void TSheetData::Reserve(int64_t cells)
+{
+    FCells.reserve(size_t(std::clamp<int64_t>(cells, 0, DataConst::SpreadsheetMaxCells)));
 }
 
 bool TSheetData::AddText(int row, int column, std::string_view text)
@@ -45,14 +50,26 @@ bool TSheetData::AddText(int row, int column, std::string_view text)
         return true;
     if (int64_t(FCells.size()) >= DataConst::SpreadsheetMaxCells)
         return false;
-    return Push(row, column, FOwn.Add(text));
+    return Push({row, uint16_t(column), OwnKind, TNumberKind::General, FOwn.Add(text)});
 }
 
 bool TSheetData::AddShared(int row, int column, uint32_t index)
 {
     if (!FShared || index >= FShared->Count() || FShared->At(index).empty())
         return true;
-    return Push(row, column, index | SharedBit);
+    return Push({row, uint16_t(column), SharedKind, TNumberKind::General, index});
+}
+
+bool TSheetData::AddNumber(int row, int column, double value, TNumberKind kind)
+{
+    if (int64_t(FCells.size()) >= DataConst::SpreadsheetMaxCells)
+        return false;
+    // Most numbers of large sheets are small whole numbers (counts, codes, date
+    // serials): those take no room beside the cell.
+    if (value >= 0 && value <= 4294967295.0 && value == std::floor(value) && !std::signbit(value))
+        return Push({row, uint16_t(column), WholeNumberKind, kind, uint32_t(value)});
+    FNumbers.push_back(value);
+    return Push({row, uint16_t(column), NumberKind, kind, uint32_t(FNumbers.size() - 1)});
 }
 
 void TSheetData::Finish()
@@ -74,7 +91,10 @@ void TSheetData::Finish()
         FCells.swap(unique);
         FSorted = true;
     }
-    FCells.shrink_to_fit();
+    // Room set aside and not written costs nothing; a copy of a large sheet would.
+    if (FCells.size() < FCells.capacity() / 2)
+        FCells.shrink_to_fit();
+    FNumbers.shrink_to_fit();
     FOwn.Shrink();
     FRowStart.clear();
     if (FCells.empty()) {
@@ -104,8 +124,27 @@ QString TSheetData::Cell(int row, int column) const
     auto it = std::lower_bound(first, last, column, [](const TCell &c, int col) { return c.Column < col; });
     if (it == last || it->Column != column)
         return QString();
-    const std::string_view text = (it->Text & SharedBit) ? FShared->At(it->Text & ~SharedBit) : FOwn.At(it->Text);
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    switch (it->Kind) {
+    case SharedKind: {
+        const std::string_view text = FShared->At(it->Value);
+        // One copy of a long shared string, however many cells show it.
+        constexpr size_t LongText = 256;
+        if (text.size() < LongText)
+            return QString::fromUtf8(text.data(), qsizetype(text.size()));
+        QString &known = FLongShared[it->Value];
+        if (known.isNull())
+            known = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        return known;
+    }
+    case WholeNumberKind:
+        return QString::fromStdString(FormatNumber(double(it->Value), it->Format, FDate1904));
+    case NumberKind:
+        return QString::fromStdString(FormatNumber(FNumbers[it->Value], it->Format, FDate1904));
+    default: {
+        const std::string_view text = FOwn.At(it->Value);
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
+    }
 }
 
 // ---- number formats ----
@@ -125,10 +164,24 @@ TNumberKind KindOfCode(QStringView code)
         return TNumberKind::General;
     const qsizetype n = code.size();
     bool day = false, month = false, time = false;
+    char16_t elapsed = 0;   // the letter of the first elapsed-time bracket
+    bool afterSeconds = false;
+    int decimals = 0;       // of a second: the zeros after "ss." or "[ss]."
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = LowerAscii(code[i].unicode());
         if (c == u';')
             break;
+        if (c == u'.' && afterSeconds) {
+            int zeros = 0;
+            while (i + 1 < n && code[i + 1] == u'0') {
+                ++zeros;
+                ++i;
+            }
+            decimals = std::max(decimals, std::min(zeros, 3));
+            afterSeconds = false;
+            continue;
+        }
+        afterSeconds = false;
         if (c == u'"') {
             const qsizetype end = code.indexOf(u'"', i + 1);
             if (end < 0)
@@ -142,16 +195,23 @@ TNumberKind KindOfCode(QStringView code)
                 break;
             // [h], [mm], [sss]: one of the three letters, repeated
             const char16_t first = end > i + 1 ? LowerAscii(code[i + 1].unicode()) : u'\0';
-            bool elapsed = first == u'h' || first == u'm' || first == u's';
-            for (qsizetype k = i + 2; elapsed && k < end; ++k)
-                elapsed = LowerAscii(code[k].unicode()) == first;
-            if (elapsed)
+            bool isElapsed = first == u'h' || first == u'm' || first == u's';
+            for (qsizetype k = i + 2; isElapsed && k < end; ++k)
+                isElapsed = LowerAscii(code[k].unicode()) == first;
+            if (isElapsed) {
                 time = true;
+                if (!elapsed)
+                    elapsed = first;
+                afterSeconds = first == u's';
+            }
             i = end;
         } else if (c == u'y' || c == u'd') {
             day = true;
-        } else if (c == u'h' || c == u's') {
+        } else if (c == u'h') {
             time = true;
+        } else if (c == u's') {
+            time = true;
+            afterSeconds = true;
         } else if (c == u'm') {
             month = true;
         }
@@ -159,10 +219,14 @@ TNumberKind KindOfCode(QStringView code)
     // m stands for minutes next to hours or seconds, else for the month
     const bool date = day || (month && !time);
     if (date && time)
-        return TNumberKind::DateTime;
+        return WithDecimals(TNumberKind::DateTime, decimals);
     if (date)
         return TNumberKind::Date;
-    return time ? TNumberKind::Time : TNumberKind::General;
+    if (elapsed)
+        return WithDecimals(elapsed == u'h' ? TNumberKind::ElapsedHours
+                            : elapsed == u'm' ? TNumberKind::ElapsedMinutes : TNumberKind::ElapsedSeconds,
+                            decimals);
+    return time ? WithDecimals(TNumberKind::Time, decimals) : TNumberKind::General;
 }
 
 
@@ -176,9 +240,12 @@ TNumberKind NumberKindOfFormat(int numFmtId, const QString &formatCode)
             return TNumberKind::Date;
         if (numFmtId == 22)
             return TNumberKind::DateTime;
-        if ((numFmtId >= 18 && numFmtId <= 21) || (numFmtId >= 45 && numFmtId <= 47) || numFmtId == 32
-            || numFmtId == 33)
+        if ((numFmtId >= 18 && numFmtId <= 21) || numFmtId == 45 || numFmtId == 32 || numFmtId == 33)
             return TNumberKind::Time;
+        if (numFmtId == 46)  // [h]:mm:ss
+            return TNumberKind::ElapsedHours;
+        if (numFmtId == 47)  // mmss.0
+            return WithDecimals(TNumberKind::Time, 1);
         return TNumberKind::General;
     }
     // A reader that asks for every cell format in turn passes the same text of its
@@ -231,20 +298,53 @@ void CivilFromDays(int64_t z, int64_t &y, unsigned &m, unsigned &d)
 
 std::string FormatDateSerial(double serial, TNumberKind kind, bool date1904)
 {
+    const TNumberKind base = NumberKindBase(kind);
+    if (base == TNumberKind::General || base > TNumberKind::ElapsedSeconds)
+        return FormatGeneralNumber(serial);
     // 9999-12-31, the calendar's last day, in either date system
     const int64_t lastDay = date1904 ? 2957003 : 2958465;
     if (!(serial >= 0) || serial >= double(lastDay + 1))
         return FormatGeneralNumber(serial);
+    // The time in units of the last decimal shown: whole seconds, or tenths to thousandths.
+    const int decimals = base == TNumberKind::Date ? 0 : NumberKindDecimals(kind);
+    int64_t perSecond = 1;
+    for (int i = 0; i < decimals; ++i)
+        perSecond *= 10;
+    const int64_t perDay = 86400 * perSecond;
     int64_t days = int64_t(std::floor(serial));
-    int64_t seconds = int64_t(std::llround((serial - double(days)) * 86400.0));
-    if (seconds >= 86400) {
+    int64_t units = int64_t(std::llround((serial - double(days)) * double(perDay)));
+    if (units >= perDay) {
         ++days;
-        seconds -= 86400;
+        units -= perDay;
     }
     if (days > lastDay)  // rounded up past the last second of the calendar
         return FormatGeneralNumber(serial);
+
+    char fraction[8] = "";
+    if (decimals > 0)
+        std::snprintf(fraction, sizeof fraction, ".%0*lld", decimals, (long long)(units % perSecond));
+    const int64_t seconds = units / perSecond;  // of the day
+    char text[64];
+    switch (base) {
+    case TNumberKind::ElapsedHours: {
+        const int64_t total = days * 86400 + seconds;
+        std::snprintf(text, sizeof text, "%lld:%02d:%02d%s", (long long)(total / 3600), int(total / 60 % 60),
+                      int(total % 60), fraction);
+        return text;
+    }
+    case TNumberKind::ElapsedMinutes: {
+        const int64_t total = days * 86400 + seconds;
+        std::snprintf(text, sizeof text, "%02lld:%02d%s", (long long)(total / 60), int(total % 60), fraction);
+        return text;
+    }
+    case TNumberKind::ElapsedSeconds:
+        std::snprintf(text, sizeof text, "%02lld%s", (long long)(days * 86400 + seconds), fraction);
+        return text;
+    default:
+        break;
+    }
     char date[32] = "";
-    if (kind != TNumberKind::Time) {
+    if (base != TNumberKind::Time) {
         int64_t y;
         unsigned m, d;
         if (date1904) {
@@ -252,16 +352,17 @@ std::string FormatDateSerial(double serial, TNumberKind kind, bool date1904)
         } else if (days == 60) {
             y = 1900, m = 2, d = 29;  // the 1900 leap day that spreadsheets count
         } else if (days == 0) {
-            y = 1900, m = 1, d = 0;
+            y = 1900, m = 1, d = 0;   // day 0, as spreadsheets show it
         } else {
             // serials 1..59 count from 1899-12-31, later ones from 1899-12-30
             CivilFromDays(days - (days < 60 ? 25568 : 25569), y, m, d);
         }
         std::snprintf(date, sizeof date, "%04lld-%02u-%02u", (long long)y, m, d);
     }
-    char time[16];
-    std::snprintf(time, sizeof time, "%02d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
-    switch (kind) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d%s", int(seconds / 3600), int(seconds / 60 % 60),
+                  int(seconds % 60), fraction);
+    switch (base) {
     case TNumberKind::Date:
         return date;
     case TNumberKind::Time:
@@ -273,7 +374,7 @@ std::string FormatDateSerial(double serial, TNumberKind kind, bool date1904)
 
 std::string FormatNumber(double value, TNumberKind kind, bool date1904)
 {
-    if (kind == TNumberKind::General)
+    if (NumberKindBase(kind) == TNumberKind::General)
         return FormatGeneralNumber(value);
     return FormatDateSerial(value, kind, date1904);
 }

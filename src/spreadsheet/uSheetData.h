@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // A pool of UTF-8 texts addressed by index. Workbooks share one for their
@@ -30,8 +31,28 @@ private:
     std::vector<uint64_t> FOffsets{0};
 };
 
+// How a cell's number format shows a number (the value model: uSheetData.cpp).
+// The low four bits are the kind; for the kinds that show seconds, bits 4 and
+// 5 hold how many decimals of a second the format shows (0 to 3).
+enum class TNumberKind : uint8_t {
+    General,
+    Date,           // yyyy-mm-dd
+    DateTime,       // yyyy-mm-dd hh:mm:ss
+    Time,           // hh:mm:ss, the time of day
+    ElapsedHours,   // [h]:mm:ss, hours counted past 24
+    ElapsedMinutes, // [mm]:ss, minutes counted past 60
+    ElapsedSeconds, // [ss], seconds counted past 60
+};
+constexpr TNumberKind NumberKindBase(TNumberKind kind) { return TNumberKind(uint8_t(kind) & 0x0F); }
+constexpr int NumberKindDecimals(TNumberKind kind) { return (uint8_t(kind) >> 4) & 3; }
+constexpr TNumberKind WithDecimals(TNumberKind kind, int decimals)
+{
+    return TNumberKind(uint8_t(uint8_t(kind) & 0x0F) | uint8_t((decimals < 0 ? 0 : decimals > 3 ? 3 : decimals) << 4));
+}
+
 // The cells of one sheet. Cells are added in any order; Finish() sorts them
 // (a no-op for the usual row-by-row order) and builds the row index.
+// Columns run from 1 to 16384 (DataConst::SpreadsheetMaxColumns).
 class TSheetData
 {
 public:
@@ -44,50 +65,75 @@ public:
     bool AddText(int row, int column, std::string_view text);
     // Adds a cell that shows shared string `index` of the workbook.
     bool AddShared(int row, int column, uint32_t index);
+    // Adds a number cell, kept as its value: its text (FormatNumber) is made
+    // when the cell is asked for, so that cells nobody reads cost no formatting.
+    bool AddNumber(int row, int column, double value, TNumberKind kind);
+    // Room for about so many cells, set aside before they are added (at most the
+    // cell cap): a large sheet's cells are then never copied as they grow. Pages
+    // set aside and never written take no memory.
+    void Reserve(int64_t cells);
+    // The date system of the numbers added by AddNumber.
+    void SetDate1904(bool date1904) { FDate1904 = date1904; }
     void Finish();
 
-    QString Cell(int row, int column) const;     // "" when empty
+    // "" when empty. Not for two threads at once: it keeps the long shared
+    // strings it has made into text.
+    QString Cell(int row, int column) const;
     int FirstRow() const { return FFirstRow; }   // 1 and 1 for a sheet without values,
     int RowsCount() const { return FRowsCount; } // as a spreadsheet's used range is then A1
     int64_t CellCount() const { return int64_t(FCells.size()); }
     // Calls visit(row, column, text) for every cell, in row and column order
     // (after Finish); text is SharedBit | an index into the shared pool, or an
-    // index for OwnText.
+    // index for OwnText. For sheets built by AddText and AddShared only (the
+    // .xls reader's): a number cell of AddNumber has no such index.
     template <class F> void ForEachCell(F &&visit) const
     {
         for (const TCell &c : FCells)
-            visit(int(c.Row), int(c.Column), c.Text);
+            visit(int(c.Row), int(c.Column), c.Kind == OwnKind ? c.Value : c.Kind == SharedKind ? c.Value | SharedBit : 0u);
     }
     std::string_view OwnText(uint32_t index) const { return FOwn.At(index); }
 
 private:
+    // TCell::Kind: a text of the own pool, a shared string, or a number of one
+    // of these kinds; a number is the whole number in Value, or FNumbers[Value].
+    static constexpr uint8_t OwnKind = 0, SharedKind = 1, WholeNumberKind = 2, NumberKind = 3;
     struct TCell
     {
         int32_t Row;
-        int32_t Column;
-        uint32_t Text;  // SharedBit set: index into the shared pool, else into FOwn
+        uint16_t Column;
+        uint8_t Kind;
+        TNumberKind Format;  // of a number
+        uint32_t Value;
     };
-    bool Push(int row, int column, uint32_t text);
+    static_assert(sizeof(TCell) == 12);
+    bool Push(const TCell &cell);
 
     std::shared_ptr<const TStringPool> FShared;
     TStringPool FOwn;
+    std::vector<double> FNumbers;
     std::vector<TCell> FCells;
     std::vector<uint32_t> FRowStart;  // for row FFirstRow + k: first cell index; one extra at the end
+    // Long shared strings as texts, made once however many cells show them:
+    // every cell's text shares the one copy (QString's implicit sharing).
+    mutable std::unordered_map<uint32_t, QString> FLongShared;
     bool FSorted = true;
+    bool FDate1904 = false;
     int FFirstRow = 1;
     int FRowsCount = 1;
 };
-
-// How a cell's number format shows a number.
-enum class TNumberKind : uint8_t { General, Date, DateTime, Time };
 
 // The kind of a number format: built-in format ids and custom format codes.
 TNumberKind NumberKindOfFormat(int numFmtId, const QString &formatCode);
 // A number as the general format shows it: up to 15 significant digits, no
 // trailing zeros, "E" notation for very large and very small magnitudes.
 std::string FormatGeneralNumber(double value);
-// A date serial as ISO text: yyyy-mm-dd, yyyy-mm-dd hh:mm:ss or hh:mm:ss.
-// Falls back to the general number when the serial lies outside the calendar.
+// A date serial as text of the kind's shape (yyyy-mm-dd, yyyy-mm-dd hh:mm:ss,
+// hh:mm:ss, or an elapsed time such as 36:00:00), seconds with the kind's
+// decimals. Falls back to the general number when the serial is negative or
+// lies past the calendar's last day (9999-12-31).
 std::string FormatDateSerial(double serial, TNumberKind kind, bool date1904);
-// A stored number as its cell shows it.
+// A stored number as its cell shows it: the one place where both readers turn
+// a number into text (the value model, decision 15).
 std::string FormatNumber(double value, TNumberKind kind, bool date1904);
+// The texts of the other stored values, the same for both readers.
+inline constexpr std::string_view BooleanText(bool value) { return value ? "TRUE" : "FALSE"; }

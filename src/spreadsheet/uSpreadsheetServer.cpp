@@ -1,5 +1,6 @@
 #include "uSpreadsheetServer.h"
 
+#include "uWorkbookCache.h"
 #include "uWorkbookReader.h"
 #include "uWorkbookWriter.h"
 
@@ -33,6 +34,9 @@ struct TOpenWorkbook
     int ActiveSheet = 0;                  // 0-based
     std::unique_ptr<TSheetData> Sheet;    // the active sheet's cells, read once
     int SheetRead = -1;                   // which sheet Sheet holds
+    QString FileName;
+    TFileStamp Stamp;                     // of the file as it was opened
+    bool Kept = false;                    // taken from the kept workbook (uWorkbookCache.h)
 };
 
 const QString NewSheetName = QStringLiteral("Sheet1");
@@ -44,7 +48,19 @@ public:
     {
         CheckRunning();
         auto book = std::make_unique<TOpenWorkbook>();
-        book->Reader = OpenWorkbookFile(fileName);
+        // The stamp is taken before the file is read: a change while it is read
+        // makes the kept copy a stranger to the next look.
+        book->FileName = fileName;
+        book->Stamp = FileStampOf(fileName);
+        TCachedWorkbook kept = TakeKeptWorkbook(fileName, book->Stamp);
+        if (kept.Reader) {
+            book->Reader = std::move(kept.Reader);
+            book->Sheet = std::move(kept.Sheet);
+            book->SheetRead = kept.SheetIndex;
+            book->Kept = true;
+        } else {
+            book->Reader = OpenWorkbookFile(fileName);
+        }
         FBooks.push_back(std::move(book));
     }
 
@@ -59,7 +75,7 @@ public:
     void WorkBooksClose() override
     {
         CheckRunning();
-        FBooks.clear();
+        CloseAll();
     }
 
     int WorkSheetsCount() override
@@ -131,11 +147,26 @@ public:
     void Quit() override
     {
         CheckRunning();
-        FBooks.clear();
+        CloseAll();
         FQuit = true;
     }
 
 private:
+    // The last workbook read that was not taken from the kept one is kept for
+    // the next instance (the import after its picker); the rest closes.
+    void CloseAll()
+    {
+        for (auto it = FBooks.rbegin(); it != FBooks.rend(); ++it) {
+            TOpenWorkbook &book = **it;
+            if (book.Reader && !book.Kept) {
+                KeepClosedWorkbook({book.FileName, book.Stamp, std::move(book.Reader), book.Sheet ? book.SheetRead : -1,
+                                    std::move(book.Sheet)});
+                break;
+            }
+        }
+        FBooks.clear();
+    }
+
     void CheckRunning() const
     {
         if (FQuit)

@@ -23,26 +23,65 @@
 
 namespace {
 
-const char *LocalName(const char *name)
+// Elements and attributes are matched by namespace URI and local name, never
+// by prefix: an element of an extension namespace (x15:workbookPr) is not its
+// namesake of the main one. The parse guard resolves every element's prefix
+// against the xmlns declarations in scope (XML Namespaces 1.0) and gives the
+// handlers the namespace as one of these: comparing URIs for each of the
+// millions of elements of a sheet would cost as much as the parse.
+enum class TNs : uint8_t {
+    None,                  // no namespace
+    Main,                  // SpreadsheetML's, transitional or strict (ECMA-376 Parts 1 and 4)
+    Relationships,         // of relationship ids (r:id), transitional or strict
+    PackageRelationships,  // of the package's relationship parts (_rels/*.rels)
+    Other,
+};
+
+TNs NsOfUri(std::string_view uri)
 {
-    const char *colon = std::strrchr(name, ':');
-    return colon ? colon + 1 : name;
+    if (uri.empty())
+        return TNs::None;
+    if (uri == "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+        || uri == "http://purl.oclc.org/ooxml/spreadsheetml/main")
+        return TNs::Main;
+    if (uri == "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+        || uri == "http://purl.oclc.org/ooxml/officeDocument/relationships")
+        return TNs::Relationships;
+    if (uri == "http://schemas.openxmlformats.org/package/2006/relationships")
+        return TNs::PackageRelationships;
+    return TNs::Other;
 }
 
-bool Is(const char *name, const char *local) { return std::strcmp(LocalName(name), local) == 0; }
-
-// The value of the attribute with local name `local`; with `prefixed`, only
-// a prefixed one (r:id), as relationship ids always are.
-const char *Attr(const char **atts, const char *local, bool prefixed = false)
+struct TName
 {
-    for (int i = 0; atts[i]; i += 2) {
-        const char *colon = std::strrchr(atts[i], ':');
-        if (prefixed && !colon)
-            continue;
-        if (std::strcmp(colon ? colon + 1 : atts[i], local) == 0)
+    TNs Ns;
+    const char *Local;
+};
+
+// SpreadsheetML's own elements; those in no namespace are read alike.
+bool InMainNs(TNs ns) { return ns == TNs::Main || ns == TNs::None; }
+bool InPackageRelationshipsNs(TNs ns) { return ns == TNs::PackageRelationships || ns == TNs::None; }
+
+// The value of the attribute `local` in no namespace, as SpreadsheetML's own
+// attributes are; null when there is none.
+const char *Attr(const char **atts, const char *local)
+{
+    for (int i = 0; atts[i]; i += 2)
+        if (std::strcmp(atts[i], local) == 0)
             return atts[i + 1];
-    }
     return nullptr;
+}
+
+// UTF-16 code units of a UTF-8 text: how spreadsheet programs count a cell's characters.
+int64_t Utf16Length(std::string_view utf8)
+{
+    int64_t units = 0;
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c & 0xC0) != 0x80)
+            units += c >= 0xF0 ? 2 : 1;
+    }
+    return units;
 }
 
 QString U(const char *s) { return QString::fromUtf8(s ? s : ""); }
@@ -128,6 +167,8 @@ private:
     // Streams part `name` through an expat parser that calls the handlers with `user`.
     void ParsePart(const std::string &name, qint64 maxBytes, void *user, XML_StartElementHandler start,
                    XML_EndElementHandler end, XML_CharacterDataHandler text);
+    // The size part `name` says it unpacks to; 0 when it says none.
+    qint64 StatedSize(const std::string &name) const;
     std::map<std::string, TRelationship> ReadRelationships(const std::string &source);
     void ReadStyles(const std::string &path);
     void ReadSharedStrings();
@@ -157,6 +198,26 @@ struct TParseGuard
     XML_StartElementHandler Start = nullptr;
     XML_EndElementHandler End = nullptr;
     int Depth = 0;  // elements open, the one being started included
+    int64_t Produced = 0;  // bytes of the values kept from the part, as the handlers count them
+    // Namespace declarations in scope: prefixed ones, and those of the default namespace.
+    struct TBinding
+    {
+        std::string Prefix;
+        TNs Ns;
+        int Depth;
+    };
+    std::vector<TBinding> Bindings;
+    std::vector<std::pair<int, TNs>> Defaults;
+    TNs OpenNs[DataConst::SpreadsheetMaxXmlDepth + 1] = {};  // of the element open at each depth
+    TName Current{TNs::None, ""};                            // the element being started or ended
+
+    TNs NsOfPrefix(std::string_view prefix) const
+    {
+        for (auto it = Bindings.rbegin(); it != Bindings.rend(); ++it)
+            if (it->Prefix == prefix)
+                return it->Ns;
+        return TNs::Other;  // undeclared, or xml:
+    }
     ~TParseGuard()
     {
         if (Parser)
@@ -193,6 +254,25 @@ void StopWith(void *data, const QString &reason)
 // 1 for the root element
 int Depth(void *data) { return static_cast<TParseGuard *>(data)->Depth; }
 
+// What a handler keeps of the part, for the bound of the work unpacking it may take.
+void Produced(void *data, int64_t bytes) { static_cast<TParseGuard *>(data)->Produced += bytes; }
+
+// A tag with its attributes, comment or processing instruction longer than the
+// cap is refused, whole as it stands (the check of what the parser holds back
+// unparsed stops one that is still coming before it costs time).
+bool TokenTooLong(void *data)
+{
+    auto *g = static_cast<TParseGuard *>(data);
+    if (XML_GetCurrentByteCount(g->Parser) <= DataConst::SpreadsheetMaxXmlTokenBytes)
+        return false;
+    StopWith(data, DataConst::XmlTokenTooLong.arg(g->PartName).arg(DataConst::SpreadsheetMaxXmlTokenBytes));
+    return true;
+}
+
+void XMLCALL OnComment(void *data, const XML_Char *) { TokenTooLong(data); }
+void XMLCALL OnInstruction(void *data, const XML_Char *, const XML_Char *) { TokenTooLong(data); }
+void XMLCALL OnXmlDecl(void *data, const XML_Char *, const XML_Char *, int) { TokenTooLong(data); }
+
 // expat keeps state for every open element, so the depth is what bounds its
 // memory; workbooks nest a dozen levels at most.
 void XMLCALL OnStart(void *data, const XML_Char *name, const XML_Char **atts)
@@ -200,6 +280,23 @@ void XMLCALL OnStart(void *data, const XML_Char *name, const XML_Char **atts)
     auto *g = static_cast<TParseGuard *>(data);
     if (++g->Depth > DataConst::SpreadsheetMaxXmlDepth)
         return StopWith(data, DataConst::XmlTooDeep.arg(g->PartName).arg(DataConst::SpreadsheetMaxXmlDepth));
+    if (TokenTooLong(data))
+        return;
+    // the element's own declarations come into scope first
+    for (int i = 0; atts[i]; i += 2) {
+        const char *a = atts[i];
+        if (a[0] == 'x' && std::strncmp(a, "xmlns", 5) == 0) {
+            if (a[5] == 0)
+                g->Defaults.emplace_back(g->Depth, NsOfUri(atts[i + 1]));
+            else if (a[5] == ':')
+                g->Bindings.push_back({a + 6, NsOfUri(atts[i + 1]), g->Depth});
+        }
+    }
+    const char *colon = std::strchr(name, ':');
+    const TNs ns = colon ? g->NsOfPrefix(std::string_view(name, size_t(colon - name)))
+                   : g->Defaults.empty() ? TNs::None : g->Defaults.back().second;
+    g->OpenNs[g->Depth] = ns;
+    g->Current = {ns, colon ? colon + 1 : name};
     if (g->Start)
         g->Start(data, name, atts);
 }
@@ -207,10 +304,41 @@ void XMLCALL OnStart(void *data, const XML_Char *name, const XML_Char **atts)
 void XMLCALL OnEnd(void *data, const XML_Char *name)
 {
     auto *g = static_cast<TParseGuard *>(data);
-    if (g->Depth-- > DataConst::SpreadsheetMaxXmlDepth)
+    const int depth = g->Depth--;
+    if (depth > DataConst::SpreadsheetMaxXmlDepth)
         return;
-    if (g->End)
+    if (!TokenTooLong(data) && g->End) {
+        const char *colon = std::strchr(name, ':');
+        g->Current = {g->OpenNs[depth], colon ? colon + 1 : name};
         g->End(data, name);
+    }
+    // the element's declarations go out of scope
+    while (!g->Bindings.empty() && g->Bindings.back().Depth >= depth)
+        g->Bindings.pop_back();
+    while (!g->Defaults.empty() && g->Defaults.back().first >= depth)
+        g->Defaults.pop_back();
+}
+
+// The element being started or ended, for the part's handlers.
+TName Element(void *data) { return static_cast<TParseGuard *>(data)->Current; }
+
+bool IsMain(void *data, const char *local)
+{
+    const TName n = Element(data);
+    return InMainNs(n.Ns) && std::strcmp(n.Local, local) == 0;
+}
+
+// A relationship id: attribute "id" in the relationships namespace.
+const char *RelationshipId(void *data, const char **atts)
+{
+    const auto *g = static_cast<TParseGuard *>(data);
+    for (int i = 0; atts[i]; i += 2) {
+        const char *colon = std::strchr(atts[i], ':');
+        if (colon && std::strcmp(colon + 1, "id") == 0
+            && g->NsOfPrefix(std::string_view(atts[i], size_t(colon - atts[i]))) == TNs::Relationships)
+            return atts[i + 1];
+    }
+    return nullptr;
 }
 
 TXlsxReader::TXlsxReader(const QString &fileName) : FFileName(fileName)
@@ -255,18 +383,6 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
         Fail(DataConst::WorkbookTooLarge.arg(
             DataConst::PartLargerThan.arg(partName).arg(st.size).arg(maxBytes)));
     const qint64 packed = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : 0;
-    const QString ratioFailure = DataConst::WorkbookTooLarge.arg(
-        DataConst::PartPastRatio
-            .arg(partName)
-            .arg(DataConst::SpreadsheetMaxCompressionRatio));
-    // A part that says so itself is refused before a byte of it is unpacked; one whose stated
-    // size is false, once it has unpacked that much.
-    const auto pastRatio = [packed](qint64 bytes) {
-        return bytes > DataConst::SpreadsheetRatioFreeBytes
-               && bytes > qint64(DataConst::SpreadsheetMaxCompressionRatio) * std::max<qint64>(packed, 1);
-    };
-    if ((st.valid & ZIP_STAT_SIZE) && pastRatio(qint64(st.size)))
-        Fail(ratioFailure);
 
     zip_file_t *file = zip_fopen_index(FZip, zip_uint64_t(index), 0);
     if (!file)
@@ -291,6 +407,9 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
     XML_SetEntityDeclHandler(guard.Parser, OnEntityDecl);
     XML_SetElementHandler(guard.Parser, OnStart, OnEnd);
     XML_SetCharacterDataHandler(guard.Parser, text);
+    XML_SetCommentHandler(guard.Parser, OnComment);
+    XML_SetProcessingInstructionHandler(guard.Parser, OnInstruction);
+    XML_SetXmlDeclHandler(guard.Parser, OnXmlDecl);
 
     constexpr int chunk = 1 << 18;
     qint64 total = 0;
@@ -306,8 +425,16 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
         if (total > maxBytes)
             Fail(DataConst::WorkbookTooLarge.arg(
                 DataConst::PartPastSize.arg(partName).arg(maxBytes)));
-        if (pastRatio(total))
-            Fail(ratioFailure);
+        // The bound of work against zip bombs: what a part unpacks to is parsed, so it may
+        // take time only in proportion to the file's size or to the values it yields. Past a
+        // free start, it may unpack to 200 times its packed size, plus 8 bytes for each byte
+        // of values read from it so far (a kept text's bytes, 12 for each cell or string).
+        if (total > DataConst::SpreadsheetWorkFreeBytes
+                        + qint64(DataConst::SpreadsheetMaxCompressionRatio) * packed
+                        + qint64(DataConst::SpreadsheetWorkPerValueByte) * guard.Produced)
+            Fail(DataConst::WorkbookTooLarge.arg(DataConst::PartPastWork.arg(partName)
+                                                     .arg(DataConst::SpreadsheetMaxCompressionRatio)
+                                                     .arg(DataConst::SpreadsheetWorkPerValueByte)));
         const bool last = n == 0;
         if (XML_ParseBuffer(guard.Parser, int(n), last) != XML_STATUS_OK) {
             if (guard.Refused)
@@ -327,6 +454,16 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
         if (total - std::max<XML_Index>(at, 0) > DataConst::SpreadsheetMaxXmlTokenBytes)
             Fail(DataConst::XmlTokenTooLong.arg(partName).arg(DataConst::SpreadsheetMaxXmlTokenBytes));
     }
+}
+
+qint64 TXlsxReader::StatedSize(const std::string &name) const
+{
+    const zip_int64_t index = zip_name_locate(FZip, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (index < 0 || zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return 0;
+    return qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(DataConst::SpreadsheetMaxPartBytes)));
 }
 
 std::string TXlsxReader::ReadSmallPart(const std::string &name)
@@ -352,9 +489,10 @@ struct TRelsState
     std::map<std::string, TRelationship> *Rels;
 };
 
-void XMLCALL RelsStart(void *data, const XML_Char *name, const XML_Char **atts)
+void XMLCALL RelsStart(void *data, const XML_Char *, const XML_Char **atts)
 {
-    if (!Is(name, "Relationship"))
+    const TName n = Element(data);
+    if (!InPackageRelationshipsNs(n.Ns) || std::strcmp(n.Local, "Relationship") != 0)
         return;
     auto *s = State<TRelsState>(data);
     const char *id = Attr(atts, "Id");
@@ -394,19 +532,21 @@ struct TWorkbookState
     int Depth = 0;
 };
 
-void XMLCALL WorkbookStart(void *data, const XML_Char *name, const XML_Char **atts)
+void XMLCALL WorkbookStart(void *data, const XML_Char *, const XML_Char **atts)
 {
     auto *s = State<TWorkbookState>(data);
     // The main part of a document of another kind (a word-processing or presentation file renamed)
-    if (Depth(data) == 1 && !Is(name, "workbook"))
+    if (Depth(data) == 1 && !IsMain(data, "workbook"))
         return StopWith(data, DataConst::ZipNotAWorkbook);
-    if (Is(name, "sheet")) {
+    if (IsMain(data, "sheet")) {
         if (s->Names.size() >= DataConst::SpreadsheetMaxSheets)
             return StopWith(data, DataConst::WorkbookTooManySheets);
-        const char *id = Attr(atts, "id", true);
+        const char *id = RelationshipId(data, atts);
         s->Names.append(U(Attr(atts, "name")));
         s->Ids.push_back(id ? id : "");
-    } else if (Is(name, "workbookPr")) {
+    } else if (IsMain(data, "workbookPr")) {
+        // only the main namespace's: Excel 2013 and later also write an
+        // x15:workbookPr inside extLst, without date1904
         const char *v = Attr(atts, "date1904");
         s->Date1904 = v && (std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0);
     }
@@ -421,10 +561,13 @@ struct TStylesState
     bool InCellXfs = false;
 };
 
-void XMLCALL StylesStart(void *data, const XML_Char *name, const XML_Char **atts)
+void XMLCALL StylesStart(void *data, const XML_Char *, const XML_Char **atts)
 {
     auto *s = State<TStylesState>(data);
-    const char *local = LocalName(name);
+    const TName n = Element(data);
+    if (!InMainNs(n.Ns))
+        return;
+    const char *local = n.Local;
     if (std::strcmp(local, "numFmt") == 0) {
         const char *id = Attr(atts, "numFmtId");
         if (id) {
@@ -439,9 +582,9 @@ void XMLCALL StylesStart(void *data, const XML_Char *name, const XML_Char **atts
     }
 }
 
-void XMLCALL StylesEnd(void *data, const XML_Char *name)
+void XMLCALL StylesEnd(void *data, const XML_Char *)
 {
-    if (Is(name, "cellXfs"))
+    if (IsMain(data, "cellXfs"))
         State<TStylesState>(data)->InCellXfs = false;
 }
 
@@ -488,6 +631,9 @@ void TXlsxReader::Open(int fd)
             workbookPath = rel.Target;
     if (workbookPath.empty() && HasPart("xl/workbook.xml"))
         workbookPath = "xl/workbook.xml";
+    // A binary workbook's main part is xl/workbook.bin, records rather than XML.
+    if (EndsWith(workbookPath, ".bin") || (workbookPath.empty() && HasPart("xl/workbook.bin")))
+        Fail(DataConst::BinaryWorkbookNotSupported);
     if (workbookPath.empty() || !HasPart(workbookPath))
         Fail(DataConst::ZipNotAWorkbook);
 
@@ -524,10 +670,13 @@ struct TSharedState
     bool InText = false;
 };
 
-void XMLCALL SharedStart(void *data, const XML_Char *name, const XML_Char **)
+void XMLCALL SharedStart(void *data, const XML_Char *, const XML_Char **)
 {
     auto *s = State<TSharedState>(data);
-    const char *local = LocalName(name);
+    const TName n = Element(data);
+    if (!InMainNs(n.Ns))
+        return;
+    const char *local = n.Local;
     if (local[0] == 't' && local[1] == 0) {
         s->InText = s->PhoneticDepth == 0;
         s->Raw.clear();
@@ -538,10 +687,13 @@ void XMLCALL SharedStart(void *data, const XML_Char *name, const XML_Char **)
     }
 }
 
-void XMLCALL SharedEnd(void *data, const XML_Char *name)
+void XMLCALL SharedEnd(void *data, const XML_Char *)
 {
     auto *s = State<TSharedState>(data);
-    const char *local = LocalName(name);
+    const TName n = Element(data);
+    if (!InMainNs(n.Ns))
+        return;
+    const char *local = n.Local;
     if (local[0] == 't' && local[1] == 0) {
         if (s->InText)
             AppendDecoded(s->Text, s->Raw);
@@ -550,7 +702,11 @@ void XMLCALL SharedEnd(void *data, const XML_Char *name)
         if (s->Pool->Count() >= uint32_t(DataConst::SpreadsheetMaxSharedStrings))
             return StopWith(data, DataConst::WorkbookTooLarge.arg(DataConst::TooManySharedStrings
                                                                       .arg(DataConst::SpreadsheetMaxSharedStrings)));
+        if (Utf16Length(s->Text) > DataConst::SpreadsheetMaxCellChars)
+            return StopWith(data, DataConst::WorkbookTooLarge.arg(DataConst::SharedStringTooLong.arg(s->Pool->Count())
+                                                                      .arg(DataConst::SpreadsheetMaxCellChars)));
         s->Pool->Add(s->Text);
+        Produced(data, int64_t(s->Text.size()));
     } else if (std::strcmp(local, "rPh") == 0) {
         --s->PhoneticDepth;
     }
@@ -636,10 +792,13 @@ TCellRef ParseCellRef(const char *ref, int &row, int &column)
     return TCellRef::Ok;
 }
 
-void XMLCALL SheetStart(void *data, const XML_Char *name, const XML_Char **atts)
+void XMLCALL SheetStart(void *data, const XML_Char *, const XML_Char **atts)
 {
     auto *s = State<TSheetState>(data);
-    const char *local = LocalName(name);
+    const TName n = Element(data);
+    if (!InMainNs(n.Ns))
+        return;
+    const char *local = n.Local;
     switch (local[0]) {
     case 'c':
         if (local[1] != 0)
@@ -745,10 +904,36 @@ void XMLCALL SheetStart(void *data, const XML_Char *name, const XML_Char **atts)
     }
 }
 
+// A text cell: kept when it holds no more characters than a cell can.
+bool AddCellText(void *data, TSheetState *s, std::string_view text)
+{
+    if (Utf16Length(text) > DataConst::SpreadsheetMaxCellChars) {
+        StopWith(data, DataConst::WorkbookTooLarge.arg(
+                           DataConst::CellTextTooLong.arg(s->CellRow).arg(s->CellColumn).arg(DataConst::SpreadsheetMaxCellChars)));
+        return true;
+    }
+    return s->Sheet->AddText(s->CellRow, s->CellColumn, text);
+}
+
 void FinishCell(void *data, TSheetState *s)
 {
     bool ok = true;
     const int row = s->CellRow, column = s->CellColumn;
+    // A cell kept counts the bytes of its value as stored (a text, a number, a shared
+    // string's index) as read: an empty cell, however formatted, yields nothing, and a
+    // tiny number or an index little, so that neither buys unpacking beyond the ratio.
+    struct TCountKept
+    {
+        void *Data;
+        const TSheetData &Sheet;
+        const TSheetState &State;
+        const int64_t Before = Sheet.CellCount();
+        ~TCountKept()
+        {
+            if (Sheet.CellCount() > Before)
+                Produced(Data, int64_t(State.Value.size() + State.Text.size()));
+        }
+    } countKept{data, *s->Sheet, *s};
     switch (s->Type) {
     case TCellType::Shared: {
         if (s->Value.empty())
@@ -765,23 +950,27 @@ void FinishCell(void *data, TSheetState *s)
         break;
     }
     case TCellType::Inline:
-        ok = s->Sheet->AddText(row, column, s->Text);
+        ok = AddCellText(data, s, s->Text);
         break;
     case TCellType::Text:
-    case TCellType::Error:
+    case TCellType::Error:  // the error's text, as the spreadsheet shows it
         s->Scratch.clear();
         AppendDecoded(s->Scratch, s->Value);
-        ok = s->Sheet->AddText(row, column, s->Scratch);
+        ok = AddCellText(data, s, s->Scratch);
         break;
     case TCellType::Boolean:
         if (!s->Value.empty())
-            ok = s->Sheet->AddText(row, column, s->Value == "0" || s->Value == "false" ? "FALSE" : "TRUE");
+            ok = s->Sheet->AddText(row, column, BooleanText(!(s->Value == "0" || s->Value == "false")));
         break;
     case TCellType::Date: {
-        std::string_view v = s->Value;
-        if (v.size() > 10 && v.substr(10) == "T00:00:00")
-            v = v.substr(0, 10);
-        ok = s->Sheet->AddText(row, column, v);
+        // An ISO 8601 date and time as a date cell's number would show it: the date
+        // alone at midnight, else date and time apart.
+        std::string v = s->Value;
+        if (!v.empty() && v.back() == 'Z')
+            v.pop_back();
+        if (v.size() > 10 && v[10] == 'T')
+            v = v.substr(11) == "00:00:00" ? v.substr(0, 10) : v.substr(0, 10) + ' ' + v.substr(11);
+        ok = AddCellText(data, s, v);
         break;
     }
     case TCellType::Number: {
@@ -796,9 +985,9 @@ void FinishCell(void *data, TSheetState *s)
         double v = 0;
         auto r = std::from_chars(b, e, v);
         if (r.ec != std::errc())
-            ok = s->Sheet->AddText(row, column, s->Value);  // keep what is there rather than lose it
+            ok = AddCellText(data, s, s->Value);  // keep what is there rather than lose it
         else
-            ok = s->Sheet->AddText(row, column, FormatNumber(v, s->Kind, s->Date1904));
+            ok = s->Sheet->AddNumber(row, column, v, s->Kind);
         break;
     }
     }
@@ -806,10 +995,13 @@ void FinishCell(void *data, TSheetState *s)
         StopWith(data, DataConst::SheetTooManyCells);
 }
 
-void XMLCALL SheetEnd(void *data, const XML_Char *name)
+void XMLCALL SheetEnd(void *data, const XML_Char *)
 {
     auto *s = State<TSheetState>(data);
-    const char *local = LocalName(name);
+    const TName n = Element(data);
+    if (!InMainNs(n.Ns))
+        return;
+    const char *local = n.Local;
     switch (local[0]) {
     case 'c':
         if (local[1] == 0)
@@ -865,6 +1057,9 @@ std::unique_ptr<TSheetData> TXlsxReader::ReadSheet(int index)
             Fail(DataConst::WorkbookDamaged.arg(DataConst::SheetPartUnnamed));
         ReadSharedStrings();
         auto sheet = std::make_unique<TSheetData>(FShared);
+        sheet->SetDate1904(FDate1904);
+        // The shortest cell with a value, <c><v>1</v></c>, takes 15 bytes of the part.
+        sheet->Reserve(StatedSize(FSheets[size_t(index)].Path) / 15);
         TSheetState state;
         state.Sheet = sheet.get();
         state.XfKinds = &FXfKinds;

@@ -9,6 +9,7 @@
 #include "forms/uFmProgress.h"
 #include "spreadsheet/uSpreadsheetServer.h"
 #include "uGuiTestSupport.h"
+#include "../spreadsheet/uTestWorkbook.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -315,6 +316,52 @@ private slots:
         QVERIFY(sheets.isEmpty());
         QCOMPARE(List()->Lines(), QStringList{"keep@me.com"});
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // One long shared string shown by many cells: each cell becomes its line,
+    // whole, with the one edit of any import.
+    void importLongSharedString()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("long.xlsx");
+        const int rows = 2000;
+        const QByteArray text = QByteArray("user@example.com;").repeated(1200);
+        QByteArray sheet = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Email</t></is></c></row>";
+        for (int r = 2; r <= rows + 1; ++r)
+            sheet += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\" t=\"s\"><v>0</v></c></row>";
+        QVERIFY(TestWorkbook::Write(path, TestWorkbook::Sheet(sheet),
+                                    TestWorkbook::SharedStrings("<si><t>" + text + "</t></si>", 1)));
+        std::shared_ptr<TSeen> finished;
+        auto seen = ImportWith(path, Pick(0, 0, true, &finished));
+        QVERIFY(seen->Answered);
+        QVERIFY(finished && finished->Answered);
+        QCOMPARE(finished->Text, DataConst::ImportFinished);
+        QCOMPARE(List()->Count(), rows);
+        QCOMPARE(List()->Line(0), QString::fromLatin1(text));
+        QCOMPARE(List()->Line(rows - 1), QString::fromLatin1(text));
+        QCOMPARE(List()->Utf8Text().size(), qsizetype(rows) * (text.size() + 1));
+    }
+
+    // The text a workbook import adds is capped as Import From Text's file is:
+    // one string of 32,767 characters in 32,800 cells comes to more than 1 GiB.
+    // Nothing is appended; the message names the workbook, the sheet and the cap.
+    void importPastTheTextCapIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("huge.xlsx");
+        QByteArray sheet = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Email</t></is></c></row>";
+        for (int r = 2; r <= 32801; ++r)
+            sheet += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\" t=\"s\"><v>0</v></c></row>";
+        QVERIFY(TestWorkbook::Write(path, TestWorkbook::Sheet(sheet),
+                                    TestWorkbook::SharedStrings("<si><t>" + QByteArray(32767, 'a') + "</t></si>", 1)));
+        List()->Append(QStringLiteral("keep@me.com"));
+        std::shared_ptr<TSeen> report;
+        auto seen = ImportWith(path, Pick(0, 0, true, &report));
+        QVERIFY(seen->Answered);
+        QVERIFY(report && report->Answered);
+        QCOMPARE(report->Icon, QMessageBox::Critical);
+        QCOMPARE(report->Text, DataConst::SpreadsheetImportTooLarge.arg(path, QStringLiteral("Sheet1")).arg(1024));
+        QCOMPARE(List()->Lines(), QStringList{"keep@me.com"});
     }
 
     void badSheetIsReportedWhenPicked()

@@ -225,7 +225,7 @@ private slots:
     }
 
     // .xlsx files whose XML would make the reader spend time or memory far beyond
-    // their size (all under 20 KB), or that are no workbook: each is refused with
+    // their size (all under 100 KB), or that are no workbook: each is refused with
     // what is wrong, when it is opened or when its sheet is read.
     void craftedXlsx_data()
     {
@@ -249,6 +249,8 @@ private slots:
                                                  << "The file is damaged: row number \"x\" is not a whole number.";
         QTest::newRow("word-processing document") << "word-document.xlsx" << true << DataConst::ZipNotAWorkbook;
         QTest::newRow("no worksheets") << "no-worksheets.xlsx" << true << DataConst::WorkbookNoSheets;
+        QTest::newRow("formatted empty cells packed some 470 times")
+            << "empty-cells-bomb.xlsx" << false << DataConst::WorkbookTooLarge.arg(DataConst::PartPastWork.arg(sheet).arg(200).arg(8));
     }
     void craftedXlsx()
     {
@@ -294,13 +296,22 @@ private slots:
         std::memcpy(&value, bytes.constData(), 8);
         const bool date1904 = bytes[9] & 1;
         const TNumberKind kind = NumberKindOfFormat(uchar(bytes[8]), QString::fromUtf8(bytes.mid(11)));
-        for (TNumberKind k : {kind, TNumberKind(uchar(bytes[10]) % 4)}) {
+        // as the fuzz target reads the forced kind: one of the seven, with 0 to 3 decimals
+        const TNumberKind forced = WithDecimals(TNumberKind(uchar(bytes[10]) % 7), (uchar(bytes[10]) >> 4) & 3);
+        for (TNumberKind k : {kind, forced}) {
             const std::string text = FormatNumber(value, k, date1904);
-            if (k == TNumberKind::General || text == FormatGeneralNumber(value))
+            const TNumberKind base = NumberKindBase(k);
+            if (base == TNumberKind::General || text == FormatGeneralNumber(value))
                 continue;
+            if (base >= TNumberKind::ElapsedHours) {
+                QVERIFY2(text.find_first_not_of("0123456789:.") == std::string::npos, text.c_str());
+                continue;
+            }
             // a date never shows a year past 9999: it shows the number instead
-            QVERIFY2(text.size() == 8 || text.size() == 10 || text.size() == 19, text.c_str());
-            QVERIFY2(k == TNumberKind::Time || text[4] == '-', text.c_str());
+            const size_t decimals = base == TNumberKind::Date ? 0 : size_t(NumberKindDecimals(k));
+            const size_t plain = text.size() - (decimals ? decimals + 1 : 0);
+            QVERIFY2(plain == 8 || plain == 10 || plain == 19, text.c_str());
+            QVERIFY2(base == TNumberKind::Time || text[4] == '-', text.c_str());
         }
     }
 

@@ -7,6 +7,8 @@
 #include "spreadsheet/uSpreadsheetServer.h"
 #include "spreadsheet/uWorkbookReader.h"
 #include "spreadsheet/uWorkbookWriter.h"
+#include "uTestWorkbook.h"
+#include "uValueCases.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -129,10 +132,17 @@ private slots:
         QTest::newRow("quoted letters") << 164 << "0.00\" days\"" << int(TNumberKind::General);
         QTest::newRow("colour bracket") << 164 << "[Red]0.00" << int(TNumberKind::General);
         QTest::newRow("scientific") << 164 << "0.00E+00" << int(TNumberKind::General);
-        QTest::newRow("elapsed hours") << 164 << "[h]:mm:ss" << int(TNumberKind::Time);
+        QTest::newRow("elapsed hours") << 164 << "[h]:mm:ss" << int(TNumberKind::ElapsedHours);
+        QTest::newRow("built-in elapsed hours") << 46 << "" << int(TNumberKind::ElapsedHours);
+        QTest::newRow("built-in minutes and tenths") << 47 << "" << int(WithDecimals(TNumberKind::Time, 1));
+        QTest::newRow("elapsed seconds, thousandths") << 164 << "[ss].000" << int(WithDecimals(TNumberKind::ElapsedSeconds, 3));
+        QTest::newRow("elapsed minutes first") << 164 << "[mm]:ss" << int(TNumberKind::ElapsedMinutes);
+        QTest::newRow("time, hundredths") << 164 << "hh:mm:ss.00" << int(WithDecimals(TNumberKind::Time, 2));
+        QTest::newRow("decimals of a number, not of seconds") << 164 << "h:mm 0.00" << int(TNumberKind::Time);
+        QTest::newRow("more decimals than shown") << 164 << "[h]:mm:ss.00000" << int(WithDecimals(TNumberKind::ElapsedHours, 3));
         QTest::newRow("general code") << 164 << "General" << int(TNumberKind::General);
         QTest::newRow("upper case") << 164 << "YYYY-MM-DD [H]" << int(TNumberKind::DateTime);
-        QTest::newRow("elapsed minutes, mixed case") << 164 << "[Mm]" << int(TNumberKind::Time);
+        QTest::newRow("elapsed minutes, mixed case") << 164 << "[Mm]" << int(TNumberKind::ElapsedMinutes);
         QTest::newRow("bracket of two letters") << 164 << "[hm]0" << int(TNumberKind::General);
         QTest::newRow("second section not read") << 164 << "0.00;yyyy" << int(TNumberKind::General);
         QTest::newRow("unclosed quote") << 164 << "0\"yyyy" << int(TNumberKind::General);
@@ -185,6 +195,83 @@ private slots:
         QFETCH(bool, date1904);
         QFETCH(QString, text);
         QCOMPARE(QString::fromStdString(FormatDateSerial(serial, TNumberKind(kind), date1904)), text);
+    }
+
+    // The value model (decision 15) as one table: a stored number under a number
+    // format gives the same text in every reader; here the functions themselves.
+    void valueModel_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("numFmtId");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("date1904");
+        QTest::addColumn<QString>("text");
+        for (const TValueCase &c : ValueCases) {
+            QTest::addRow("1900: %s", c.What) << c.Value << c.NumFmtId << QString::fromUtf8(c.Code) << false
+                                              << QString::fromUtf8(c.Text1900);
+            QTest::addRow("1904: %s", c.What) << c.Value << c.NumFmtId << QString::fromUtf8(c.Code) << true
+                                              << QString::fromUtf8(c.Text1904);
+        }
+    }
+    void valueModel()
+    {
+        QFETCH(double, value);
+        QFETCH(int, numFmtId);
+        QFETCH(QString, code);
+        QFETCH(bool, date1904);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(FormatNumber(value, NumberKindOfFormat(numFmtId, code), date1904)), text);
+    }
+
+    // The same table through the path Import From Excel takes, in workbooks laid
+    // out as Excel writes them (make_real.py): the sheet listed, its header row,
+    // then column B beside the case's name in column A. The 1904 workbooks also
+    // hold the x15:workbookPr of Excel 2013 and later, which must not reset the
+    // date system; the strict one uses Strict Open XML's namespaces, the
+    // prefixed one the main namespace under a prefix.
+    void valueModelInWorkbooks_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("text");
+        const struct
+        {
+            const char *File;
+            bool Date1904;
+        } files[] = {{"values-1900.xlsx", false}, {"values-1904.xlsx", true}, {"values-strict.xlsx", true},
+                     {"values-prefixed.xlsx", false}};
+        for (const auto &f : files) {
+            for (const TValueCase &c : ValueCases)
+                QTest::addRow("%s: %s", f.File, c.What) << Fixture(f.File) << QString::fromUtf8(c.What)
+                                                        << QString::fromUtf8(f.Date1904 ? c.Text1904 : c.Text1900);
+            for (const TStoredCase &c : StoredCases)
+                QTest::addRow("%s: %s", f.File, c.What) << Fixture(f.File) << QString::fromUtf8(c.What)
+                                                        << QString::fromUtf8(c.Text);
+        }
+    }
+    void valueModelInWorkbooks()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, what);
+        QFETCH(QString, text);
+        auto app = CreateSpreadsheetApp();
+        app->WorkBooksOpen(file);
+        QCOMPARE(app->WorkSheetsCount(), 1);
+        QCOMPARE(app->WorkSheetName(1), QStringLiteral("Values"));
+        app->WorkSheetActivate(1);
+        QStringList header;
+        for (int c = 1; c <= DataConst::PickerMaxColumns && !app->Cells(1, c).isEmpty(); ++c)
+            header << app->Cells(1, c);
+        QCOMPARE(header, (QStringList{"What", "Value"}));
+        const int last = app->UsedRangeFirstRow() + app->UsedRangeRowsCount() - 1;
+        QCOMPARE(last, 1 + int(std::size(ValueCases) + std::size(StoredCases)));
+        int row = 2;
+        while (row <= last && app->Cells(row, 1) != what)
+            ++row;
+        QVERIFY2(row <= last, qPrintable(what));
+        QCOMPARE(app->Cells(row, 2), text);
+        app->WorkBooksClose();
+        app->Quit();
     }
 
     // ---- reading the fixture workbook in both formats ----
@@ -338,6 +425,7 @@ private slots:
         QTest::newRow("truncated .xls") << "truncated.xls" << "truncated";
         QTest::newRow("zip without a workbook") << "noworkbook.xlsx" << "without a workbook part";
         QTest::newRow("OpenDocument") << "sheet.ods" << DataConst::OpenDocumentNotSupported;
+        QTest::newRow("binary workbook") << "binary.xlsb" << DataConst::BinaryWorkbookNotSupported;
         QTest::newRow("document type") << "doctype.xlsx" << DataConst::XmlDoctypeRefused.arg("xl/workbook.xml");
         QTest::newRow("row beyond the limit") << "hugerow.xlsx" << "2000000";
         QTest::newRow("column beyond the limit") << "hugecol.xlsx" << "XFE1";
@@ -452,6 +540,285 @@ private slots:
         auto app = CreateSpreadsheetApp();
         const QString message = ErrorOf([&] { app->WorkBooksOpen(path); });
         QVERIFY2(message.contains(QString::number(DataConst::SpreadsheetMaxZipEntries)), qPrintable(message));
+    }
+
+    // Elements are SpreadsheetML's by their namespace, whatever prefix names it and
+    // wherever it is declared; a namesake in another namespace is not read.
+    void namespacesByUri_data()
+    {
+        QTest::addColumn<QByteArray>("worksheet");
+        QTest::addColumn<QString>("a1");
+        QTest::addColumn<QString>("b1");
+        const QByteArray main = TestWorkbook::MainNs;
+        const QByteArray row = "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>";
+        QTest::newRow("default namespace") << "<worksheet xmlns=\"" + main + "\"><sheetData>" + row + "</sheetData></worksheet>"
+                                           << "1" << "2";
+        QTest::newRow("namesakes under a prefix of another namespace")
+            << "<worksheet xmlns=\"" + main + "\" xmlns:o=\"urn:example:other\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                   "<o:c r=\"B1\"><o:v>2</o:v></o:c></row></sheetData></worksheet>"
+            << "1" << "";
+        QTest::newRow("main namespace under a prefix declared below the root")
+            << "<worksheet xmlns=\"urn:example:other\"><m:sheetData xmlns:m=\"" + main
+                   + "\"><m:row r=\"1\"><m:c r=\"A1\"><m:v>1</m:v></m:c></m:row></m:sheetData></worksheet>"
+            << "1" << "";
+        QTest::newRow("a prefix out of its element's scope")
+            << "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\" xmlns:p=\"" + main
+                   + "\"><p:c r=\"A1\"><p:v>1</p:v></p:c></row><row r=\"2\" xmlns:p=\"urn:example:other\">"
+                     "<p:c r=\"B1\"><p:v>2</p:v></p:c></row></sheetData></worksheet>"
+            << "1" << "";
+        QTest::newRow("default namespace of another kind inside")
+            << "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                   "<c r=\"B1\" xmlns=\"urn:example:other\"><v>2</v></c></row></sheetData></worksheet>"
+            << "1" << "";
+        QTest::newRow("no namespace, read alike") << "<worksheet><sheetData>" + row + "</sheetData></worksheet>" << "1" << "2";
+    }
+    void namespacesByUri()
+    {
+        QFETCH(QByteArray, worksheet);
+        QFETCH(QString, a1);
+        QFETCH(QString, b1);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ns.xlsx");
+        QVERIFY(TestWorkbook::Write(path, worksheet));
+        auto app = CreateSpreadsheetApp();
+        app->WorkBooksOpen(path);
+        app->WorkSheetActivate(1);
+        QCOMPARE(app->Cells(1, 1), a1);
+        QCOMPARE(app->Cells(1, 2), b1);
+    }
+
+    // ---- sizes: what a cap lets through and what it refuses, to the byte ----
+
+    // A cell holds at most 32,767 characters, counted as spreadsheet programs
+    // count them (UTF-16 units) after the _xHHHH_ escapes are decoded.
+    void cellTextCap_data()
+    {
+        QTest::addColumn<QByteArray>("sheetData");
+        QTest::addColumn<QByteArray>("shared");
+        QTest::addColumn<int>("length");  // of the text read; -1: refused
+        QTest::addColumn<QString>("reason");
+        const auto inlineCell = [](const QByteArray &text) {
+            return "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + text + "</t></is></c></row>";
+        };
+        const QByteArray emoji = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
+        const QString cellTooLong =
+            DataConst::WorkbookTooLarge.arg(DataConst::CellTextTooLong.arg(1).arg(1).arg(32767));
+        QTest::newRow("32,767 letters") << inlineCell(QByteArray(32767, 'a')) << QByteArray() << 32767 << QString();
+        QTest::newRow("32,768 letters") << inlineCell(QByteArray(32768, 'a')) << QByteArray() << -1 << cellTooLong;
+        QTest::newRow("32,767 escapes, 229,369 bytes") << inlineCell(QByteArray("_x0041_").repeated(32767)) << QByteArray()
+                                                       << 32767 << QString();
+        QTest::newRow("units of two, 32,767 in all") << inlineCell(emoji.repeated(16383) + 'a') << QByteArray() << 32767
+                                                     << QString();
+        QTest::newRow("units of two, 32,768 in all") << inlineCell(emoji.repeated(16384)) << QByteArray() << -1
+                                                     << cellTooLong;
+        QTest::newRow("formula text of 32,768") << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"str\"><f>x</f><v>")
+                                                       + QByteArray(32768, 'a') + "</v></c></row>"
+                                                << QByteArray() << -1 << cellTooLong;
+        const QByteArray sharedCell = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
+        QTest::newRow("shared string of 32,767")
+            << sharedCell << TestWorkbook::SharedStrings("<si><t>" + QByteArray(32767, 'b') + "</t></si>", 1) << 32767
+            << QString();
+        QTest::newRow("shared string of 32,768 in two runs")
+            << sharedCell
+            << TestWorkbook::SharedStrings("<si><r><t>" + QByteArray(16384, 'b') + "</t></r><r><t>" + QByteArray(16384, 'c')
+                                               + "</t></r></si>",
+                                           1)
+            << -1 << DataConst::WorkbookTooLarge.arg(DataConst::SharedStringTooLong.arg(0).arg(32767));
+    }
+    void cellTextCap()
+    {
+        QFETCH(QByteArray, sheetData);
+        QFETCH(QByteArray, shared);
+        QFETCH(int, length);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cap.xlsx");
+        QVERIFY(TestWorkbook::Write(path, TestWorkbook::Sheet(sheetData), shared));
+        auto app = CreateSpreadsheetApp();
+        app->WorkBooksOpen(path);
+        QString text;
+        const QString error = ErrorOf([&] {
+            app->WorkSheetActivate(1);
+            text = app->Cells(1, 1);
+        });
+        if (length < 0) {
+            QCOMPARE(error, DataConst::CannotReadSheet.arg(path, QStringLiteral("Sheet1"), reason));
+        } else {
+            QCOMPARE(error, QString());
+            QCOMPARE(text.size(), length);
+        }
+    }
+
+    // One tag with its attributes, or one comment, of 1 MiB is read; a byte more is refused.
+    void xmlTokenCap_data()
+    {
+        QTest::addColumn<QByteArray>("sheetData");
+        QTest::addColumn<bool>("read");
+        const qsizetype cap = DataConst::SpreadsheetMaxXmlTokenBytes;
+        const QByteArray cell = "<c r=\"A1\"><v>1</v></c></row>";
+        const auto tag = [&](qsizetype length) {  // <row r="1" spans="111…"> of that length
+            return "<row r=\"1\" spans=\"" + QByteArray(length - 20, '1') + "\">" + cell;
+        };
+        const auto comment = [&](qsizetype length) {
+            return "<row r=\"1\">" + cell.left(cell.size() - 6) + "<!--" + QByteArray(length - 7, 'x') + "-->" + "</row>";
+        };
+        QTest::newRow("tag of 1 MiB") << tag(cap) << true;
+        QTest::newRow("tag of 1 MiB + 1") << tag(cap + 1) << false;
+        QTest::newRow("tag of 1.2 MiB") << tag(cap + cap / 5) << false;
+        QTest::newRow("comment of 1 MiB") << comment(cap) << true;
+        QTest::newRow("comment of 1 MiB + 1") << comment(cap + 1) << false;
+    }
+    void xmlTokenCap()
+    {
+        QFETCH(QByteArray, sheetData);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("token.xlsx");
+        QVERIFY(TestWorkbook::Write(path, TestWorkbook::Sheet(sheetData)));
+        auto app = CreateSpreadsheetApp();
+        app->WorkBooksOpen(path);
+        QString text;
+        const QString error = ErrorOf([&] {
+            app->WorkSheetActivate(1);
+            text = app->Cells(1, 1);
+        });
+        if (read) {
+            QCOMPARE(error, QString());
+            QCOMPARE(text, QStringLiteral("1"));
+        } else {
+            QCOMPARE(error, DataConst::CannotReadSheet.arg(path, QStringLiteral("Sheet1"),
+                                                           DataConst::XmlTokenTooLong.arg("xl/worksheets/sheet1.xml")
+                                                               .arg(DataConst::SpreadsheetMaxXmlTokenBytes)));
+        }
+    }
+
+    // Real sheet parts pack far better than 100 : 1: long repeated strings (whose
+    // values account for what they unpack to, at any ratio) and runs of formatted
+    // empty cells (nothing to show, up to 200 : 1). A part that unpacks past both
+    // is a bomb (bomb.xlsx, in badFiles).
+    void wellPackedParts_data()
+    {
+        QTest::addColumn<QByteArray>("sheetData");
+        QTest::addColumn<QByteArray>("shared");
+        QTest::addColumn<int>("lastRow");
+        QTest::addColumn<QString>("lastText");
+        QTest::addColumn<double>("leastRatio");  // of the sheet's or the strings' part, as made
+        QByteArray strings, rows;
+        const int count = 600;
+        for (int i = 0; i < count; ++i) {
+            strings += "<si><t>" + QByteArray("repeated text ").repeated(2140) + QByteArray::number(i) + "</t></si>";
+            rows += "<row r=\"" + QByteArray::number(i + 1) + "\"><c r=\"A" + QByteArray::number(i + 1) + "\" t=\"s\"><v>"
+                    + QByteArray::number(i) + "</v></c></row>";
+        }
+        QTest::newRow("long repeated strings") << rows << TestWorkbook::SharedStrings(strings, count) << count
+                                               << QStringLiteral("repeated text ").repeated(2140) + QString::number(count - 1)
+                                               << 200.0;
+        // rows of 100 formatted empty cells and one number, as a program that leaves out
+        // the optional cell references writes them: about 130 : 1
+        QByteArray empty;
+        const int emptyRows = 30000;
+        for (int r = 1; r <= emptyRows; ++r)
+            empty += "<row>" + QByteArray("<c s=\"1\"/>").repeated(100) + "<c><v>" + QByteArray::number(r * 7919 % 1000003)
+                     + "</v></c></row>";
+        empty += "<row r=\"" + QByteArray::number(emptyRows + 1) + "\"><c r=\"A" + QByteArray::number(emptyRows + 1)
+                 + "\" t=\"inlineStr\"><is><t>end@example.com</t></is></c></row>";
+        QTest::newRow("formatted empty cells") << empty << QByteArray() << emptyRows + 1
+                                               << QStringLiteral("end@example.com") << 100.0;
+    }
+    void wellPackedParts()
+    {
+        QFETCH(QByteArray, sheetData);
+        QFETCH(QByteArray, shared);
+        QFETCH(int, lastRow);
+        QFETCH(QString, lastText);
+        QFETCH(double, leastRatio);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("packed.xlsx");
+        QVERIFY(TestWorkbook::Write(path, TestWorkbook::Sheet(sheetData), shared));
+        // the made part is past the free start and packs as the case says
+        const char *part = shared.isEmpty() ? "xl/worksheets/sheet1.xml" : "xl/sharedStrings.xml";
+        int error = 0;
+        zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+        QVERIFY(zip);
+        zip_stat_t st;
+        QCOMPARE(zip_stat(zip, part, 0, &st), 0);
+        zip_discard(zip);
+        QVERIFY(qint64(st.size) > DataConst::SpreadsheetWorkFreeBytes);
+        const double ratio = double(st.size) / double(st.comp_size);
+        QVERIFY2(ratio > leastRatio && (!shared.isEmpty() || ratio <= DataConst::SpreadsheetMaxCompressionRatio),
+                 qPrintable(QString::number(ratio)));
+
+        auto app = CreateSpreadsheetApp();
+        app->WorkBooksOpen(path);
+        app->WorkSheetActivate(1);
+        QCOMPARE(app->UsedRangeFirstRow() + app->UsedRangeRowsCount() - 1, lastRow);
+        QCOMPARE(app->Cells(lastRow, 1), lastText);
+    }
+
+    // One long shared string shown by 10,000 cells: every cell gives it whole.
+    void longSharedStringInManyCells()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("shared.xlsx");
+        QByteArray rows;
+        for (int r = 1; r <= 10000; ++r)
+            rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\" t=\"s\"><v>0</v></c></row>";
+        const QByteArray text = QByteArray("abcdefghijklmnopqrstuvwxyz").repeated(1261).left(32767);
+        QVERIFY(TestWorkbook::Write(path, TestWorkbook::Sheet(rows),
+                                    TestWorkbook::SharedStrings("<si><t>" + text + "</t></si>", 1)));
+        QVERIFY(QFileInfo(path).size() < 100000);
+        auto app = CreateSpreadsheetApp();
+        app->WorkBooksOpen(path);
+        app->WorkSheetActivate(1);
+        QCOMPARE(app->UsedRangeRowsCount(), 10000);
+        const QString expected = QString::fromLatin1(text);
+        for (int r = 1; r <= 10000; ++r)
+            if (app->Cells(r, 1) != expected)
+                QFAIL(qPrintable(QStringLiteral("row %1").arg(r)));
+    }
+
+    // The picker's instance and the import's read one workbook: the second open of an
+    // unchanged file takes what the first one read. A file changed between the two, even
+    // to the same size and times, is read afresh.
+    void changedWorkbookIsReadAfresh_data()
+    {
+        QTest::addColumn<bool>("timesPutBack");
+        QTest::newRow("rewritten") << false;
+        QTest::newRow("rewritten, same size, times put back") << true;
+    }
+    void changedWorkbookIsReadAfresh()
+    {
+        QFETCH(bool, timesPutBack);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("changing.xlsx");
+        const auto write = [&](const char *address) {
+            return TestWorkbook::Write(path, TestWorkbook::Sheet(QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>")
+                                                                 + address + "</t></is></c></row>"));
+        };
+        QVERIFY(write("first@example.com"));
+        const auto readA1 = [&] {
+            auto app = CreateSpreadsheetApp();
+            app->WorkBooksOpen(path);
+            app->WorkSheetActivate(1);
+            const QString text = app->Cells(1, 1);
+            app->WorkBooksClose();
+            app->Quit();
+            return text;
+        };
+        QCOMPARE(readA1(), QStringLiteral("first@example.com"));
+        QCOMPARE(readA1(), QStringLiteral("first@example.com"));  // taken from the first read
+        struct stat before{};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        QCOMPARE(readA1(), QStringLiteral("first@example.com"));
+        QVERIFY(write("other@example.com"));
+        if (timesPutBack) {
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+            struct stat after{};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+            QCOMPARE(after.st_size, before.st_size);
+        }
+        QCOMPARE(readA1(), QStringLiteral("other@example.com"));
     }
 
     // Damaged copies of the good workbooks: bytes changed or cut off at
