@@ -265,13 +265,13 @@ int WorkbookImportCase(const QString &file)
     FmMain->ImportFromExcelDialog()->selectFile(file);
     QTimer::singleShot(0, [] {
         auto *picker = qobject_cast<TFmImportFromExcel *>(QApplication::activeModalWidget());
-        picker->lbSheets->setCurrentRow(0);
-        picker->lbColumns->setCurrentRow(0);
+        Child<QListWidget>(picker, "lbSheets")->setCurrentRow(0);
+        Child<QListWidget>(picker, "lbColumns")->setCurrentRow(0);
         QTimer::singleShot(0, [] {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
                 box->accept();
         });
-        picker->btnOKClick();
+        Child<QPushButton>(picker, "btnOK")->click();
     });
     QElapsedTimer timer;
     timer.start();
