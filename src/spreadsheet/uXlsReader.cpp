@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -174,9 +175,16 @@ public:
     const TStringPool &SharedStrings() const { return FSst; }
 
     // Every cell of worksheet `sheet`, in record order. The records of a
-    // substream inside the sheet (an embedded chart) are not the sheet's.
+    // substream inside the sheet (an embedded chart) are not the sheet's. A
+    // sheet ends at its EOF record, and at the latest where the next sheet
+    // begins: however the sheets' substreams nest, each record is walked for
+    // one sheet at most.
     void ReadSheet(const TBoundSheet &sheet, TCellSink &out)
     {
+        size_t limit = FSize;
+        for (const TBoundSheet &s : FSheets)
+            if (s.Offset > sheet.Offset)
+                limit = std::min<size_t>(limit, s.Offset);
         size_t pos = sheet.Offset;
         uint16_t type, len;
         const uint8_t *p;
@@ -192,7 +200,7 @@ public:
             return column <= DataConst::XlsMaxColumns;
         };
         std::string text;
-        while (depth > 0 && Record(pos, type, len, p)) {
+        while (depth > 0 && pos < limit && Record(pos, type, len, p)) {
             const size_t next = pos + 4 + len;
             int row, column;
             if (IsBof(type)) {

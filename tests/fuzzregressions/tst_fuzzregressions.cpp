@@ -192,6 +192,20 @@ private slots:
         QVERIFY2(after.ru_maxrss - before.ru_maxrss < 64 * 1024, "the program's own memory grew");
     }
 
+    // 2,000 worksheets whose substreams never end (1.9 MB): each sheet holds
+    // its own 50 cells, not those of the sheets after it, and is walked only
+    // up to where the next one begins (a hang check, not a speed goal).
+    void sheetsWithoutEnds()
+    {
+        const auto reader = OpenXlsWorkbook(Root + QStringLiteral("xls-crafted/nested-sheets.xls"));
+        QCOMPARE(reader->SheetNames().size(), 2000);
+        for (int i : {0, 1, 1999}) {
+            const std::unique_ptr<TSheetData> sheet = reader->ReadSheet(i);
+            QCOMPARE(sheet->CellCount(), 50);
+            QCOMPARE(sheet->Cell(50, 1), QStringLiteral("49"));
+        }
+    }
+
     // 16,777,217 BOOLERR records for one cell (a 201 MB file, made here): they
     // are counted as the stream is walked, so the sheet is refused by the cell
     // cap before any of them is kept.
