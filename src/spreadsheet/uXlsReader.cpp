@@ -151,8 +151,9 @@ public:
         default: FBiff = version >= 0x0600 ? TBiff::B8 : TBiff::B5; break;
         }
         if (kind != GlobalsSubstream && kind != Biff4Workbook) {
-            // one sheet, named as Excel names it: after its file
-            FSheets.push_back({FSoleSheetName, 0, 0});
+            // one sheet, named as Excel names it: after its file; a chart or a
+            // macro sheet saved alone is no worksheet
+            FSheets.push_back({FSoleSheetName, 0, uint8_t(kind == 0x0020 ? 2 : kind == 0x0040 ? 1 : 0)});
             ScanFormats(0, true);
         } else {
             ScanFormats(pos + 4 + len, false);

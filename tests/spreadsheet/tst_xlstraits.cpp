@@ -158,6 +158,7 @@ private slots:
         QTest::newRow("13 .xlsx protected by a password") << "encrypted.xlsx" << DataConst::XlsEncrypted;
         QTest::newRow(".xls protected by a password") << "filepass.xls" << DataConst::XlsEncrypted;
         QTest::newRow("compound file of another program") << "no-workbook.xls" << DataConst::XlsNoWorkbookStream;
+        QTest::newRow("Excel 4.0 chart saved alone") << "biff4-chart.xls" << DataConst::WorkbookNoSheets;
     }
     void refusals()
     {
