@@ -829,12 +829,17 @@ TChildLimits XlsChildLimits(qint64 fileBytes)
 {
     TChildLimits limits;
     limits.AddressSpace = DataConst::XlsChildMemoryBase + DataConst::XlsChildMemoryPerFileByte * fileBytes;
-    limits.WallMilliseconds = int(DataConst::XlsChildMillisecondsBase
-                                  + DataConst::XlsChildMillisecondsPerMB * ((fileBytes + (1 << 20) - 1) >> 20));
+    // The work a file can need is bounded in processor time; the wall clock,
+    // a few times that, ends a child that hangs without starving one that
+    // shares a busy machine.
+    limits.CpuMilliseconds = int(DataConst::XlsChildMillisecondsBase
+                                 + DataConst::XlsChildMillisecondsPerMB * ((fileBytes + (1 << 20) - 1) >> 20));
+    limits.WallMilliseconds = limits.CpuMilliseconds * DataConst::XlsChildWallPerProcessorTime;
     limits.MaxAnswerBytes = DataConst::XlsAnswerBase + DataConst::XlsAnswerPerFileByte * fileBytes;
 #ifdef SORVANTA_XLS_ASAN
     // redzones, the quarantine of freed blocks and slower code
     limits.AddressSpace += qint64(1) << 30;
+    limits.CpuMilliseconds *= 4;
     limits.WallMilliseconds *= 4;
 #endif
     return limits;
@@ -914,7 +919,7 @@ private:
         case TChildEnd::Crashed:
             Damaged(DataConst::XlsReaderCrashed);
         case TChildEnd::TimedOut:
-            Damaged(DataConst::XlsReaderTimedOut.arg(limits.WallMilliseconds / 1000.0));
+            Damaged(DataConst::XlsReaderTimedOut.arg(limits.CpuMilliseconds / 1000.0));
         case TChildEnd::AnswerTooLarge:
             FailWorkbook(DataConst::XlsAnswerTooLarge.arg(limits.MaxAnswerBytes));
         }
