@@ -15,12 +15,15 @@
 // libzip alone; by default the crafted files of the fuzz regressions.
 // Every measured step runs in a fresh copy of this program, so that each peak
 // RSS is its own; "children" is the peak of the processes a step started (the
-// .xls reader's child). The .xls step needs LibreOffice (soffice) to make its
-// input and is skipped without it; FreeXL reading the same file alone, in
-// process, is its reference.
+// .xls reader's child). The .xls step makes its 65,000-row input with the
+// fixture generator of tests/fixtures/spreadsheet (Debian's /usr/bin/python3)
+// and is skipped without it; its reference is the child's work alone, in this
+// process: the same record reader with no fork, no check of its answer and no
+// server.
 
 #include "common/uErrors.h"
 #include "spreadsheet/uSpreadsheetServer.h"
+#include "spreadsheet/uXlsReader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,11 +31,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <expat.h>
-#include <freexl.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -72,27 +73,13 @@ void Report(const char *what, qint64 ms, qint64 rows, const QString &path)
     std::fflush(stdout);
 }
 
-// The reference for the .xls read: FreeXL alone, in this process, walking
-// every cell of the first sheet (no formula values, no checks, no child).
-qint64 FreeXLWalk(const QString &path)
+// The reference for the .xls read: the child's work alone, in this process
+// (the record reader and its answer; no fork, no check, no server). Gives the
+// answer's size in bytes.
+qint64 ChildWorkAlone(const QString &path)
 {
-    const void *handle = nullptr;
-    if (freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK || !handle)
-        return -1;
-    qint64 kept = 0;
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_select_active_worksheet(handle, 0) == FREEXL_OK
-        && freexl_worksheet_dimensions(handle, &rows, &columns) == FREEXL_OK) {
-        for (unsigned r = 0; r < rows; ++r)
-            for (unsigned c = 0; c < columns; ++c) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(handle, r, uint16_t(c), &v) == FREEXL_OK && v.type != FREEXL_CELL_NULL)
-                    ++kept;
-            }
-    }
-    freexl_close(handle);
-    return kept;
+    const std::string answer = ReadXlsAnswer(QFile::encodeName(path), XlsChildLimits(QFileInfo(path).size()));
+    return answer.size() > 5 && answer[4] == 0 ? qint64(answer.size()) : -1;
 }
 
 // A workbook as a spreadsheet program saves it: header "Email", one address a
@@ -354,12 +341,12 @@ int Step(int argc, char **argv)
             Report(argv[4], timer.elapsed(), kept, path);
             if (chars == 0)
                 return 1;
-        } else if (std::strcmp(argv[2], "freexl") == 0 && argc == 5) {
+        } else if (std::strcmp(argv[2], "child") == 0 && argc == 5) {
             const QString path = QString::fromLocal8Bit(argv[3]);
             timer.start();
-            const qint64 kept = FreeXLWalk(path);
-            Report(argv[4], timer.elapsed(), kept, path);
-            if (kept <= 0)
+            const qint64 bytes = ChildWorkAlone(path);
+            Report(argv[4], timer.elapsed(), 0, path);
+            if (bytes <= 0)
                 return 1;
         } else if (std::strcmp(argv[2], "export") == 0 && argc == 6) {
             const qint64 rows = std::atoll(argv[4]);
@@ -455,23 +442,19 @@ int main(int argc, char **argv)
     ok = ok && Run({QStringLiteral("read"), dir.filePath(QStringLiteral("exported.xlsx")),
                     QStringLiteral("open + read the exported .xlsx")});
 
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty()) {
-        std::printf("%-40s skipped: soffice not found\n", "open + read column A (.xls)");
+    const QString python = QStringLiteral("/usr/bin/python3");
+    const QString generator = QStringLiteral(SORVANTA_FIXTURES "/spreadsheet/make_xls_traits.py");
+    if (!QFileInfo::exists(python)) {
+        std::printf("%-40s skipped: /usr/bin/python3 not found\n", "open + read column A (.xls)");
     } else if (ok) {
-        const QString small = dir.filePath(QStringLiteral("small.xlsx"));
-        ok = Run({QStringLiteral("generate"), small, QString::number(xlsRows - 1)});
-        QProcess convert;
-        convert.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("lo")),
-                                QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xls"),
-                                QStringLiteral("--outdir"), dir.path(), small});
         const QString xls = dir.filePath(QStringLiteral("small.xls"));
-        if (ok && convert.waitForFinished(600000) && QFileInfo::exists(xls)) {
+        const int made = QProcess::execute(python, {generator, QStringLiteral("rows"), QString::number(xlsRows), xls});
+        if (made == 0 && QFileInfo::exists(xls)) {
             ok = Run({QStringLiteral("read"), xls, QStringLiteral("open + read column A (.xls)")});
-            ok = ok && Run({QStringLiteral("freexl"), xls, QStringLiteral("reference: FreeXL alone, every cell")});
+            ok = ok && Run({QStringLiteral("child"), xls, QStringLiteral("reference: the child's work alone")});
+        } else {
+            std::printf("%-40s skipped: the generator could not write it\n", "open + read column A (.xls)");
         }
-        else
-            std::printf("%-40s skipped: LibreOffice could not convert\n", "open + read column A (.xls)");
     }
     return ok ? 0 : 1;
 }

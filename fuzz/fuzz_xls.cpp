@@ -1,5 +1,5 @@
 // Fuzz target: a .xls workbook read as the program reads it, on the whole
-// path but the fork: the child's work (ReadXlsAnswer: the record walk, FreeXL
+// path but the fork: the child's work (ReadXlsAnswer: the record reader
 // and the answer) runs in this process, so that its coverage guides the
 // fuzzer and its memory and time count against libFuzzer's limits; then the
 // program's half checks the answer, and every sheet is read whole and its used

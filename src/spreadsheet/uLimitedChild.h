@@ -14,7 +14,8 @@
 struct TChildLimits
 {
     qint64 AddressSpace = 0;    // bytes the child may add to its address space
-    int WallMilliseconds = 0;   // the child is killed after this long (its processor time is capped too)
+    int WallMilliseconds = 0;   // the child is killed after this long
+    int CpuMilliseconds = 0;    // and after this much processor time (0: as long as WallMilliseconds)
     qint64 MaxAnswerBytes = 0;  // more than this and the child is killed
 };
 

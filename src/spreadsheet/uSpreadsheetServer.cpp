@@ -222,6 +222,20 @@ TWorkbookFormat WorkbookFormatOf(const QByteArray &firstBytes)
         return TWorkbookFormat::Xlsx;
     if (firstBytes.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
         return TWorkbookFormat::Xls;
+    // Excel 2.x to 4.0 files are a bare record stream: a BOF record of their
+    // version, then the sheet's records. It names the kind of what follows (a
+    // worksheet, a chart, a macro sheet, an Excel 4.0 workbook); Excel 5 and
+    // later streams, stored bare by some programs, give their version first.
+    if (firstBytes.size() >= 8) {
+        const auto *b = reinterpret_cast<const uchar *>(firstBytes.constData());
+        const int type = b[0] | (b[1] << 8), length = b[2] | (b[3] << 8);
+        const int version = b[4] | (b[5] << 8), kind = b[6] | (b[7] << 8);
+        const bool knownKind = kind == 0x0005 || kind == 0x0010 || kind == 0x0020 || kind == 0x0040 || kind == 0x0100;
+        if ((type == 0x0009 || type == 0x0209 || type == 0x0409) && length >= 4 && length <= 16 && knownKind)
+            return TWorkbookFormat::Xls;
+        if (type == 0x0809 && length >= 8 && length <= 20 && (version == 0x0500 || version == 0x0600) && knownKind)
+            return TWorkbookFormat::Xls;
+    }
     return TWorkbookFormat::None;
 }
 

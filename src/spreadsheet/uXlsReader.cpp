@@ -1,37 +1,38 @@
-// .xls reading, in two halves. The child process reads the whole workbook:
-// FreeXL reads the cells, but it gives formula cells as empty and booleans as
-// the numbers 0 and 1, so the workbook stream is also walked here, through a
-// small compound-file reader of its own, for the records that FreeXL leaves
-// out: FORMULA (with its saved value, and the STRING record that follows a
-// text result) and BOOLERR. Their texts overlay FreeXL's cells. The same walk
-// first refuses what would make FreeXL (or this reader) spend without bound:
-// sheet sizes no .xls holds, claimed sizes that add up past a cap, a shared
-// strings count the file cannot hold. The child's answer carries the sheets'
-// names and cells; the program (TXlsReader) checks it and serves the sheets.
+// .xls reading, in two halves. The child process reads the whole workbook
+// with a record reader of its own: the container (a compound file, or none
+// for Excel 2.x to 4.0 files, which are a bare record stream), the globals
+// (sheets and their kinds, code page, number formats, cell formats, date
+// system, shared strings) and every worksheet's cell records, Excel 2.x to
+// Excel 97-2003 (BIFF2 to BIFF8). Before any cell is kept, a walk of the
+// whole stream refuses what would make it spend without bound: sheet sizes
+// no .xls holds, claimed sizes that add up past a cap, a shared strings
+// count the file cannot hold, more cell records than a sheet may hold. The
+// child's answer carries the worksheets' names and cells; the program
+// (TXlsReader) checks it and serves the sheets.
 
 #include "uXlsReader.h"
 
+#include "uCompoundFile.h"
 #include "uWorkbookReader.h"
 #include "uXlsAnswer.h"
+#include "uXlsCodePage.h"
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
 
 #include <QFile>
 
-#include <freexl.h>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <new>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // Under AddressSanitizer every allocation costs more address space and time.
@@ -49,160 +50,40 @@ namespace {
 
 uint16_t U16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t U32(const uint8_t *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-
-// ---- compound file: just enough to take out one stream ----
-
-class TCompoundFile
+double F64(const uint8_t *p)
 {
-public:
-    explicit TCompoundFile(const std::string &bytes)
-        : FData(reinterpret_cast<const uint8_t *>(bytes.data())), FSize(bytes.size())
-    {
-        if (FSize < 512 || std::memcmp(FData, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0)
-            Damaged(DataConst::XlsNoCompoundHeader);
-        FShift = U16(FData + 0x1E);
-        FMiniShift = U16(FData + 0x20);
-        if ((FShift != 9 && FShift != 12) || FMiniShift != 6)
-            Damaged(DataConst::XlsUnknownSectorSize);
-        FSectorSize = size_t(1) << FShift;
-        FSectorCount = (FSize + FSectorSize - 1) / FSectorSize;  // an upper bound that limits every chain
-        FMiniCutoff = U32(FData + 0x38);
-
-        std::vector<uint32_t> fatSectors;
-        for (int i = 0; i < 109; ++i) {
-            const uint32_t s = U32(FData + 0x4C + 4 * i);
-            if (s < 0xFFFFFFFA)
-                fatSectors.push_back(s);
-        }
-        uint32_t difat = U32(FData + 0x44);
-        size_t guard = 0;
-        while (difat < 0xFFFFFFFA) {
-            if (++guard > FSectorCount)
-                Damaged(DataConst::XlsSectorTableLoops);
-            const uint8_t *p = Sector(difat);
-            const size_t per = FSectorSize / 4 - 1;
-            for (size_t i = 0; i < per; ++i) {
-                const uint32_t s = U32(p + 4 * i);
-                if (s < 0xFFFFFFFA)
-                    fatSectors.push_back(s);
-            }
-            difat = U32(p + 4 * per);
-        }
-        if (fatSectors.size() > FSectorCount)
-            Damaged(DataConst::XlsSectorTableTooLong);
-        FFat.reserve(fatSectors.size() * FSectorSize / 4);
-        for (uint32_t s : fatSectors) {
-            const uint8_t *p = Sector(s);
-            for (size_t i = 0; i < FSectorSize / 4; ++i)
-                FFat.push_back(U32(p + 4 * i));
-        }
-        FDirectory = ReadChain(U32(FData + 0x30), FFat, FShift, nullptr, SIZE_MAX);
-        if (FDirectory.size() < 128)
-            Damaged(DataConst::XlsNoDirectory);
-        // root entry: the mini stream
-        const uint8_t *root = reinterpret_cast<const uint8_t *>(FDirectory.data());
-        FMiniStream = ReadChain(U32(root + 0x74), FFat, FShift, nullptr, U32(root + 0x78));
-        const std::string miniFat = ReadChain(U32(FData + 0x3C), FFat, FShift, nullptr, SIZE_MAX);
-        for (size_t i = 0; i + 4 <= miniFat.size(); i += 4)
-            FMiniFat.push_back(U32(reinterpret_cast<const uint8_t *>(miniFat.data()) + i));
-    }
-
-    // The stream of the first directory entry with one of the names, or empty
-    // when none is there. Names are matched exactly and entries of any type
-    // count, as in FreeXL: both readers must read the same stream, or the
-    // checks of this one would not hold for the other.
-    std::string Stream(std::initializer_list<const char16_t *> names, bool &found) const
-    {
-        found = false;
-        const uint8_t *d = reinterpret_cast<const uint8_t *>(FDirectory.data());
-        for (size_t off = 0; off + 128 <= FDirectory.size(); off += 128) {
-            const uint8_t *e = d + off;
-            const int len = std::min<int>(U16(e + 0x40), 64) / 2;
-            std::u16string name;
-            for (int i = 0; i < len; ++i) {
-                const char16_t c = U16(e + 2 * i);
-                if (c == 0)
-                    break;
-                name.push_back(c);
-            }
-            for (const char16_t *wanted : names) {
-                if (name != wanted)
-                    continue;
-                found = true;
-                const uint32_t start = U32(e + 0x74);
-                const size_t size = U32(e + 0x78);
-                if (size < FMiniCutoff)
-                    return ReadChain(start, FMiniFat, FMiniShift, &FMiniStream, size);
-                return ReadChain(start, FFat, FShift, nullptr, size);
-            }
-        }
-        return {};
-    }
-
-private:
-    const uint8_t *Sector(uint32_t id) const
-    {
-        const size_t off = (size_t(id) + 1) << FShift;
-        if (off + FSectorSize > FSize)
-            Damaged(DataConst::XlsCompoundTruncated);
-        return FData + off;
-    }
-
-    std::string ReadChain(uint32_t start, const std::vector<uint32_t> &table, unsigned shift,
-                          const std::string *mini, size_t size) const
-    {
-        std::string out;
-        const size_t unit = size_t(1) << shift;
-        // A chain visits each sector at most once, so it is never longer than the sectors
-        // there are: a chain that loops cannot grow a stream past the file's size.
-        const size_t units = std::min(table.size(), mini ? mini->size() >> shift : FSectorCount);
-        if (size != SIZE_MAX)
-            out.reserve(std::min(size, units * unit));
-        size_t steps = 0;
-        for (uint32_t id = start; id < 0xFFFFFFFA && out.size() < size;) {
-            if (id >= table.size() || ++steps > units)
-                Damaged(DataConst::XlsChainBroken);
-            if (mini) {
-                const size_t off = size_t(id) << shift;
-                if (off + unit > mini->size())
-                    Damaged(DataConst::XlsOutsideMiniStream);
-                out.append(*mini, off, unit);
-            } else {
-                out.append(reinterpret_cast<const char *>(Sector(id)), unit);
-            }
-            id = table[id];
-        }
-        if (size != SIZE_MAX) {
-            if (out.size() < size)
-                Damaged(DataConst::XlsStreamShort);
-            out.resize(size);
-        }
-        return out;
-    }
-
-    const uint8_t *FData;
-    size_t FSize;
-    unsigned FShift = 9, FMiniShift = 6;
-    size_t FSectorSize = 512, FSectorCount = 0;
-    uint32_t FMiniCutoff = 4096;
-    std::vector<uint32_t> FFat, FMiniFat;
-    std::string FDirectory, FMiniStream;
-};
+    double v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
 
 // ---- BIFF records ----
 
+// The record kinds read. BIFF2 (Excel 2.x) has kinds of its own for cells,
+// with three bytes of cell attributes where later versions have a cell
+// format index; FORMULA 0x0006 is BIFF2's and BIFF5's alike.
 namespace Record {
-constexpr uint16_t Bof = 0x0809, Eof = 0x000A, Continue = 0x003C, FilePass = 0x002F, DateMode = 0x0022,
-                   BoundSheet = 0x0085, Format = 0x041E, Xf = 0x00E0, Sst = 0x00FC, Dimension = 0x0200,
-                   Formula = 0x0006, Formula3 = 0x0206, Formula4 = 0x0406, String = 0x0207, BoolErr = 0x0205,
+constexpr uint16_t Bof2 = 0x0009, Bof3 = 0x0209, Bof4 = 0x0409, Bof = 0x0809, Eof = 0x000A, Continue = 0x003C,
+                   FilePass = 0x002F, DateMode = 0x0022, CodePage = 0x0042, BoundSheet = 0x0085,
+                   BundleSheet = 0x008F, Format2 = 0x001E, Format = 0x041E, Xf3 = 0x0243, Xf4 = 0x0443,
+                   Xf = 0x00E0, Sst = 0x00FC, Dimension2 = 0x0000, Dimension = 0x0200,
+                   Integer2 = 0x0002, Number2 = 0x0003, Label2 = 0x0004, BoolErr2 = 0x0005, Formula = 0x0006,
+                   String2 = 0x0007, Formula3 = 0x0206, Formula4 = 0x0406, String = 0x0207, BoolErr = 0x0205,
                    Number = 0x0203, Rk = 0x027E, MulRk = 0x00BD, Label = 0x0204, LabelSst = 0x00FD, RString = 0x00D6;
 }
+
+bool IsBof(uint16_t type) { return type == Record::Bof || type == Record::Bof2 || type == Record::Bof3 || type == Record::Bof4; }
+
+// Kinds of substream a BOF record begins.
+constexpr uint16_t GlobalsSubstream = 0x0005, WorksheetSubstream = 0x0010, Biff4Workbook = 0x0100;
+
+enum class TBiff : uint8_t { B2, B3, B4, B5, B8 };
 
 struct TBoundSheet
 {
     QString Name;
     uint32_t Offset;
-    uint8_t Type;  // 0 for a worksheet
+    uint8_t Type;  // 0 a worksheet; 1 a macro sheet, 2 a chart, 6 a Visual Basic module
 };
 
 const char *ErrorText(uint8_t code)
@@ -219,75 +100,65 @@ const char *ErrorText(uint8_t code)
     }
 }
 
-class TBiffScanner
+double RkValue(uint32_t rk)
+{
+    double v;
+    if (rk & 2) {
+        v = double(int32_t(rk) >> 2);
+    } else {
+        const uint64_t bits = uint64_t(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, 8);
+    }
+    return (rk & 1) ? v / 100 : v;
+}
+
+// Where the cells of a sheet go: texts once each into the answer's pool, the
+// cell referring to its text there.
+class TCellSink
 {
 public:
-    explicit TBiffScanner(const std::string &stream)
-        : FData(reinterpret_cast<const uint8_t *>(stream.data())), FSize(stream.size())
+    virtual ~TCellSink() = default;
+    virtual void Text(int row, int column, std::string_view utf8) = 0;
+    virtual void Shared(int row, int column, uint32_t index) = 0;  // shared string `index`
+};
+
+class TBiffWorkbook
+{
+public:
+    TBiffWorkbook(std::string_view stream, QString soleSheetName)
+        : FData(reinterpret_cast<const uint8_t *>(stream.data())), FSize(stream.size()),
+          FSoleSheetName(std::move(soleSheetName))
     {
     }
 
-    // The workbook's globals: its sheets, number formats and date system.
-    // Refuses a workbook protected by a password, and one whose claims would
-    // make a reader set aside memory without bound (CheckClaims).
+    // The workbook's globals: its sheets, code page, number formats, date
+    // system and shared strings. Refuses a workbook protected by a password,
+    // and one whose claims would make a reader set aside memory without bound
+    // (CheckClaims). A stream that begins with a worksheet (every Excel 2.x
+    // to 4.0 file but the rare 4.0 workbook) is that one sheet.
     void ScanGlobals()
     {
         size_t pos = 0;
         uint16_t type, len;
         const uint8_t *p;
-        if (!Record(pos, type, len, p) || type != Record::Bof || len < 4)
+        if (!Record(pos, type, len, p) || !IsBof(type) || len < 4)
             Damaged(DataConst::XlsNoBeginRecord);
-        FBiff8 = U16(p) >= 0x0600;
-        pos += 4 + len;
-        // The kind of each number format is found once per FORMAT record, however
-        // many cell formats share it.
-        std::map<int, TNumberKind> formatKinds;
-        std::vector<int> xfFormats;
-        while (Record(pos, type, len, p)) {
-            pos += 4 + len;
-            if (type == Record::Eof)
-                break;
-            switch (type) {
-            case Record::FilePass:
-                FailWorkbook(DataConst::XlsEncrypted);
-            case Record::DateMode:
-                if (len >= 2)
-                    FDate1904 = U16(p) == 1;
-                break;
-            case Record::BoundSheet:
-                if (len >= 7) {
-                    if (FSheets.size() >= size_t(DataConst::SpreadsheetMaxSheets))
-                        FailWorkbook(DataConst::WorkbookTooManySheets);
-                    TBoundSheet s;
-                    s.Offset = U32(p);
-                    s.Type = p[5];
-                    size_t used = 0;
-                    s.Name = FBiff8 ? ShortString(p + 6, len - 6, used) : Latin1(p + 7, std::min<size_t>(p[6], len - 7));
-                    FSheets.push_back(std::move(s));
-                }
-                break;
-            case Record::Format:
-                if (len >= 3) {
-                    size_t used = 0;
-                    const int id = U16(p);
-                    const QString code = FBiff8 ? LongString(p + 2, len - 2, used, pos) : Latin1(p + 3, std::min<size_t>(p[2], len - 3));
-                    formatKinds[id] = NumberKindOfFormat(id, code);
-                }
-                break;
-            case Record::Xf:
-                if (len >= 4)
-                    xfFormats.push_back(U16(p + 2));
-                break;
-            default:
-                break;
-            }
+        const uint16_t version = U16(p), kind = U16(p + 2);
+        switch (type) {
+        case Record::Bof2: FBiff = TBiff::B2; break;
+        case Record::Bof3: FBiff = TBiff::B3; break;
+        case Record::Bof4: FBiff = TBiff::B4; break;
+        default: FBiff = version >= 0x0600 ? TBiff::B8 : TBiff::B5; break;
         }
-        FXfKinds.reserve(xfFormats.size());
-        for (int id : xfFormats) {
-            auto it = formatKinds.find(id);
-            FXfKinds.push_back(it == formatKinds.end() ? NumberKindOfFormat(id, QString()) : it->second);
+        if (kind != GlobalsSubstream && kind != Biff4Workbook) {
+            // one sheet, named as Excel names it: after its file; a chart or a
+            // macro sheet saved alone is no worksheet
+            FSheets.push_back({FSoleSheetName, 0, uint8_t(kind == 0x0020 ? 2 : kind == 0x0040 ? 1 : 0)});
+            ScanFormats(0, true);
+        } else {
+            ScanFormats(pos + 4 + len, false);
         }
-        // Each sheet's records are scanned once: sheets that claim the same start would
+        // Each sheet's records are read once: sheets that claim the same start would
         // multiply them.
         std::set<uint32_t> starts;
         for (const TBoundSheet &s : FSheets)
@@ -301,70 +172,144 @@ public:
     // counted as the stream is walked, before any is kept.
     bool Overfull(const TBoundSheet &sheet) const { return FOverfull.count(sheet.Offset) != 0; }
 
-    // The saved values of the formula cells and the booleans and errors of
-    // worksheet `sheet`, handed to add(row, column, text) in record order.
-    template <class TAdd> void ScanSheet(const TBoundSheet &sheet, TAdd add) const
+    // The shared strings, in UTF-8.
+    const TStringPool &SharedStrings() const { return FSst; }
+
+    // Every cell of worksheet `sheet`, in record order. The records of a
+    // substream inside the sheet (an embedded chart) are not the sheet's. A
+    // sheet ends at its EOF record, and at the latest where the next sheet
+    // begins: however the sheets' substreams nest, each record is walked for
+    // one sheet at most.
+    void ReadSheet(const TBoundSheet &sheet, TCellSink &out)
     {
+        size_t limit = FSize;
+        for (const TBoundSheet &s : FSheets)
+            if (s.Offset > sheet.Offset)
+                limit = std::min<size_t>(limit, s.Offset);
         size_t pos = sheet.Offset;
         uint16_t type, len;
         const uint8_t *p;
-        if (!Record(pos, type, len, p) || type != Record::Bof)
+        if (!Record(pos, type, len, p) || !IsBof(type))
             Damaged(DataConst::XlsSheetMisplaced.arg(sheet.Name));
         pos += 4 + len;
         int depth = 1;
         int pendingRow = -1, pendingColumn = -1;  // a formula whose text follows in a STRING record
-        while (depth > 0 && Record(pos, type, len, p)) {
+        const bool biff2 = FBiff == TBiff::B2;
+        const auto place = [&](int &row, int &column) {
+            row = U16(p) + 1;
+            column = U16(p + 2) + 1;
+            return column <= DataConst::XlsMaxColumns;
+        };
+        std::string text;
+        while (depth > 0 && pos < limit && Record(pos, type, len, p)) {
             const size_t next = pos + 4 + len;
-            switch (type) {
-            case Record::Bof:
-                ++depth;  // an embedded chart's substream
-                break;
-            case Record::Eof:
+            int row, column;
+            if (IsBof(type)) {
+                ++depth;
+            } else if (type == Record::Eof) {
                 --depth;
-                break;
-            case Record::Formula:
-            case Record::Formula3:
-            case Record::Formula4:
-                if (depth == 1 && len >= 14) {
-                    const int row = U16(p) + 1, column = U16(p + 2) + 1;
-                    const uint16_t xf = U16(p + 4);
-                    const uint8_t *num = p + 6;
+            } else if (depth == 1) {
+                switch (type) {
+                case Record::Number:
+                    if (len >= 14 && place(row, column))
+                        Number(out, row, column, F64(p + 6), KindOfXf(U16(p + 4)));
+                    break;
+                case Record::Number2:
+                    if (len >= 15 && place(row, column))
+                        Number(out, row, column, F64(p + 7), KindOfAttributes(p + 4));
+                    break;
+                case Record::Integer2:
+                    if (len >= 9 && place(row, column))
+                        Number(out, row, column, U16(p + 7), KindOfAttributes(p + 4));
+                    break;
+                case Record::Rk:
+                    if (len >= 10 && place(row, column))
+                        Number(out, row, column, RkValue(U32(p + 6)), KindOfXf(U16(p + 4)));
+                    break;
+                case Record::MulRk:
+                    if (len >= 6) {
+                        row = U16(p) + 1;
+                        const int first = U16(p + 2) + 1;
+                        for (size_t k = 0; 4 + 6 * (k + 1) <= size_t(len) - 2; ++k) {
+                            column = first + int(k);
+                            if (column > DataConst::XlsMaxColumns)
+                                break;
+                            const uint8_t *q = p + 4 + 6 * k;
+                            Number(out, row, column, RkValue(U32(q + 2)), KindOfXf(U16(q)));
+                        }
+                    }
+                    break;
+                case Record::LabelSst:
+                    if (len >= 10 && place(row, column)) {
+                        const uint32_t index = U32(p + 6);
+                        if (index >= FSst.Count())
+                            Damaged(DataConst::XlsBadSharedStrings);
+                        out.Shared(row, column, index);
+                    }
+                    break;
+                case Record::Label:
+                case Record::RString:
+                    if (len >= 8 && place(row, column)) {
+                        text.clear();
+                        if (FBiff == TBiff::B8)
+                            TContinued(*this, p + 6, len - 6, next).LongString(text);
+                        else
+                            Bytes(text, p + 8, std::min<size_t>(U16(p + 6), len - 8));
+                        out.Text(row, column, text);
+                    }
+                    break;
+                case Record::Label2:
+                    if (len >= 8 && place(row, column)) {
+                        text.clear();
+                        Bytes(text, p + 8, std::min<size_t>(p[7], len - 8));
+                        out.Text(row, column, text);
+                    }
+                    break;
+                case Record::BoolErr:
+                    if (len >= 8 && place(row, column))
+                        out.Text(row, column, p[7] ? ErrorText(p[6]) : (p[6] ? "TRUE" : "FALSE"));
+                    break;
+                case Record::BoolErr2:
+                    if (len >= 9 && place(row, column))
+                        out.Text(row, column, p[8] ? ErrorText(p[7]) : (p[7] ? "TRUE" : "FALSE"));
+                    break;
+                case Record::Formula:
+                case Record::Formula3:
+                case Record::Formula4: {
                     pendingRow = -1;
+                    const bool old = biff2 && type == Record::Formula;
+                    if (len < (old ? 15 : 14) || !place(row, column))
+                        break;
+                    const uint8_t *num = p + (old ? 7 : 6);
                     if (U16(num + 6) == 0xFFFF) {
                         switch (num[0]) {
                         case 0: pendingRow = row, pendingColumn = column; break;
-                        case 1: add(row, column, num[2] ? "TRUE" : "FALSE"); break;
-                        case 2: add(row, column, ErrorText(num[2])); break;
-                        default: break;  // empty text
+                        case 1: out.Text(row, column, num[2] ? "TRUE" : "FALSE"); break;
+                        case 2: out.Text(row, column, ErrorText(num[2])); break;
+                        default: break;  // an empty text
                         }
                     } else {
-                        double v;
-                        std::memcpy(&v, num, 8);
-                        const TNumberKind kind = xf < FXfKinds.size() ? FXfKinds[xf] : TNumberKind::General;
-                        add(row, column, FormatNumber(v, kind, FDate1904));
+                        Number(out, row, column, F64(num), old ? KindOfAttributes(p + 4) : KindOfXf(U16(p + 4)));
                     }
+                    break;
                 }
-                break;
-            case Record::String:
-                if (depth == 1 && pendingRow > 0) {
-                    size_t used = 0;
-                    QString text;
-                    if (FBiff8)
-                        text = LongString(p, len, used, next);
-                    else if (len >= 2)
-                        text = Latin1(p + 2, std::min<size_t>(U16(p), len - 2));
-                    add(pendingRow, pendingColumn, text.toStdString());
-                    pendingRow = -1;
+                case Record::String:
+                case Record::String2:
+                    if (pendingRow > 0) {
+                        text.clear();
+                        if (FBiff == TBiff::B8)
+                            TContinued(*this, p, len, next).LongString(text);
+                        else if (type == Record::String2 && len >= 1)
+                            Bytes(text, p + 1, std::min<size_t>(p[0], len - 1));
+                        else if (len >= 2)
+                            Bytes(text, p + 2, std::min<size_t>(U16(p), len - 2));
+                        out.Text(pendingRow, pendingColumn, text);
+                        pendingRow = -1;
+                    }
+                    break;
+                default:
+                    break;
                 }
-                break;
-            case Record::BoolErr:
-                if (depth == 1 && len >= 8) {
-                    const int row = U16(p) + 1, column = U16(p + 2) + 1;
-                    add(row, column, p[7] ? ErrorText(p[6]) : (p[6] ? "TRUE" : "FALSE"));
-                }
-                break;
-            default:
-                break;
             }
             pos = next;
         }
@@ -383,13 +328,257 @@ private:
         return true;
     }
 
-    // Walks the whole stream record by record, as FreeXL does, and adds up the
-    // sheet sizes a cells library would set memory aside for: every DIMENSION
+    // 8-bit text in the workbook's code page.
+    void Bytes(std::string &out, const uint8_t *p, size_t n) { FCodePage.Append(out, p, n); }
+
+    // A record's body read on into the CONTINUE records that follow it (a
+    // record holds at most 8,224 bytes). Characters of a BIFF8 string that
+    // run on into the next record start there with a flags byte of their own,
+    // saying whether they are one or two bytes each; other data runs on
+    // without one.
+    class TContinued
+    {
+    public:
+        TContinued(const TBiffWorkbook &book, const uint8_t *p, size_t len, size_t next)
+            : FBook(book), FP(p), FLen(len), FNext(next)
+        {
+        }
+        bool AtEnd()
+        {
+            while (FOff >= FLen)
+                if (!NextRecord())
+                    return true;
+            return false;
+        }
+        bool Byte(uint8_t &v)
+        {
+            if (AtEnd())
+                return false;
+            v = FP[FOff++];
+            return true;
+        }
+        bool Word(uint32_t &v, int bytes)
+        {
+            v = 0;
+            for (int i = 0; i < bytes; ++i) {
+                uint8_t b;
+                if (!Byte(b))
+                    return false;
+                v |= uint32_t(b) << (8 * i);
+            }
+            return true;
+        }
+        void Skip(uint64_t n)
+        {
+            while (n > 0 && !AtEnd()) {
+                const size_t step = size_t(std::min<uint64_t>(n, FLen - FOff));
+                FOff += step;
+                n -= step;
+            }
+        }
+        // An XLUnicodeRichExtendedString (or a plain XLUnicodeString): its
+        // characters in UTF-8; rich-text runs and phonetic data skipped.
+        // Returns false when the data ends before the string's header.
+        bool LongString(std::string &out)
+        {
+            uint32_t cch, flags;
+            if (!Word(cch, 2) || !Word(flags, 1))
+                return false;
+            uint32_t runs = 0, ext = 0;
+            if ((flags & 0x08) && !Word(runs, 2))
+                return false;
+            if ((flags & 0x04) && !Word(ext, 4))
+                return false;
+            FUnits.clear();
+            bool wide = flags & 1;
+            while (cch > 0) {
+                if (FOff >= FLen) {
+                    if (!NextRecord() || FLen == 0)
+                        break;
+                    wide = FP[FOff++] & 1;  // each continuation says how its characters are stored
+                }
+                if (wide) {
+                    while (cch > 0 && FOff + 2 <= FLen) {
+                        FUnits.push_back(char16_t(U16(FP + FOff)));
+                        FOff += 2;
+                        --cch;
+                    }
+                    if (cch > 0 && FOff < FLen)
+                        FOff = FLen;  // half a character: the record is damaged there
+                } else {
+                    while (cch > 0 && FOff < FLen) {
+                        FUnits.push_back(char16_t(FP[FOff++]));
+                        --cch;
+                    }
+                }
+            }
+            AppendUtf16AsUtf8(out, FUnits.data(), FUnits.size());
+            Skip(uint64_t(runs) * 4 + ext);
+            return true;
+        }
+
+    private:
+        bool NextRecord()
+        {
+            uint16_t type, len;
+            const uint8_t *p;
+            if (!FBook.Record(FNext, type, len, p) || type != Record::Continue)
+                return false;
+            FNext += 4 + len;
+            FP = p;
+            FLen = len;
+            FOff = 0;
+            return true;
+        }
+
+        const TBiffWorkbook &FBook;
+        const uint8_t *FP;
+        size_t FLen, FOff = 0, FNext;
+        std::u16string FUnits;
+    };
+
+    // The globals' records (from `pos`): sheets, code page, date system,
+    // number and cell formats, shared strings. `sole` for a stream that is
+    // one sheet, whose own records hold them.
+    void ScanFormats(size_t pos, bool sole)
+    {
+        uint16_t type, len;
+        const uint8_t *p;
+        // The kind of each number format is found once per FORMAT record, however
+        // many cell formats share it.
+        std::map<int, TNumberKind> formatKinds;
+        std::vector<TNumberKind> formatsInOrder;  // BIFF2 to BIFF4 number formats by their place
+        std::vector<int> xfFormats;
+        std::string text;
+        while (Record(pos, type, len, p)) {
+            const size_t next = pos + 4 + len;
+            pos = next;
+            if (type == Record::Eof)
+                break;
+            switch (type) {
+            case Record::FilePass:
+                FailWorkbook(DataConst::XlsEncrypted);
+            case Record::DateMode:
+                if (len >= 2)
+                    FDate1904 = U16(p) == 1;
+                break;
+            case Record::CodePage:
+                if (len >= 2)
+                    FCodePage.Set(U16(p));
+                break;
+            case Record::BoundSheet:
+            case Record::BundleSheet:
+                if (!sole && len >= 7) {
+                    if (FSheets.size() >= size_t(DataConst::SpreadsheetMaxSheets))
+                        FailWorkbook(DataConst::WorkbookTooManySheets);
+                    TBoundSheet s;
+                    s.Offset = U32(p);
+                    s.Type = p[5];
+                    text.clear();
+                    if (FBiff == TBiff::B8) {
+                        const size_t cch = p[6];
+                        const bool wide = len >= 8 && (p[7] & 1);
+                        const size_t avail = len >= 8 ? len - 8u : 0;
+                        const size_t n = std::min(cch, wide ? avail / 2 : avail);
+                        std::u16string units;
+                        for (size_t i = 0; i < n; ++i)
+                            units.push_back(wide ? char16_t(U16(p + 8 + 2 * i)) : char16_t(p[8 + i]));
+                        AppendUtf16AsUtf8(text, units.data(), units.size());
+                    } else {
+                        Bytes(text, p + 7, std::min<size_t>(p[6], len - 7));
+                    }
+                    s.Name = QString::fromStdString(text);
+                    FSheets.push_back(std::move(s));
+                }
+                break;
+            case Record::Format2:
+                if (len >= 1) {
+                    text.clear();
+                    Bytes(text, p + 1, std::min<size_t>(p[0], len - 1));
+                    formatsInOrder.push_back(NumberKindOfFormat(0, QString::fromStdString(text)));
+                }
+                break;
+            case Record::Format:
+                if (len >= 3) {
+                    text.clear();
+                    if (FBiff == TBiff::B8)
+                        TContinued(*this, p + 2, len - 2, next).LongString(text);
+                    else
+                        Bytes(text, p + 3, std::min<size_t>(p[2], len - 3));
+                    const int id = U16(p);
+                    const TNumberKind kind = NumberKindOfFormat(FBiff == TBiff::B4 ? 0 : id, QString::fromStdString(text));
+                    formatKinds[id] = kind;
+                    formatsInOrder.push_back(kind);
+                }
+                break;
+            case Record::Xf3:
+            case Record::Xf4:
+                if (len >= 2)
+                    xfFormats.push_back(p[1]);
+                break;
+            case Record::Xf:
+                if (len >= 4)
+                    xfFormats.push_back(U16(p + 2));
+                break;
+            case Record::Sst:
+                if (len >= 8)
+                    ReadSharedStrings(p, len, next);
+                break;
+            default:
+                break;
+            }
+        }
+        const bool byPlace = FBiff == TBiff::B2 || FBiff == TBiff::B3 || FBiff == TBiff::B4;
+        FFormatsInOrder = formatsInOrder;
+        FXfKinds.reserve(xfFormats.size());
+        for (int id : xfFormats) {
+            if (byPlace) {
+                FXfKinds.push_back(size_t(id) < formatsInOrder.size() ? formatsInOrder[size_t(id)] : TNumberKind::General);
+            } else {
+                auto it = formatKinds.find(id);
+                FXfKinds.push_back(it == formatKinds.end() ? NumberKindOfFormat(id, QString()) : it->second);
+            }
+        }
+    }
+
+    // The SST record and its CONTINUE records: strings that may run from one
+    // record into the next, each character part saying how it is stored.
+    void ReadSharedStrings(const uint8_t *p, size_t len, size_t next)
+    {
+        const uint32_t count = U32(p + 4);
+        if (count > FSize / 3)  // a string takes at least three bytes
+            Damaged(DataConst::XlsStringCountTooLarge.arg(count));
+        TContinued in(*this, p + 8, len - 8, next);
+        std::string text;
+        for (uint32_t i = 0; i < count; ++i) {
+            text.clear();
+            if (!in.LongString(text))
+                break;  // fewer strings than counted: a cell that shows a missing one is refused
+            if (text.size() > size_t(DataConst::XlsMaxTextBytes))
+                Damaged(DataConst::XlsBadCharacter);
+            FSst.Add(text);
+        }
+    }
+
+    TNumberKind KindOfXf(uint16_t xf) const { return xf < FXfKinds.size() ? FXfKinds[xf] : TNumberKind::General; }
+    // BIFF2 cells give their number format's place in their attributes.
+    TNumberKind KindOfAttributes(const uint8_t *attributes) const
+    {
+        const size_t format = attributes[1] & 0x3F;
+        return format < FFormatsInOrder.size() ? FFormatsInOrder[format] : TNumberKind::General;
+    }
+
+    void Number(TCellSink &out, int row, int column, double value, TNumberKind kind)
+    {
+        out.Text(row, column, FormatNumber(value, kind, FDate1904));
+    }
+
+    // Walks the whole stream record by record and adds up the sheet sizes a
+    // reader that trusts them would set memory aside for: every DIMENSIONS
     // record of a substream that begins where a sheet starts, or, for a sheet
     // without one, the reach of its cell records. Each claim must fit an .xls
-    // sheet and all of them together the workbook's cap; a shared strings
-    // table may not claim more strings than the stream has room for. Counts
-    // each sheet's cell records too.
+    // sheet and all of them together the workbook's cap. Counts each sheet's
+    // cell records too.
     void CheckClaims()
     {
         std::map<uint32_t, const TBoundSheet *> byStart;
@@ -405,256 +594,140 @@ private:
         };
         const TBoundSheet *active = nullptr;
         bool inside = false, dimensioned = false;
+        int depth = 0;
         uint64_t reachRows = 0, reachColumns = 0;
         qint64 records = 0;
-        const auto endSubstream = [&] {
-            if (active && !dimensioned && reachRows > 0)
-                claim(*active, reachRows, reachColumns);
-            inside = false;
-        };
         size_t pos = 0;
         uint16_t type, len;
         const uint8_t *p;
         while (Record(pos, type, len, p)) {
-            switch (type) {
-            case Record::Bof:
-                if (!inside) {
-                    auto it = byStart.find(uint32_t(pos));
+            if (IsBof(type)) {
+                // a sheet begins where the workbook says, whether or not the one
+                // before it was closed by its EOF record
+                auto it = byStart.find(uint32_t(pos));
+                if (!inside || it != byStart.end()) {
+                    if (inside && active && !dimensioned && reachRows > 0)
+                        claim(*active, reachRows, reachColumns);
                     active = it == byStart.end() ? nullptr : it->second;
                     inside = true;
+                    depth = 0;
                     dimensioned = false;
                     reachRows = reachColumns = 0;
                     records = 0;
                 }
-                break;
-            case Record::Eof:
-                if (inside)
-                    endSubstream();
-                break;
-            case Record::Sst:
-                if (len >= 8 && U32(p + 4) > FSize / 3)  // a string takes at least three bytes
-                    Damaged(DataConst::XlsStringCountTooLarge.arg(U32(p + 4)));
-                break;
-            case Record::Dimension:
-                if (active) {
-                    if (len < (FBiff8 ? 14 : 10))
+                ++depth;
+            } else if (type == Record::Eof) {
+                if (inside && --depth == 0) {
+                    if (active && !dimensioned && reachRows > 0)
+                        claim(*active, reachRows, reachColumns);
+                    inside = false;
+                }
+            } else if (active && depth == 1) {
+                switch (type) {
+                case Record::Dimension2:
+                    if (FBiff != TBiff::B2)
+                        break;  // zeros, not a BIFF2 record
+                    [[fallthrough]];
+                case Record::Dimension:
+                    if (len < (FBiff == TBiff::B8 ? 14 : 8))
                         Damaged(DataConst::XlsSheetUnreadable);
                     dimensioned = true;
-                    claim(*active, FBiff8 ? U32(p + 4) : U16(p + 2), FBiff8 ? U16(p + 10) : U16(p + 6));
+                    claim(*active, FBiff == TBiff::B8 ? U32(p + 4) : U16(p + 2), FBiff == TBiff::B8 ? U16(p + 10) : U16(p + 6));
+                    break;
+                case Record::Number:
+                case Record::Rk:
+                case Record::MulRk:
+                case Record::Label:
+                case Record::LabelSst:
+                case Record::RString:
+                case Record::BoolErr:
+                case Record::Formula:
+                case Record::Formula3:
+                case Record::Formula4:
+                case Record::Integer2:
+                case Record::Number2:
+                case Record::Label2:
+                case Record::BoolErr2:
+                    if (len >= 4) {
+                        records += type == Record::MulRk ? std::max<qint64>(1, (qint64(len) - 6) / 6) : 1;
+                        if (records > DataConst::SpreadsheetMaxCells)
+                            FOverfull.insert(active->Offset);
+                        if (!dimensioned) {
+                            uint64_t last = U16(p + 2);
+                            if (type == Record::MulRk && len >= 6)
+                                last = std::max<uint64_t>(last, U16(p + len - 2));
+                            reachRows = std::max<uint64_t>(reachRows, uint64_t(U16(p)) + 1);
+                            reachColumns = std::max<uint64_t>(reachColumns, last + 1);
+                        }
+                    }
+                    break;
+                default:
+                    break;
                 }
-                break;
-            case Record::Number:
-            case Record::Rk:
-            case Record::MulRk:
-            case Record::Label:
-            case Record::LabelSst:
-            case Record::RString:
-            case Record::BoolErr:
-            case Record::Formula:
-            case Record::Formula3:
-            case Record::Formula4:
-                if (active && len >= 4) {
-                    records += type == Record::MulRk ? std::max<qint64>(1, (qint64(len) - 6) / 6) : 1;
-                    if (records > DataConst::SpreadsheetMaxCells)
-                        FOverfull.insert(active->Offset);
-                }
-                if (active && !dimensioned && len >= 4) {
-                    uint64_t last = U16(p + 2);
-                    if (type == Record::MulRk && len >= 6)
-                        last = std::max<uint64_t>(last, U16(p + len - 2));
-                    reachRows = std::max<uint64_t>(reachRows, uint64_t(U16(p)) + 1);
-                    reachColumns = std::max<uint64_t>(reachColumns, last + 1);
-                }
-                break;
-            default:
-                break;
             }
             pos += 4 + len;
         }
-        if (inside)
-            endSubstream();
-    }
-
-    static QString Latin1(const uint8_t *p, size_t n) { return QString::fromLatin1(reinterpret_cast<const char *>(p), qsizetype(n)); }
-
-    // BIFF8 string with an 8-bit length (sheet names).
-    static QString ShortString(const uint8_t *p, size_t avail, size_t &used)
-    {
-        if (avail < 2)
-            return {};
-        const size_t cch = p[0];
-        const bool wide = p[1] & 1;
-        const size_t bytes = std::min(cch * (wide ? 2 : 1), avail - 2);
-        used = 2 + bytes;
-        if (!wide)
-            return Latin1(p + 2, bytes);
-        QString s;
-        for (size_t i = 0; i + 1 < bytes; i += 2)
-            s.append(QChar(char16_t(U16(p + 2 + i))));
-        return s;
-    }
-
-    // BIFF8 string with a 16-bit length, whose characters may run on into
-    // CONTINUE records after the record at `next` - 4 - len; each of those
-    // starts with its own flags byte.
-    QString LongString(const uint8_t *p, size_t avail, size_t &used, size_t next) const
-    {
-        if (avail < 3)
-            return {};
-        size_t cch = U16(p);
-        uint8_t flags = p[2];
-        size_t off = 3;
-        if (flags & 0x08)
-            off += 2;
-        if (flags & 0x04)
-            off += 4;
-        QString s;
-        const uint8_t *q = p;
-        size_t qlen = avail;
-        for (;;) {
-            const bool wide = flags & 1;
-            while (cch > 0 && off + (wide ? 2 : 1) <= qlen) {
-                s.append(wide ? QChar(char16_t(U16(q + off))) : QChar(char16_t(q[off])));
-                off += wide ? 2 : 1;
-                --cch;
-            }
-            if (cch == 0)
-                break;
-            uint16_t type, len;
-            const uint8_t *c;
-            if (!Record(next, type, len, c) || type != Record::Continue || len < 1)
-                break;
-            next += 4 + len;
-            q = c;
-            qlen = len;
-            flags = c[0];
-            off = 1;
-        }
-        used = off;
-        return s;
+        if (inside && active && !dimensioned && reachRows > 0)
+            claim(*active, reachRows, reachColumns);
     }
 
     const uint8_t *FData;
     size_t FSize;
-    bool FBiff8 = true;
+    QString FSoleSheetName;
+    TBiff FBiff = TBiff::B8;
     bool FDate1904 = false;
-    std::vector<TNumberKind> FXfKinds;
+    TXlsCodePage FCodePage;
+    std::vector<TNumberKind> FXfKinds, FFormatsInOrder;
     std::vector<TBoundSheet> FSheets;
     std::set<uint32_t> FOverfull;
+    TStringPool FSst;
 };
 
-// ---- FreeXL ----
-
-// What a FreeXL failure means for the user.
-QString FreeXLReason(int code)
+// A sheet's cells for the answer: every text in the answer's pool, where a
+// shared string goes once however many cells show it.
+class TAnswerSheet : public TCellSink
 {
-    switch (code) {
-    case FREEXL_FILE_NOT_FOUND:
-        return QString::fromLocal8Bit(std::strerror(ENOENT));
-    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-        return DataConst::XlsNoWorkbookStream;
-    case FREEXL_UNSUPPORTED_CHARSET:
-        return DataConst::XlsCharsetUnsupported;
-    case FREEXL_CFBF_READ_ERROR:
-    case FREEXL_CFBF_SEEK_ERROR:
-        return DataConst::WorkbookDamaged.arg(DataConst::XlsCompoundTruncated);
-    case FREEXL_INVALID_CFBF_HEADER:
-    case FREEXL_CFBF_INVALID_SIGNATURE:
-    case FREEXL_CFBF_INVALID_SECTOR_SIZE:
-    case FREEXL_CFBF_EMPTY_FAT_CHAIN:
-    case FREEXL_CFBF_ILLEGAL_FAT_ENTRY:
-    case FREEXL_INVALID_MINI_STREAM:
-    case FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY:
-        return DataConst::WorkbookDamaged.arg(DataConst::XlsSectorTablesBroken);
-    case FREEXL_BIFF_INVALID_BOF:
-        return DataConst::WorkbookDamaged.arg(DataConst::XlsBadBeginRecord);
-    case FREEXL_BIFF_INVALID_SST:
-    case FREEXL_BIFF_ILLEGAL_SST_INDEX:
-        return DataConst::WorkbookDamaged.arg(DataConst::XlsBadSharedStrings);
-    case FREEXL_INVALID_CHARACTER:
-        return DataConst::WorkbookDamaged.arg(DataConst::XlsBadCharacter);
-    case FREEXL_ILLEGAL_CELL_ROW_COL:
-        return DataConst::WorkbookDamaged.arg(DataConst::XlsCellOutsideSheet);
-    case FREEXL_ILLEGAL_RK_VALUE:
-        return DataConst::WorkbookDamaged.arg(DataConst::XlsBadNumber);
-    case FREEXL_CRAFTED_FILE:
-        return DataConst::WorkbookDamaged.arg(DataConst::XlsInconsistent);
-    case FREEXL_INSUFFICIENT_MEMORY:
-        throw std::bad_alloc();  // the child's memory limit: ReadXlsAnswer says so
-    default:
-        return DataConst::WorkbookDamaged.arg(DataConst::XlsUnreadable);
-    }
-}
-
-struct TFreeXL
-{
-    const void *Handle = nullptr;
-    ~TFreeXL()
+public:
+    TAnswerSheet(TStringPool &answerTexts, const TStringPool &sst, std::vector<uint32_t> &sstIndex, TSheetData &sheet)
+        : FTexts(answerTexts), FSst(sst), FSstIndex(sstIndex), FSheet(sheet)
     {
-        if (Handle)
-            freexl_close(Handle);
     }
-};
-
-// A cell text for the answer: UTF-8 of a length an .xls text can have.
-void AddCell(TSheetData &sheet, int row, int column, std::string_view text)
-{
-    if (text.size() > size_t(DataConst::XlsMaxTextBytes) || !IsValidUtf8(text))
-        Damaged(DataConst::XlsBadCharacter);
-    if (!sheet.AddText(row, column, text))
-        FailWorkbook(DataConst::SheetTooManyCells);
-}
-
-// FreeXL's shared strings, each sent once however many cells show it: by
-// the address FreeXL keeps it at, its index in the answer's texts.
-struct TSharedTexts
-{
-    TStringPool &Pool;
-    std::unordered_map<const char *, uint32_t> Index;
-};
-
-// FreeXL's cells of the active sheet, `rows` by `columns`.
-void ReadFreeXLCells(const void *handle, unsigned rows, unsigned columns, TSheetData &sheet, TSharedTexts &shared)
-{
-    for (unsigned r = 0; r < rows; ++r) {
-        for (unsigned c = 0; c < columns; ++c) {
-            FreeXL_CellValue v;
-            if (freexl_get_cell_value(handle, r, uint16_t(c), &v) != FREEXL_OK)
-                Damaged(DataConst::XlsSheetUnreadable);
-            const int row = int(r + 1), column = int(c + 1);
-            switch (v.type) {
-            case FREEXL_CELL_INT:
-                AddCell(sheet, row, column, FormatGeneralNumber(v.value.int_value));
-                break;
-            case FREEXL_CELL_DOUBLE:
-                AddCell(sheet, row, column, FormatGeneralNumber(v.value.double_value));
-                break;
-            case FREEXL_CELL_SST_TEXT:
-                if (v.value.text_value && v.value.text_value[0]) {
-                    auto it = shared.Index.find(v.value.text_value);
-                    if (it == shared.Index.end()) {
-                        const std::string_view text(v.value.text_value);
-                        if (text.size() > size_t(DataConst::XlsMaxTextBytes) || !IsValidUtf8(text))
-                            Damaged(DataConst::XlsBadCharacter);
-                        it = shared.Index.emplace(v.value.text_value, shared.Pool.Add(text)).first;
-                    }
-                    if (!sheet.AddShared(row, column, it->second))
-                        FailWorkbook(DataConst::SheetTooManyCells);
-                }
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                if (v.value.text_value)
-                    AddCell(sheet, row, column, v.value.text_value);
-                break;
-            default:
-                break;
-            }
+    void Text(int row, int column, std::string_view text) override
+    {
+        if (text.empty())
+            return;
+        if (text.size() > size_t(DataConst::XlsMaxTextBytes) || !IsValidUtf8(text))
+            Damaged(DataConst::XlsBadCharacter);
+        Add(row, column, FTexts.Add(text));
+    }
+    void Shared(int row, int column, uint32_t index) override
+    {
+        if (FSstIndex.empty())
+            FSstIndex.assign(FSst.Count(), UINT32_MAX);
+        uint32_t &sent = FSstIndex[index];
+        if (sent == UINT32_MAX) {
+            const std::string_view text = FSst.At(index);
+            if (text.empty())
+                return;  // an empty string shows as an empty cell
+            if (!IsValidUtf8(text))
+                Damaged(DataConst::XlsBadCharacter);
+            sent = FTexts.Add(text);
         }
+        Add(row, column, sent);
     }
-}
+
+private:
+    void Add(int row, int column, uint32_t index)
+    {
+        if (!FSheet.AddShared(row, column, index))
+            FailWorkbook(DataConst::SheetTooManyCells);
+    }
+
+    TStringPool &FTexts;
+    const TStringPool &FSst;
+    std::vector<uint32_t> &FSstIndex;
+    TSheetData &FSheet;
+};
 
 // The whole file, read with the system's calls (the child uses nothing that
 // another thread of the program might hold locked).
@@ -690,94 +763,62 @@ std::string ReadWholeFile(const QByteArray &path)
     return bytes;
 }
 
+// The file's name without its folder and its last extension: the name Excel
+// gives the one sheet of an Excel 2.x to 4.0 file.
+QString SoleSheetName(const QByteArray &path)
+{
+    QString name = QFile::decodeName(path);
+    name = name.mid(name.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+// The workbook stream: the file itself when it is a bare record stream (Excel
+// 2.x to 4.0), else the compound file's "Workbook" (Excel 97 and later) or
+// "Book" (Excel 5 and 95) stream.
+std::string WorkbookStream(std::string bytes)
+{
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0
+        && WorkbookFormatOf(QByteArray::fromRawData(bytes.data(), 8)) == TWorkbookFormat::Xls)
+        return bytes;
+    const TCompoundFile file(bytes);
+    bool found = false;
+    std::string stream = file.Stream({u"Workbook", u"Book"}, found);
+    if (!found) {
+        // an .xlsx protected by a password is a compound file of these streams
+        if (file.Has(u"EncryptedPackage") || file.Has(u"EncryptionInfo"))
+            FailWorkbook(DataConst::XlsEncrypted);
+        FailWorkbook(DataConst::XlsNoWorkbookStream);
+    }
+    return stream;
+}
+
 std::string ReadWorkbook(const QByteArray &path, const TChildLimits &limits)
 {
-    std::string stream;
-    {
-        const std::string bytes = ReadWholeFile(path);
-        bool found = false;
-        stream = TCompoundFile(bytes).Stream({u"Workbook", u"Book"}, found);
-        if (!found)
-            FailWorkbook(DataConst::XlsNoWorkbookStream);
-    }
-    // The record walk first: it finds encryption, damage and hostile claims before FreeXL sees them.
-    TBiffScanner scanner(stream);
-    scanner.ScanGlobals();
-
-    TFreeXL book;
-    const int rc = freexl_open(path.constData(), &book.Handle);
-    if (rc != FREEXL_OK)
-        FailWorkbook(FreeXLReason(rc));
-    if (!book.Handle)  // FreeXL stopped on a record and says nothing more
-        Damaged(DataConst::XlsUnreadable);
-    unsigned int info = 0;
-    if (freexl_get_info(book.Handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
-        FailWorkbook(DataConst::XlsEncrypted);
-    unsigned int count = 0;
-    if (freexl_get_info(book.Handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
-        Damaged(DataConst::XlsUnreadable);
-    if (count > unsigned(DataConst::SpreadsheetMaxSheets))
-        FailWorkbook(DataConst::WorkbookTooManySheets);
-    QStringList names;
-    for (unsigned i = 0; i < count; ++i) {
-        const char *name = nullptr;
-        if (freexl_get_worksheet_name(book.Handle, uint16_t(i), &name) != FREEXL_OK)
-            Damaged(DataConst::XlsUnreadable);
-        names.append(QString::fromUtf8(name ? name : ""));
-    }
-    // FreeXL's sheets in order are the workbook's worksheets; match by name, else by place.
-    std::vector<const TBoundSheet *> worksheets;
-    for (const TBoundSheet &b : scanner.Sheets())
-        if (b.Type == 0)
-            worksheets.push_back(&b);
+    const std::string stream = WorkbookStream(ReadWholeFile(path));
+    TBiffWorkbook book(stream, SoleSheetName(path));
+    book.ScanGlobals();
 
     TXlsAnswerWriter answer(limits.MaxAnswerBytes);
-    TSharedTexts shared{*answer.Texts(), {}};
-    qint64 claimed = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        const QString &name = names[int(i)];
-        const TBoundSheet *records = nullptr;
-        for (const TBoundSheet *b : worksheets)
-            if (b->Name == name)
-                records = b;
-        if (!records && worksheets.size() == size_t(count))
-            records = worksheets[i];
-        // The sizes FreeXL gives count against the workbook's cap as the claims did.
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        const bool sized = freexl_select_active_worksheet(book.Handle, uint16_t(i)) == FREEXL_OK
-                           && freexl_worksheet_dimensions(book.Handle, &rows, &columns) == FREEXL_OK;
-        const bool fits = sized && rows <= unsigned(DataConst::XlsMaxRows) && columns <= DataConst::XlsMaxColumns;
-        if (fits) {
-            claimed += qint64(rows) * columns;
-            if (claimed > DataConst::XlsMaxClaimedCells)
-                FailWorkbook(DataConst::XlsClaimedCellsTooMany);
-        }
+    std::vector<uint32_t> sstIndex;  // each shared string's index in the answer, once sent
+    for (const TBoundSheet &records : book.Sheets()) {
+        if (records.Type != 0)
+            continue;  // chart sheets, macro sheets and modules hold no cells to pick
         TSheetData sheet(answer.Texts());
         QString refusal;
         try {
-            if (!sized)
-                Damaged(DataConst::XlsSheetUnreadable);
-            if (!fits)
-                Damaged(DataConst::XlsSheetClaimTooLarge.arg(name).arg(rows).arg(columns));
-            if (records && scanner.Overfull(*records))
+            if (book.Overfull(records))
                 FailWorkbook(DataConst::SheetTooManyCells);
-            ReadFreeXLCells(book.Handle, rows, columns, sheet, shared);
-            // formula values and booleans, which FreeXL leaves out or gives as numbers
-            if (!records)
-                Damaged(DataConst::XlsSheetRecordsMissing);
-            scanner.ScanSheet(*records, [&](int row, int column, std::string_view text) {
-                if (row <= DataConst::XlsMaxRows && column <= DataConst::XlsMaxColumns && !text.empty())
-                    AddCell(sheet, row, column, text);
-            });
+            TAnswerSheet cells(*answer.Texts(), book.SharedStrings(), sstIndex, sheet);
+            book.ReadSheet(records, cells);
             sheet.Finish();
         } catch (const EWorkbookFailure &f) {
             refusal = f.Reason;  // this sheet cannot be read; the others may
         }
         if (refusal.isEmpty())
-            answer.AddSheet(name, sheet);
+            answer.AddSheet(records.Name, sheet);
         else
-            answer.AddRefusedSheet(name, refusal);
+            answer.AddRefusedSheet(records.Name, refusal);
     }
     return answer.Finish();
 }
@@ -788,12 +829,17 @@ TChildLimits XlsChildLimits(qint64 fileBytes)
 {
     TChildLimits limits;
     limits.AddressSpace = DataConst::XlsChildMemoryBase + DataConst::XlsChildMemoryPerFileByte * fileBytes;
-    limits.WallMilliseconds = int(DataConst::XlsChildMillisecondsBase
-                                  + DataConst::XlsChildMillisecondsPerMB * ((fileBytes + (1 << 20) - 1) >> 20));
+    // The work a file can need is bounded in processor time; the wall clock,
+    // a few times that, ends a child that hangs without starving one that
+    // shares a busy machine.
+    limits.CpuMilliseconds = int(DataConst::XlsChildMillisecondsBase
+                                 + DataConst::XlsChildMillisecondsPerMB * ((fileBytes + (1 << 20) - 1) >> 20));
+    limits.WallMilliseconds = limits.CpuMilliseconds * DataConst::XlsChildWallPerProcessorTime;
     limits.MaxAnswerBytes = DataConst::XlsAnswerBase + DataConst::XlsAnswerPerFileByte * fileBytes;
 #ifdef SORVANTA_XLS_ASAN
     // redzones, the quarantine of freed blocks and slower code
     limits.AddressSpace += qint64(1) << 30;
+    limits.CpuMilliseconds *= 4;
     limits.WallMilliseconds *= 4;
 #endif
     return limits;
@@ -873,7 +919,7 @@ private:
         case TChildEnd::Crashed:
             Damaged(DataConst::XlsReaderCrashed);
         case TChildEnd::TimedOut:
-            Damaged(DataConst::XlsReaderTimedOut.arg(limits.WallMilliseconds / 1000.0));
+            Damaged(DataConst::XlsReaderTimedOut.arg(limits.CpuMilliseconds / 1000.0));
         case TChildEnd::AnswerTooLarge:
             FailWorkbook(DataConst::XlsAnswerTooLarge.arg(limits.MaxAnswerBytes));
         }

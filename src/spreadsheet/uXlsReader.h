@@ -1,8 +1,8 @@
 #pragma once
 // The .xls reader's two halves. The program never parses an .xls itself: a
-// child process reads the whole workbook (FreeXL for the cells, a record
-// reader of its own for what FreeXL leaves out) under limits, and hands back
-// only the sheets' names and cells (uXlsAnswer.h), which the program checks.
+// child process reads the whole workbook (the program's own compound file and
+// record reader, Excel 2.x to 2003) under limits, and hands back only the
+// worksheets' names and cells (uXlsAnswer.h), which the program checks.
 // OpenXlsWorkbook (uWorkbookReader.h) runs both; the halves are here for the
 // fuzz targets and tests.
 
@@ -18,8 +18,8 @@
 TChildLimits XlsChildLimits(qint64 fileBytes);
 
 // The child's whole work: reads the .xls at `path` and gives its answer, a
-// refusal included. Never throws. Runs in any process, but FreeXL's own
-// faults are contained only in a child.
+// refusal included. Never throws. Runs in any process; the program runs it
+// in a child, where a fault or a runaway cost of it is contained.
 std::string ReadXlsAnswer(const QByteArray &path, const TChildLimits &limits);
 
 // The program's half: the workbook an answer describes, for the file

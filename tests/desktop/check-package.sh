@@ -22,7 +22,7 @@ id=example.sorvanta.Sorvanta
 [ "$(dpkg-deb -f "$deb" Package)" = sorvanta ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in qt6-qpa-plugins libc6 libqt6widgets6 libqt6gui6 libqt6core6 libqscintilla2-qt6 libxlsxwriter libfreexl1 libzip4 libexpat1; do
+for lib in qt6-qpa-plugins libc6 libqt6widgets6 libqt6gui6 libqt6core6 libqscintilla2-qt6 libxlsxwriter libzip4 libexpat1; do
   grep -q "\b$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 

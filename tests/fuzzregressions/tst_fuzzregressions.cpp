@@ -129,9 +129,9 @@ private slots:
         ReadWorkbook(path, OpenXlsWorkbook);
     }
 
-    // Files whose structure would multiply a reader's work or memory, or that
-    // the cells library refuses with a code of its own. Each is refused with
-    // the program's words, before anything is read many times over or set aside.
+    // Files whose structure would multiply a reader's work or memory, or whose
+    // compound file contradicts itself. Each is refused with the program's
+    // words, before anything is read many times over or set aside.
     void craftedXls_data()
     {
         using namespace DataConst;
@@ -147,9 +147,9 @@ private slots:
         QTest::newRow("sector table past the end") << "truncated-compound.xls" << WorkbookDamaged.arg(XlsCompoundTruncated);
         // damage to the workbook stream is not blamed on formula cells
         QTest::newRow("stream cut in a record") << "broken-stream.xls" << WorkbookDamaged.arg(XlsStreamTruncated);
-        // the cells library's own failure code never reaches the user
-        QTest::newRow("library code") << "minifat-count.xls" << WorkbookDamaged.arg(XlsSectorTablesBroken);
-        // the walk reads the stream the cells library reads, whose claims are refused
+        // a header that counts mini sector table sectors where there is no chain of them
+        QTest::newRow("mini sector table missing") << "minifat-count.xls" << WorkbookDamaged.arg(XlsSectorTablesBroken);
+        // of two streams whose names differ in case only, the one named as written is read
         QTest::newRow("stream names by case") << "other-stream.xls" << XlsClaimedCellsTooMany;
     }
     void craftedXls()
@@ -175,30 +175,35 @@ private slots:
         QCOMPARE(reader->ReadSheet(0)->Cell(1, 1), QStringLiteral("2023-04-05"));
     }
 
-    // A number format that makes FreeXL copy 128 KB from past the end of its
-    // record buffer. AddressSanitizer (the sanitizer suite) ends the child
-    // there and the file is reported damaged; a plain build reads whatever lies
-    // beyond, and the file is refused or read as that happens to turn out. It
-    // all happens in the child: this process stays as it was.
-    void libraryFaultStaysInTheChild()
+    // A number format that claims 65,535 two-byte characters and holds four
+    // (it once made the cells library read 128 KB past its record buffer): the
+    // format is read as far as its record goes, the workbook opens, and this
+    // process stays as it was.
+    void formatLongerThanItsRecord()
     {
         const QString path = Root + QStringLiteral("xls-crafted/format-overread.xls");
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
-        try {
-            const auto reader = OpenXlsWorkbook(path);
-#if defined(__SANITIZE_ADDRESS__)
-            QFAIL("the child read past FreeXL's buffer and went on");
-#endif
-            for (int i = 0; i < reader->SheetNames().size(); ++i)
-                reader->ReadSheet(i);
-        } catch (const ESorvantaError &e) {
-            const QString prefix = DataConst::CannotOpenWorkbook.arg(path, DataConst::WorkbookDamaged.arg(QString()));
-            QVERIFY2(e.Message().startsWith(prefix), qPrintable(e.Message()));
-        }
+        const auto reader = OpenXlsWorkbook(path);
+        QCOMPARE(reader->SheetNames(), QStringList{QStringLiteral("S")});
+        QCOMPARE(reader->ReadSheet(0)->Cell(1, 1), QStringLiteral("1"));
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
         QVERIFY2(after.ru_maxrss - before.ru_maxrss < 64 * 1024, "the program's own memory grew");
+    }
+
+    // 2,000 worksheets whose substreams never end (1.9 MB): each sheet holds
+    // its own 50 cells, not those of the sheets after it, and is walked only
+    // up to where the next one begins (a hang check, not a speed goal).
+    void sheetsWithoutEnds()
+    {
+        const auto reader = OpenXlsWorkbook(Root + QStringLiteral("xls-crafted/nested-sheets.xls"));
+        QCOMPARE(reader->SheetNames().size(), 2000);
+        for (int i : {0, 1, 1999}) {
+            const std::unique_ptr<TSheetData> sheet = reader->ReadSheet(i);
+            QCOMPARE(sheet->CellCount(), 50);
+            QCOMPARE(sheet->Cell(50, 1), QStringLiteral("49"));
+        }
     }
 
     // 16,777,217 BOOLERR records for one cell (a 201 MB file, made here): they

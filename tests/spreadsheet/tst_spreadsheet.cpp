@@ -516,6 +516,15 @@ private slots:
         QTest::newRow("compound document cut short") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A", 7)
                                                      << int(TWorkbookFormat::None);
         QTest::newRow("text") << QByteArray("a@b.c\r\n") << int(TWorkbookFormat::None);
+        // Excel 2.x to 4.0 files: a bare record stream that begins with a worksheet's BOF record
+        QTest::newRow("Excel 2.x") << QByteArray("\x09\x00\x04\x00\x02\x00\x10\x00", 8) << int(TWorkbookFormat::Xls);
+        QTest::newRow("Excel 3.0") << QByteArray("\x09\x02\x06\x00\x00\x00\x10\x00", 8) << int(TWorkbookFormat::Xls);
+        QTest::newRow("Excel 4.0") << QByteArray("\x09\x04\x06\x00\x00\x00\x10\x00", 8) << int(TWorkbookFormat::Xls);
+        QTest::newRow("Excel 4.0 workbook") << QByteArray("\x09\x04\x06\x00\x00\x00\x00\x01", 8) << int(TWorkbookFormat::Xls);
+        QTest::newRow("bare Excel 97 stream") << QByteArray("\x09\x08\x10\x00\x00\x06\x05\x00", 8) << int(TWorkbookFormat::Xls);
+        QTest::newRow("BOF of an unknown kind") << QByteArray("\x09\x00\x04\x00\x02\x00\x99\x00", 8) << int(TWorkbookFormat::None);
+        QTest::newRow("BOF of an unknown version") << QByteArray("\x09\x08\x10\x00\x00\x07\x05\x00", 8) << int(TWorkbookFormat::None);
+        QTest::newRow("BOF cut short") << QByteArray("\x09\x00\x04\x00\x02\x00\x10", 7) << int(TWorkbookFormat::None);
     }
     void workbookFormatOfBytes()
     {
