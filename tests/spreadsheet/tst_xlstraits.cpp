@@ -212,7 +212,7 @@ private slots:
     {
         QTest::addColumn<QString>("book");
         QTest::addColumn<int>("row");
-        QTest::addColumn<QString>("text");  // null: the readers need only agree
+        QTest::addColumn<QString>("text");
         struct TCase
         {
             const char *what;
@@ -233,7 +233,7 @@ private slots:
             {"date and time", "2023-04-05 18:00:00", "2027-04-06 18:00:00"},
             {"time", "18:00:00", "18:00:00"},
             {"elapsed hours", "36:00:00", "36:00:00"},
-            {"elapsed minutes", nullptr, nullptr},
+            {"elapsed minutes", "90:00", "90:00"},  // 0.0625 days under [mm]:ss
             {"true", "TRUE", "TRUE"},
             {"false", "FALSE", "FALSE"},
             {"division error", "#DIV/0!", "#DIV/0!"},
@@ -264,13 +264,6 @@ private slots:
         }
         QCOMPARE(labels[0], labels[1]);
         QCOMPARE(texts[0], texts[1]);
-        if (text.isNull())
-            return;
-        // Elapsed times ([h]:mm:ss) show their whole hours once the shared number
-        // formatting knows them; until then both readers show the time of day.
-        if (labels[0].startsWith(QStringLiteral("elapsed"))
-            && FormatNumber(1.5, NumberKindOfFormat(164, QStringLiteral("[h]:mm:ss")), false) != "36:00:00")
-            QEXPECT_FAIL("", "elapsed times are shown as a time of day until uSheetData formats them", Continue);
         QCOMPARE(texts[0], text);
     }
 };
