@@ -893,24 +893,27 @@ private slots:
     {
         QTest::addColumn<int>("setup");  // 0 nothing open, 1 a file open, 2 after Quit, 3 new workbook
         QTest::addColumn<QString>("call");
-        QTest::newRow("count, nothing open") << 0 << "count";
-        QTest::newRow("cells, nothing open") << 0 << "cells";
-        QTest::newRow("used range, nothing open") << 0 << "used";
-        QTest::newRow("sheet 0") << 1 << "name0";
-        QTest::newRow("sheet after the last") << 1 << "activate6";
-        QTest::newRow("row 0") << 1 << "row0";
-        QTest::newRow("column beyond the limit") << 1 << "column16385";
-        QTest::newRow("writing to a file read") << 1 << "set";
-        QTest::newRow("open after Quit") << 2 << "open";
-        QTest::newRow("row before a written row") << 3 << "setBack";
-        QTest::newRow("bold row already written") << 3 << "boldBack";
-        QTest::newRow("reading a written row") << 3 << "readBack";
-        QTest::newRow("text too long for a cell") << 3 << "long";
+        QTest::addColumn<QString>("message");  // the whole error, or its start for a file's
+        using namespace DataConst;
+        QTest::newRow("count, nothing open") << 0 << "count" << ServerNoWorkbook;
+        QTest::newRow("cells, nothing open") << 0 << "cells" << ServerNoWorkbook;
+        QTest::newRow("used range, nothing open") << 0 << "used" << ServerNoWorkbook;
+        QTest::newRow("sheet 0") << 1 << "name0" << ServerIndexOutOfRange.arg(0).arg(5);
+        QTest::newRow("sheet after the last") << 1 << "activate6" << ServerIndexOutOfRange.arg(6).arg(5);
+        QTest::newRow("row 0") << 1 << "row0" << ServerCellOutOfRange.arg(0).arg(1);
+        QTest::newRow("column beyond the limit") << 1 << "column16385" << ServerCellOutOfRange.arg(1).arg(16385);
+        QTest::newRow("writing to a file read") << 1 << "set" << ServerNotWritable;
+        QTest::newRow("open after Quit") << 2 << "open" << ServerHasQuit;
+        QTest::newRow("row before a written row") << 3 << "setBack" << ServerRowWritten.arg(2);
+        QTest::newRow("bold row already written") << 3 << "boldBack" << ServerRowWritten.arg(1);
+        QTest::newRow("reading a written row") << 3 << "readBack" << ServerRowNotReadable.arg(1);
+        QTest::newRow("text too long for a cell") << 3 << "long" << QStringLiteral("Cannot write workbook \"");
     }
     void wrongState()
     {
         QFETCH(int, setup);
         QFETCH(QString, call);
+        QFETCH(QString, message);
         auto app = CreateSpreadsheetApp();
         if (setup == 1 || setup == 2)
             app->WorkBooksOpen(Fixture("workbook.xlsx"));
@@ -936,8 +939,11 @@ private slots:
             {"readBack", [&] { app->Cells(1, 1); }},
             {"long", [&] { app->SetCells(4, 1, QString(DataConst::SpreadsheetMaxCellChars + 1, u'x')); }},
         };
-        const QString message = ErrorOf(calls.at(call));
-        QVERIFY2(!message.isNull(), "no error");
+        const QString error = ErrorOf(calls.at(call));
+        QVERIFY2(error == message || (message.endsWith(u'"') && error.startsWith(message)), qPrintable(error));
+        if (call == u"long")
+            QVERIFY2(error.endsWith(QStringLiteral("Cell (4, 1) would hold 32768 characters; a cell holds at most 32767.")),
+                     qPrintable(error));
     }
 
     void creationFailureCarriesTheProgId()
