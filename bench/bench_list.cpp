@@ -44,7 +44,8 @@
 #include "uBenchSupport.h"
 
 // A window's part found by its object name.
-template <class T> T *Child(const QObject *parent, const char *name)
+template <class T>
+T *Child(const QObject *parent, const char *name)
 {
     T *child = parent->findChild<T *>(QString::fromLatin1(name));
     if (!child)
@@ -149,7 +150,10 @@ void WaitForRunEnd()
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-double Ratio(double ms, double referenceMs) { return referenceMs > 0 ? ms / referenceMs : 0; }
+double Ratio(double ms, double referenceMs)
+{
+    return referenceMs > 0 ? ms / referenceMs : 0;
+}
 
 int ImportCase(const QString &file, double catMs, double wcMs)
 {
@@ -160,8 +164,8 @@ int ImportCase(const QString &file, double catMs, double wcMs)
     const int count = FmMain->AddressList()->Count();
     std::printf("import    %9d lines  %8.0f ms with first paint  = %5.1f x cat (%.0f ms), %5.1f x wc -l (%.0f ms)   "
                 "list at rest %4ld MB (window %ld MB, process %ld MB)  peak %ld MB\n",
-                count, ms, Ratio(ms, catMs), catMs, Ratio(ms, wcMs), wcMs, CurrentRssMb() - started,
-                started - before, CurrentRssMb(), PeakRssMb());
+                count, ms, Ratio(ms, catMs), catMs, Ratio(ms, wcMs), wcMs, CurrentRssMb() - started, started - before,
+                CurrentRssMb(), PeakRssMb());
     std::fflush(stdout);
     return 0;
 }
@@ -182,7 +186,8 @@ int FilterCase(const QString &kind, const QString &file, int percent, double maw
         });
         Child<QAction>(FmMain, "actDeleteEmails")->trigger();
     } else {
-        (kind == u"invalid" ? Child<QAction>(FmMain, "actFilterInvalid") : Child<QAction>(FmMain, "actFilterDuplicate"))->trigger();
+        (kind == u"invalid" ? Child<QAction>(FmMain, "actFilterInvalid") : Child<QAction>(FmMain, "actFilterDuplicate"))
+            ->trigger();
     }
     WaitForRunEnd();
     const double ms = timer.nsecsElapsed() / 1e6;
@@ -360,7 +365,7 @@ int ImportMemoryCase(const QString &file)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -49,7 +49,6 @@ namespace {
 
 using BenchSupport::PeakRssMb;
 
-
 QByteArray Address(qint64 i)
 {
     static const char *const Domains[] = {"example.com", "mail.test", "corp.example", "post.invalid"};
@@ -137,24 +136,30 @@ bool WriteWorkbook(const QString &path, const QByteArray &sheetData, const QByte
     QByteArray bookRels = decl + "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel
                           + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
     std::vector<std::pair<const char *, QByteArray>> parts{
-        {"[Content_Types].xml", decl + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                                       "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package."
-                                       "relationships+xml\"/><Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},
+        {"[Content_Types].xml",
+         decl
+             + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+               "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package."
+               "relationships+xml\"/><Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},
         {"_rels/.rels", decl + "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel
                             + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/workbook.xml", decl + "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel
-                                + "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/worksheets/sheet1.xml", decl + "<worksheet xmlns=\"" + ns + "\"><sheetData>" + sheetData + "</sheetData></worksheet>"},
+        {"xl/workbook.xml",
+         decl + "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel
+             + "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/worksheets/sheet1.xml",
+         decl + "<worksheet xmlns=\"" + ns + "\"><sheetData>" + sheetData + "</sheetData></worksheet>"},
     };
     if (sharedCount > 0) {
-        parts.push_back({"xl/sharedStrings.xml", decl + "<sst xmlns=\"" + ns + "\" count=\"" + QByteArray::number(sharedCount)
-                                                     + "\" uniqueCount=\"" + QByteArray::number(sharedCount) + "\">"
-                                                     + sharedItems + "</sst>"});
+        parts.push_back({"xl/sharedStrings.xml",
+                         decl + "<sst xmlns=\"" + ns + "\" count=\"" + QByteArray::number(sharedCount)
+                             + "\" uniqueCount=\"" + QByteArray::number(sharedCount) + "\">" + sharedItems + "</sst>"});
         bookRels += "<Relationship Id=\"rId2\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
     }
     if (dateStyle) {
-        parts.push_back({"xl/styles.xml", decl + "<styleSheet xmlns=\"" + ns + "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
-                                              "<xf numFmtId=\"14\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>"});
+        parts.push_back(
+            {"xl/styles.xml", decl + "<styleSheet xmlns=\"" + ns
+                                  + "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
+                                    "<xf numFmtId=\"14\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>"});
         bookRels += "<Relationship Id=\"rId3\" Type=\"" + rel + "/styles\" Target=\"styles.xml\"/>";
     }
     parts.push_back({"xl/_rels/workbook.xml.rels", bookRels + "</Relationships>"});
@@ -178,11 +183,13 @@ bool MakeSmallButBig(const QString &folder)
 {
     QByteArray rows;
     for (int r = 1; r <= 10000; ++r)
-        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\" t=\"s\"><v>0</v></c></row>";
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r)
+                + "\" t=\"s\"><v>0</v></c></row>";
     QByteArray letters;
     for (int i = 0; i < 32767; ++i)
         letters += char('a' + (i * 7 + i / 26) % 26);
-    if (!WriteWorkbook(folder + QStringLiteral("/long-shared-string.xlsx"), rows, "<si><t>" + letters + "</t></si>", 1, false))
+    if (!WriteWorkbook(folder + QStringLiteral("/long-shared-string.xlsx"), rows, "<si><t>" + letters + "</t></si>", 1,
+                       false))
         return false;
     // 6.3 million tiny numbers: 384 rows of 16,384 cells, as a program that leaves out the
     // optional cell references writes them
@@ -382,7 +389,7 @@ bool Run(const QStringList &args)
     return BenchSupport::RunInChild(QStringList{QStringLiteral("--step")} + args);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -439,8 +446,9 @@ int main(int argc, char **argv)
     ok = ok && Run({QStringLiteral("unpack-reference"), big, QStringLiteral("reference: libzip unpacking alone")});
     ok = ok && Run({QStringLiteral("parse-reference"), big, QStringLiteral("reference: libzip + bare expat")});
     ok = ok && Run({QStringLiteral("export"), dir.path(), rowsText, QStringLiteral("export through the interface")});
-    ok = ok && Run({QStringLiteral("read"), dir.filePath(QStringLiteral("exported.xlsx")),
-                    QStringLiteral("open + read the exported .xlsx")});
+    ok = ok
+         && Run({QStringLiteral("read"), dir.filePath(QStringLiteral("exported.xlsx")),
+                 QStringLiteral("open + read the exported .xlsx")});
 
     const QString python = QStringLiteral("/usr/bin/python3");
     const QString generator = QStringLiteral(SORVANTA_FIXTURES "/spreadsheet/make_xls_traits.py");

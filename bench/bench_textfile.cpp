@@ -22,7 +22,6 @@ namespace {
 
 using BenchSupport::PeakRssMb;
 
-
 // ~24-byte addresses, all different, deterministic.
 QByteArray AddressText(qint64 lines)
 {
@@ -42,8 +41,7 @@ QByteArray AddressText(qint64 lines)
 void Write(const QString &path, const QByteArray &head, const QByteArray &bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size()
-        || file.write(bytes) != bytes.size()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size() || file.write(bytes) != bytes.size()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         std::exit(2);
     }
@@ -51,9 +49,8 @@ void Write(const QString &path, const QByteArray &head, const QByteArray &bytes)
 
 void Report(const char *what, qint64 ms, qint64 lines, const QString &path)
 {
-    std::printf("%-36s %6lld ms  %8lld lines  %5.1f MB file  peak RSS %4ld MB\n", what,
-                static_cast<long long>(ms), static_cast<long long>(lines), QFileInfo(path).size() / 1e6,
-                PeakRssMb());
+    std::printf("%-36s %6lld ms  %8lld lines  %5.1f MB file  peak RSS %4ld MB\n", what, static_cast<long long>(ms),
+                static_cast<long long>(lines), QFileInfo(path).size() / 1e6, PeakRssMb());
     std::fflush(stdout);
 }
 
@@ -94,7 +91,7 @@ int Step(int argc, char **argv)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -41,4 +41,4 @@ inline bool RunInChild(const QStringList &args)
     return child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 }
 
-} // namespace BenchSupport
+}  // namespace BenchSupport

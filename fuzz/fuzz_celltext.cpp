@@ -18,7 +18,7 @@ bool Digits(const std::string &s, size_t at, size_t n)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -62,7 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const int decimals = base == TNumberKind::Date ? 0 : NumberKindDecimals(k);
         if (base >= TNumberKind::ElapsedHours) {
             // hours, minutes or seconds counted on: digits, then :mm:ss or :ss, then the decimals
-            const size_t tail = (base == TNumberKind::ElapsedHours ? 6 : base == TNumberKind::ElapsedMinutes ? 3 : 0)
+            const size_t tail = (base == TNumberKind::ElapsedHours     ? 6
+                                 : base == TNumberKind::ElapsedMinutes ? 3
+                                                                       : 0)
                                 + (decimals ? size_t(decimals) + 1 : 0);
             FUZZ_CHECK(text.size() > tail && text.size() <= tail + 12);
             const size_t lead = text.size() - tail;
@@ -72,8 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         }
         // yyyy-mm-dd, hh:mm:ss or both, in the calendar's range, seconds with their decimals
-        std::string shape = base == TNumberKind::Date ? "0000-00-00" : base == TNumberKind::Time ? "00:00:00"
-                                                                                                 : "0000-00-00 00:00:00";
+        std::string shape = base == TNumberKind::Date   ? "0000-00-00"
+                            : base == TNumberKind::Time ? "00:00:00"
+                                                        : "0000-00-00 00:00:00";
         if (decimals)
             shape += '.' + std::string(size_t(decimals), '0');
         FUZZ_CHECK(text.size() == shape.size());

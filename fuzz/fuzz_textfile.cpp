@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString name = QStringLiteral("fuzz.txt");
-    const bool utf8Marked = bytes.startsWith("\xEF\xBB\xBF") && !bytes.startsWith("\xFF\xFE")
-                            && !bytes.startsWith("\xFE\xFF");
+    const bool utf8Marked =
+        bytes.startsWith("\xEF\xBB\xBF") && !bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF");
     const qsizetype bad = utf8Marked ? TextFile::FirstInvalidUtf8(QByteArrayView(bytes).sliced(3)) : -1;
     QStringList lines;
     try {

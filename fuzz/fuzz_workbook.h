@@ -84,4 +84,4 @@ int FuzzWorkbook(const uint8_t *data, size_t size, const char *suffix, TOpen ope
     return 0;
 }
 
-} // namespace FuzzSupport
+}  // namespace FuzzSupport

@@ -20,17 +20,17 @@ inline const QString AppVersion = QStringLiteral(SORVANTA_VERSION);
 // The About window's legal notices: version, copyright, no warranty, licence.
 inline const QString AboutVersion = QStringLiteral("Version %1").arg(AppVersion);
 inline const QString AboutCopyright = QStringLiteral("Copyright \u00A9 2026 The Sorvanta developers");
-inline const QString AboutNoWarranty = QStringLiteral(
-    "This program comes with ABSOLUTELY NO WARRANTY. It is free software: you may redistribute it "
-    "and/or modify it under the terms of the GNU General Public License, version 3 or (at your option) "
-    "any later version.");
+inline const QString AboutNoWarranty =
+    QStringLiteral("This program comes with ABSOLUTELY NO WARRANTY. It is free software: you may redistribute it "
+                   "and/or modify it under the terms of the GNU General Public License, version 3 or (at your option) "
+                   "any later version.");
 inline const QString LicenceAddress = QStringLiteral("https://www.gnu.org/licenses/gpl-3.0.html");
 
 // Command line: sorvanta [FILE...]
-inline const QString CommandLineDescription = QStringLiteral(
-    "Cleans lists of e-mail addresses. Each FILE is imported once the main window is shown, "
-    "in order: a workbook (.xlsx or .xls, recognised by its content) through Import From Excel, "
-    "any other file through Import From Text.");
+inline const QString CommandLineDescription =
+    QStringLiteral("Cleans lists of e-mail addresses. Each FILE is imported once the main window is shown, "
+                   "in order: a workbook (.xlsx or .xls, recognised by its content) through Import From Excel, "
+                   "any other file through Import From Text.");
 inline const QString CommandLineFilesName = QStringLiteral("files");
 inline const QString CommandLineFilesHelp = QStringLiteral("Text files or workbooks to import.");
 inline const QString CommandLineFilesSyntax = QStringLiteral("[FILE...]");
@@ -68,8 +68,8 @@ inline const QString ExcelFileDefaultSuffix = QStringLiteral("xls");
 // Errors of text files (%1 the full path, %2 the system's reason or the byte offset)
 inline const QString CannotOpenFile = QStringLiteral("Cannot open file \"%1\". %2");
 inline const QString CannotCreateFile = QStringLiteral("Cannot create file \"%1\". %2");
-inline const QString CannotReadUtf8 = QStringLiteral(
-    "Cannot read file \"%1\". It is marked as UTF-8 but is not valid UTF-8 at byte %2.");
+inline const QString CannotReadUtf8 =
+    QStringLiteral("Cannot read file \"%1\". It is marked as UTF-8 but is not valid UTF-8 at byte %2.");
 inline const QString StreamWriteError = QStringLiteral("Stream write error");
 // Only regular files are read (both imports); what else a name can stand for, as the reason of CannotOpenFile
 inline const QString FileIsPipe = QStringLiteral("It is a named pipe, not a file");
@@ -82,8 +82,8 @@ inline const QString TextFileTooLarge = QStringLiteral("It is larger than %1 MB"
 // Import From Excel adds at most as much text as Import From Text (UTF-8 bytes, line breaks included);
 // %1 the full path, %2 the sheet, %3 the cap in MB
 constexpr qint64 SpreadsheetImportMaxBytes = TextFileMaxBytes;
-inline const QString SpreadsheetImportTooLarge = QStringLiteral(
-    "Cannot import from sheet \"%2\" of workbook \"%1\". The column's text comes to more than %3 MB.");
+inline const QString SpreadsheetImportTooLarge =
+    QStringLiteral("Cannot import from sheet \"%2\" of workbook \"%1\". The column's text comes to more than %3 MB.");
 
 // Spreadsheet server
 inline const QString SpreadsheetProgId = QStringLiteral("Excel.Application");
@@ -97,48 +97,50 @@ constexpr int PickerMaxColumns = 100;
 // Spreadsheet files: limits that every workbook read must keep
 constexpr int SpreadsheetMaxRows = 1048576;
 constexpr int SpreadsheetMaxColumns = 16384;
-constexpr qint64 SpreadsheetMaxCells = 16777216;             // cells with a value, per sheet
+constexpr qint64 SpreadsheetMaxCells = 16777216;  // cells with a value, per sheet
 constexpr int SpreadsheetMaxSharedStrings = 16777216;
 constexpr int SpreadsheetMaxZipEntries = 10000;
 constexpr int SpreadsheetMaxSheets = 4096;
-constexpr qint64 SpreadsheetMaxPartBytes = 1073741824;       // unpacked size of one part of a .xlsx
-constexpr qint64 SpreadsheetMaxSmallPartBytes = 67108864;    // workbook, relations, styles
+constexpr qint64 SpreadsheetMaxPartBytes = 1073741824;     // unpacked size of one part of a .xlsx
+constexpr qint64 SpreadsheetMaxSmallPartBytes = 67108864;  // workbook, relations, styles
 // The bound of work against zip bombs, for each part: it may unpack to the free bytes plus
 // the ratio times its packed size plus so many bytes for each byte of the values read from
 // it (the stored texts of its kept cells and shared strings, numbers as written).
 constexpr qint64 SpreadsheetWorkFreeBytes = 16777216;
 constexpr int SpreadsheetMaxCompressionRatio = 200;
 constexpr int SpreadsheetWorkPerValueByte = 8;
-constexpr qint64 SpreadsheetMaxXlsBytes = 268435456;         // a whole .xls is read into memory
+constexpr qint64 SpreadsheetMaxXlsBytes = 268435456;  // a whole .xls is read into memory
 // An .xls is read whole in a child process with limits of its own; the program
 // receives only the sheets' names and cells. Memory and output budgets grow
 // with the file: base + factor * file size.
-constexpr int XlsMaxRows = 65536;                            // the largest sheet an .xls can hold
+constexpr int XlsMaxRows = 65536;  // the largest sheet an .xls can hold
 constexpr int XlsMaxColumns = 256;
-constexpr qint64 XlsMaxClaimedCells = 8388608;               // sheet sizes claimed, summed over the workbook
-constexpr qint64 XlsChildMemoryBase = 268435456;             // address space the child may add to its own
-constexpr int XlsChildMemoryPerFileByte = 16;                 // six bytes of a file can hold a cell; a cell costs up to ~90 bytes
-constexpr qint64 XlsAnswerBase = 67108864;                   // the child's answer: names, texts and cells
+constexpr qint64 XlsMaxClaimedCells = 8388608;    // sheet sizes claimed, summed over the workbook
+constexpr qint64 XlsChildMemoryBase = 268435456;  // address space the child may add to its own
+constexpr int XlsChildMemoryPerFileByte = 16;     // six bytes of a file can hold a cell; a cell costs up to ~90 bytes
+constexpr qint64 XlsAnswerBase = 67108864;        // the child's answer: names, texts and cells
 constexpr int XlsAnswerPerFileByte = 8;
-constexpr int XlsChildMillisecondsBase = 1500;               // processor time of the child
-constexpr int XlsChildMillisecondsPerMB = 1000;              // a MB holds up to 175,000 cells, about 0.2 s of work
-constexpr int XlsChildWallPerProcessorTime = 4;              // wall-clock time: this many times the processor time
-constexpr int XlsMaxTextBytes = 3 * 65535;                   // a text of an .xls: at most 65,535 UTF-16 units
-constexpr int XlsMaxNameBytes = 1024;                        // a sheet name in the child's answer
-constexpr int XlsMaxReasonBytes = 4096;                      // a refusal in the child's answer
+constexpr int XlsChildMillisecondsBase = 1500;   // processor time of the child
+constexpr int XlsChildMillisecondsPerMB = 1000;  // a MB holds up to 175,000 cells, about 0.2 s of work
+constexpr int XlsChildWallPerProcessorTime = 4;  // wall-clock time: this many times the processor time
+constexpr int XlsMaxTextBytes = 3 * 65535;       // a text of an .xls: at most 65,535 UTF-16 units
+constexpr int XlsMaxNameBytes = 1024;            // a sheet name in the child's answer
+constexpr int XlsMaxReasonBytes = 4096;          // a refusal in the child's answer
 constexpr int SpreadsheetMaxCellChars = 32767;
 // Bytes of one cell's stored text before the _xHHHH_ escapes are decoded: seven per character at most.
 constexpr qint64 SpreadsheetMaxCellTextBytes = qint64(7) * SpreadsheetMaxCellChars;
 // XML of a .xlsx: workbooks nest elements a dozen levels at most and never hold long tags or comments.
 constexpr int SpreadsheetMaxXmlDepth = 32;
-constexpr qint64 SpreadsheetMaxXmlTokenBytes = 1048576;      // one tag with its attributes, comment, instruction
+constexpr qint64 SpreadsheetMaxXmlTokenBytes = 1048576;  // one tag with its attributes, comment, instruction
 // Spreadsheet errors (%1 the full path, %2 the reason; sheet errors: %2 the sheet, %3 the reason)
 inline const QString CannotOpenWorkbook = QStringLiteral("Cannot open workbook \"%1\". %2");
 inline const QString CannotReadSheet = QStringLiteral("Cannot read sheet \"%2\" of workbook \"%1\". %3");
 inline const QString CannotWriteWorkbook = QStringLiteral("Cannot write workbook \"%1\". %2");
 inline const QString NotAWorkbook = QStringLiteral("It is neither an .xlsx nor an .xls workbook.");
-inline const QString OpenDocumentNotSupported = QStringLiteral("OpenDocument spreadsheets (.ods) cannot be read; save it as .xlsx.");
-inline const QString BinaryWorkbookNotSupported = QStringLiteral("Binary workbooks (.xlsb) cannot be read; save it as .xlsx.");
+inline const QString OpenDocumentNotSupported =
+    QStringLiteral("OpenDocument spreadsheets (.ods) cannot be read; save it as .xlsx.");
+inline const QString BinaryWorkbookNotSupported =
+    QStringLiteral("Binary workbooks (.xlsb) cannot be read; save it as .xlsx.");
 inline const QString WorkbookDamaged = QStringLiteral("The file is damaged: %1");
 inline const QString WorkbookTooLarge = QStringLiteral("It is too large: %1");
 // the caps that both readers keep
@@ -146,10 +148,14 @@ inline const QString WorkbookTooManySheets =
     WorkbookTooLarge.arg(QStringLiteral("it has more than %1 sheets.").arg(SpreadsheetMaxSheets));
 inline const QString SheetTooManyCells =
     WorkbookTooLarge.arg(QStringLiteral("the sheet has more than %1 cells with values.").arg(SpreadsheetMaxCells));
-inline const QString XmlDoctypeRefused = QStringLiteral("Part \"%1\" declares a document type or entities, which workbooks never do.");
-inline const QString XmlTooDeep = QStringLiteral("Part \"%1\" nests elements more than %2 levels deep, which workbooks never do.");
-inline const QString XmlTokenTooLong = QStringLiteral("Part \"%1\" holds a tag or comment longer than %2 bytes, which workbooks never do.");
-inline const QString ZipNotAWorkbook = QStringLiteral("It is a zip archive without a workbook part, not an .xlsx workbook.");
+inline const QString XmlDoctypeRefused =
+    QStringLiteral("Part \"%1\" declares a document type or entities, which workbooks never do.");
+inline const QString XmlTooDeep =
+    QStringLiteral("Part \"%1\" nests elements more than %2 levels deep, which workbooks never do.");
+inline const QString XmlTokenTooLong =
+    QStringLiteral("Part \"%1\" holds a tag or comment longer than %2 bytes, which workbooks never do.");
+inline const QString ZipNotAWorkbook =
+    QStringLiteral("It is a zip archive without a workbook part, not an .xlsx workbook.");
 inline const QString WorkbookNoSheets = QStringLiteral("It has no worksheets.");
 // reasons of WorkbookDamaged and WorkbookTooLarge
 inline const QString PartMissing = QStringLiteral("part \"%1\" is missing.");
@@ -165,7 +171,8 @@ inline const QString TooManySharedStrings = QStringLiteral("it has more than %1 
 inline const QString RowTooManyColumns = QStringLiteral("row %1 has more than %2 columns.");
 inline const QString RowNumberOutside = QStringLiteral("row number \"%1\" lies outside 1 to %2.");
 inline const QString TooManyRows = QStringLiteral("it has more than %1 rows.");
-inline const QString SharedStringMissing = QStringLiteral("cell (%1, %2) refers to shared string %3, which does not exist.");
+inline const QString SharedStringMissing =
+    QStringLiteral("cell (%1, %2) refers to shared string %3, which does not exist.");
 inline const QString SheetPartUnnamed = QStringLiteral("the sheet's part is not named in the workbook.");
 // a whole reason
 inline const QString OutOfMemory = QStringLiteral("Out of memory.");
@@ -176,12 +183,14 @@ inline const QString CellTextTooLong = QStringLiteral("cell (%1, %2) holds more 
 inline const QString SharedStringTooLong = QStringLiteral("shared string %1 holds more than %2 characters.");
 // .xls: refusals that are full sentences
 inline const QString XlsEncrypted = QStringLiteral("It is protected by a password.");
-inline const QString XlsNoWorkbookStream = QStringLiteral("It is a compound document without a workbook stream (not an Excel workbook).");
+inline const QString XlsNoWorkbookStream =
+    QStringLiteral("It is a compound document without a workbook stream (not an Excel workbook).");
 inline const QString XlsCharsetUnsupported = QStringLiteral("Its character set is not supported.");
 inline const QString XlsFileTooLarge = WorkbookTooLarge.arg(QStringLiteral("the file has %1 bytes, more than %2."));
 inline const QString XlsClaimedCellsTooMany = WorkbookTooLarge.arg(
     QStringLiteral("its sheets claim room for more than %1 cells together.").arg(XlsMaxClaimedCells));
-inline const QString XlsAnswerTooLarge = WorkbookTooLarge.arg(QStringLiteral("its names and cells come to more than %1 bytes."));
+inline const QString XlsAnswerTooLarge =
+    WorkbookTooLarge.arg(QStringLiteral("its names and cells come to more than %1 bytes."));
 inline const QString XlsReaderCannotStart = QStringLiteral("The .xls reader cannot be started: %1");
 // .xls: what is damaged (each follows WorkbookDamaged)
 inline const QString XlsNoCompoundHeader = QStringLiteral("the compound file header is missing.");
@@ -198,8 +207,10 @@ inline const QString XlsNoBeginRecord = QStringLiteral("the workbook stream does
 inline const QString XlsStreamTruncated = QStringLiteral("the workbook stream is truncated.");
 inline const QString XlsSheetMisplaced = QStringLiteral("sheet \"%1\" does not start where the workbook says.");
 inline const QString XlsSharedStart = QStringLiteral("two sheets start at the same place.");
-inline const QString XlsSheetClaimTooLarge = QStringLiteral("sheet \"%1\" claims %2 rows and %3 columns, more than an .xls sheet holds.");
-inline const QString XlsStringCountTooLarge = QStringLiteral("the shared strings table claims %1 strings, more than the file can hold.");
+inline const QString XlsSheetClaimTooLarge =
+    QStringLiteral("sheet \"%1\" claims %2 rows and %3 columns, more than an .xls sheet holds.");
+inline const QString XlsStringCountTooLarge =
+    QStringLiteral("the shared strings table claims %1 strings, more than the file can hold.");
 inline const QString XlsBadBeginRecord = QStringLiteral("a record that begins a sheet is invalid.");
 inline const QString XlsBadSharedStrings = QStringLiteral("the shared strings table is invalid.");
 inline const QString XlsBadCharacter = QStringLiteral("a text holds an invalid character.");
@@ -218,9 +229,12 @@ inline const QString ServerIndexOutOfRange = QStringLiteral("Worksheet %1 does n
 inline const QString ServerCellOutOfRange = QStringLiteral("Cell (%1, %2) lies outside the sheet.");
 inline const QString ServerHasQuit = QStringLiteral("The spreadsheet server has quit.");
 inline const QString ServerNotWritable = QStringLiteral("Only a new workbook can be changed.");
-inline const QString ServerRowWritten = QStringLiteral("Row %1 is already written; rows of a new workbook are written in ascending order.");
-inline const QString ServerRowNotReadable = QStringLiteral("Row %1 of a new workbook is written out and cannot be read back.");
+inline const QString ServerRowWritten =
+    QStringLiteral("Row %1 is already written; rows of a new workbook are written in ascending order.");
+inline const QString ServerRowNotReadable =
+    QStringLiteral("Row %1 of a new workbook is written out and cannot be read back.");
 inline const QString ServerNoHandOff = QStringLiteral("Nothing is set up to show a new workbook.");
-inline const QString WorkbookSavedAt = QStringLiteral("The new workbook was saved as \"%1\". Open it with your spreadsheet program.");
+inline const QString WorkbookSavedAt =
+    QStringLiteral("The new workbook was saved as \"%1\". Open it with your spreadsheet program.");
 
-} // namespace DataConst
+}  // namespace DataConst

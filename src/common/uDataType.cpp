@@ -55,7 +55,7 @@ bool FoldedEqual(const QString &a, const QString &b)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void THashedStringList::Add(const QString &text)
 {

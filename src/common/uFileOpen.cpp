@@ -36,7 +36,7 @@ QString KindReason(mode_t mode)
     return DataConst::FileNotRegular;
 }
 
-} // namespace
+}  // namespace
 
 int OpenRegularFile(const QString &fileName, QString &reason)
 {
@@ -74,4 +74,4 @@ int OpenRegularFile(const QString &fileName, QString &reason)
     return fd;
 }
 
-} // namespace FileOpen
+}  // namespace FileOpen

@@ -14,4 +14,4 @@ namespace FileOpen {
 // system's own text when the file cannot be opened at all).
 int OpenRegularFile(const QString &fileName, QString &reason);
 
-} // namespace FileOpen
+}  // namespace FileOpen

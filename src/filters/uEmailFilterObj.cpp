@@ -12,7 +12,7 @@ QSet<TFilterBaseObj *> &RunningWorkers()
     return workers;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // The validity rule
@@ -36,8 +36,8 @@ bool IsValidEmail(const QString &S)
             ++atCount;
             atPos = i;
         }
-        const bool allowed = c == u'.' || (c >= u'0' && c <= u'9') || (c >= u'@' && c <= u'Z')
-                             || c == u'_' || (c >= u'a' && c <= u'z');
+        const bool allowed =
+            c == u'.' || (c >= u'0' && c <= u'9') || (c >= u'@' && c <= u'Z') || c == u'_' || (c >= u'a' && c <= u'z');
         if (!allowed)
             return false;
     }
@@ -56,9 +56,17 @@ TFilterBaseObj::TFilterBaseObj(const TStringList &EmailList, bool CreateSuspende
     for (const QString &line : EmailList)
         FEmailList.Add(line);
     FHandOver.SetSink({
-        .BeginRound = [this] { if (FOnBeginRound) FOnBeginRound(); },
+        .BeginRound =
+            [this] {
+                if (FOnBeginRound)
+                    FOnBeginRound();
+            },
         .Deliver = [this](const THandOverEvent &event) { Deliver(event); },
-        .EndRound = [this] { if (FOnEndRound) FOnEndRound(); },
+        .EndRound =
+            [this] {
+                if (FOnEndRound)
+                    FOnEndRound();
+            },
     });
     connect(this, &QThread::finished, this, &TFilterBaseObj::ThreadFinished, Qt::QueuedConnection);
     if (!CreateSuspended)
@@ -165,18 +173,15 @@ void TFilterInValidObj::Execute()
 
 void TFilterDuplicateObj::Execute()
 {
-    Walk([this](int i) {
-        return FEmailList.LastIndexOfFoldedLine(i) > i;
-    });
+    Walk([this](int i) { return FEmailList.LastIndexOfFoldedLine(i) > i; });
 }
 
-TFilterDeleteObj::TFilterDeleteObj(const TStringList &EmailList, bool CreateSuspended,
-                                   const QString &Include, const QString &Exclude)
-    : TFilterBaseObj(EmailList, CreateSuspended),
-      FIncludeList(PatternText::Fragments(Include)),
-      FExcludeList(PatternText::Fragments(Exclude))
-{
-}
+TFilterDeleteObj::TFilterDeleteObj(const TStringList &EmailList, bool CreateSuspended, const QString &Include,
+                                   const QString &Exclude)
+    : TFilterBaseObj(EmailList, CreateSuspended)
+    , FIncludeList(PatternText::Fragments(Include))
+    , FExcludeList(PatternText::Fragments(Exclude))
+{}
 
 void TFilterDeleteObj::Execute()
 {

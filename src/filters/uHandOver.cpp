@@ -24,8 +24,7 @@ bool THandOver::Flush()
     if (FQueue.empty()) {
         FQueue.swap(FLocal);
     } else {
-        FQueue.insert(FQueue.end(), std::make_move_iterator(FLocal.begin()),
-                      std::make_move_iterator(FLocal.end()));
+        FQueue.insert(FQueue.end(), std::make_move_iterator(FLocal.begin()), std::make_move_iterator(FLocal.end()));
         FLocal.clear();
     }
     FQueuedReports += FLocalReports;

@@ -3,8 +3,11 @@
 namespace PatternText {
 
 namespace {
-bool IsSpace(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
-} // namespace
+bool IsSpace(QChar c)
+{
+    return c.unicode() >= 1 && c.unicode() <= 32;
+}
+}  // namespace
 
 QString LowerAscii(const QString &text)
 {
@@ -69,4 +72,4 @@ TStringList Fragments(const QString &text)
     return fragments;
 }
 
-} // namespace PatternText
+}  // namespace PatternText

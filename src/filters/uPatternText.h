@@ -26,4 +26,4 @@ inline bool Occurs(const QString &fragment, const QString &lowerLine)
     return !fragment.isEmpty() && !lowerLine.isEmpty() && lowerLine.contains(fragment);
 }
 
-} // namespace PatternText
+}  // namespace PatternText

@@ -5,8 +5,7 @@
 #include <algorithm>
 
 TAddressList::TAddressList(QWidget *parent) : FEditor(new TTextArea(parent))
-{
-}
+{}
 
 int TAddressList::Count() const
 {

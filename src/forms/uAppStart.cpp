@@ -14,7 +14,6 @@
 #include <QUrl>
 #include <QtGlobal>
 
-
 // The icons are built into the window library; this makes sure they are
 // linked in (it must stand outside any namespace).
 static void InitResources()
@@ -30,9 +29,14 @@ namespace {
 // they are no error when the command line is checked before it exists.
 QStringList WithoutQtOptions(const QStringList &arguments)
 {
-    static const QStringList withValue{
-        "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "qwindowgeometry",
-        "qwindowicon", "qwindowtitle", "session", "display", "geometry", "title", "name", "style", "stylesheet"};
+    static const QStringList withValue{"platform",      "platformpluginpath",
+                                       "platformtheme", "plugin",
+                                       "qmljsdebugger", "qwindowgeometry",
+                                       "qwindowicon",   "qwindowtitle",
+                                       "session",       "display",
+                                       "geometry",      "title",
+                                       "name",          "style",
+                                       "stylesheet"};
     static const QStringList alone{"reverse", "widgetcount", "nograb", "dograb", "sync"};
     QStringList kept;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -58,7 +62,7 @@ QStringList WithoutQtOptions(const QStringList &arguments)
     return kept;
 }
 
-} // namespace
+}  // namespace
 
 void CheckCommandLine(int argc, char **argv)
 {
@@ -114,4 +118,4 @@ void DestroyForms()
     FmDeleteEmails = nullptr;
 }
 
-} // namespace AppStart
+}  // namespace AppStart

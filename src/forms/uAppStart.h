@@ -22,4 +22,4 @@ void CreateForms();
 void ShowMainWindow(const QStringList &files);
 // Frees them again (the program's end, and between tests).
 void DestroyForms();
-} // namespace AppStart
+}  // namespace AppStart

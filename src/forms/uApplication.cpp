@@ -5,7 +5,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+{}
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {

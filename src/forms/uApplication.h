@@ -31,7 +31,5 @@ public:
 template <class TObj, class... TArgs>
 auto Guarded(TObj *obj, void (TObj::*method)(TArgs...))
 {
-    return [obj, method](TArgs... args) {
-        TApplication::RunGuarded([&] { (obj->*method)(args...); });
-    };
+    return [obj, method](TArgs... args) { TApplication::RunGuarded([&] { (obj->*method)(args...); }); };
 }

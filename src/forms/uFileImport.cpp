@@ -53,9 +53,10 @@ void InstallFileDrop(TFmMain *form, QWidget *listViewport)
     listViewport->installEventFilter(new TFileDrop(form, listViewport));
 }
 
-} // namespace FileImport
+}  // namespace FileImport
 
-TFileDrop::TFileDrop(TFmMain *form, QObject *parent) : QObject(parent), FForm(form) {}
+TFileDrop::TFileDrop(TFmMain *form, QObject *parent) : QObject(parent), FForm(form)
+{}
 
 bool TFileDrop::eventFilter(QObject *watched, QEvent *event)
 {
@@ -72,8 +73,7 @@ bool TFileDrop::eventFilter(QObject *watched, QEvent *event)
         if (type == QEvent::Drop && data && data->hasUrls() && data->hasText()) {
             QMimeData text;
             text.setText(data->text());
-            QDropEvent textDrop(drag->position(), drag->possibleActions(), &text, drag->buttons(),
-                                drag->modifiers());
+            QDropEvent textDrop(drag->position(), drag->possibleActions(), &text, drag->buttons(), drag->modifiers());
             QCoreApplication::sendEvent(watched, &textDrop);
             drag->setDropAction(textDrop.dropAction());
             drag->setAccepted(textDrop.isAccepted());

@@ -30,7 +30,7 @@ QStringList DroppedFiles(const QMimeData *data);
 // Lets the address list take drops of local files (see TFileDrop).
 void InstallFileDrop(TFmMain *form, QWidget *listViewport);
 
-} // namespace FileImport
+}  // namespace FileImport
 
 // An event filter on the viewport of the address list's text area. A drag
 // of local files is taken and dropped files are imported; every other drag

@@ -11,8 +11,7 @@
 
 TFilterRun::TFilterRun(TFilterKind kind, TFilterRunWindow window, QObject *parent)
     : QObject(parent), FKind(std::move(kind)), FWindow(std::move(window))
-{
-}
+{}
 
 void TFilterRun::Start(const TWorkerFactory &create)
 {

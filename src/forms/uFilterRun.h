@@ -67,7 +67,7 @@ private:
     TFilterRunWindow FWindow;
     bool FRunning = false;
     std::vector<int> FPending;  // reported this round, not yet deleted
-    int FShownPosition = 0;      // the last progress the bar was given,
-    int FShownMax = -1;          // of this maximum
-    int FStep = 1;               // positions that make one pixel of the bar
+    int FShownPosition = 0;     // the last progress the bar was given,
+    int FShownMax = -1;         // of this maximum
+    int FStep = 1;              // positions that make one pixel of the bar
 };

@@ -34,8 +34,10 @@ TFmDeleteEmails::TFmDeleteEmails(QWidget *parent)
         edit->installEventFilter(this);
         return std::pair{radio, edit};
     };
-    std::tie(rbInclude, edtInclude) = makeChoice("rbInclude", QStringLiteral("If Email Address includes"), "edtInclude");
-    std::tie(rbExclude, edtExclude) = makeChoice("rbExclude", QStringLiteral("If Email Address excludes"), "edtExclude");
+    std::tie(rbInclude, edtInclude) =
+        makeChoice("rbInclude", QStringLiteral("If Email Address includes"), "edtInclude");
+    std::tie(rbExclude, edtExclude) =
+        makeChoice("rbExclude", QStringLiteral("If Email Address excludes"), "edtExclude");
     rbInclude->setChecked(true);
 
     // Each box sits under its radio button, indented past the button's mark.

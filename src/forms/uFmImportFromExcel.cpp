@@ -123,8 +123,8 @@ void TFmImportFromExcel::lbSheetsClick()
 void TFmImportFromExcel::btnOKClick()
 {
     if (lbColumns->selectedItems().isEmpty()) {
-        QMessageBox box(QMessageBox::Critical, DataConst::HintCaption, DataConst::PleaseSelectColumn,
-                        QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Critical, DataConst::HintCaption, DataConst::PleaseSelectColumn, QMessageBox::Ok,
+                        this);
         box.exec();
         return;
     }

@@ -51,11 +51,11 @@ void SetBarLook(QWidget *bar)
 
 QMessageBox::StandardButton Ask(QWidget *owner, const QString &text)
 {
-    return QMessageBox::question(owner, DataConst::HintCaption, text,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    return QMessageBox::question(owner, DataConst::HintCaption, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes);
 }
 
-} // namespace
+}  // namespace
 
 TFmMain::TFmMain(QWidget *parent) : QMainWindow(parent)
 {
@@ -88,8 +88,8 @@ TFmMain::~TFmMain()
 // ---------------------------------------------------------------------------
 // Construction
 
-QAction *TFmMain::AddCommand(const char *name, const char *category, const QString &caption,
-                             const QString &hint, int imageIndex, void (TFmMain::*handler)())
+QAction *TFmMain::AddCommand(const char *name, const char *category, const QString &caption, const QString &hint,
+                             int imageIndex, void (TFmMain::*handler)())
 {
     auto *action = new QAction(ImageListIcon(imageIndex), caption, this);
     action->setObjectName(QString::fromLatin1(name));
@@ -99,24 +99,24 @@ QAction *TFmMain::AddCommand(const char *name, const char *category, const QStri
         action->setToolTip(hint);
     // Commands stay reachable by their shortcuts while the bars are disabled.
     addAction(action);
-    connect(action, &QAction::triggered, this, [this, handler] { TApplication::RunGuarded([&] { (this->*handler)(); }); });
+    connect(action, &QAction::triggered, this,
+            [this, handler] { TApplication::RunGuarded([&] { (this->*handler)(); }); });
     return action;
 }
 
 void TFmMain::CreateActions()
 {
     // The command list, in its order.
-    actImportFromText = AddCommand("actImportFromText", "File", QStringLiteral("Import From Text"),
-                                   QStringLiteral("Import emails from text file"), 6,
-                                   &TFmMain::actImportFromTextExecute);
-    actImportFromExcel = AddCommand("actImportFromExcel", "File", QStringLiteral("Import From Excel"),
-                                    QStringLiteral("Import emails from excel file"), 7,
-                                    &TFmMain::actImportFromExcelExecute);
+    actImportFromText =
+        AddCommand("actImportFromText", "File", QStringLiteral("Import From Text"),
+                   QStringLiteral("Import emails from text file"), 6, &TFmMain::actImportFromTextExecute);
+    actImportFromExcel =
+        AddCommand("actImportFromExcel", "File", QStringLiteral("Import From Excel"),
+                   QStringLiteral("Import emails from excel file"), 7, &TFmMain::actImportFromExcelExecute);
     actFilterInvalid = AddCommand("actFilterInvalid", "Filter", QStringLiteral("Filter Invalid Emails"),
                                   QStringLiteral("Delete invalid emails"), 2, &TFmMain::actFilterInvalidExecute);
     actFilterDuplicate = AddCommand("actFilterDuplicate", "Filter", QStringLiteral("Filter Duplicate Emails"),
-                                    QStringLiteral("Delete duplicate emails"), 3,
-                                    &TFmMain::actFilterDuplicateExecute);
+                                    QStringLiteral("Delete duplicate emails"), 3, &TFmMain::actFilterDuplicateExecute);
     actExportToText = AddCommand("actExportToText", "File", QStringLiteral("Export To Text"),
                                  QStringLiteral("Export emails to text file"), 5, &TFmMain::actExportToTextExecute);
     actExportToExcel = AddCommand("actExportToExcel", "File", QStringLiteral("Export To Excel"), QString(), 8,
@@ -125,8 +125,8 @@ void TFmMain::CreateActions()
                              &TFmMain::actHomePageExecute);
     actAbout = AddCommand("actAbout", "Help", QStringLiteral("About"), QStringLiteral("About Us"), 1,
                           &TFmMain::actAboutExecute);
-    actExit = AddCommand("actExit", "File", QStringLiteral("Exit"), QStringLiteral("Exit"), 9,
-                         &TFmMain::actExitExecute);
+    actExit =
+        AddCommand("actExit", "File", QStringLiteral("Exit"), QStringLiteral("Exit"), 9, &TFmMain::actExitExecute);
     actClear = AddCommand("actClear", "File", QStringLiteral("Clear"), QStringLiteral("Clear email list"), 10,
                           &TFmMain::actClearExecute);
     actDeleteEmails = AddCommand("actDeleteEmails", "Filter", QStringLiteral("Delete Emails"), QString(), 11,
@@ -192,13 +192,26 @@ void TFmMain::CreateToolBar()
     ActionToolBar1->toggleViewAction()->setVisible(false);
     setContextMenuPolicy(Qt::NoContextMenu);
 
-    const struct { QAction *command; const char *caption; } items[] = {
-        {actImportFromText, "&Import From Text"}, {actImportFromExcel, "I&mport From Excel"}, {nullptr, nullptr},
-        {actClear, "&Clear"}, {nullptr, nullptr},
-        {actDeleteEmails, "&Delete Emails"}, {actFilterInvalid, "&Filter Invalid Emails"},
-        {actFilterDuplicate, "Fi&lter Duplicate Emails"}, {nullptr, nullptr},
-        {actExportToText, "&Export To Text"}, {actExportToExcel, "E&xport To Excel"}, {nullptr, nullptr},
-        {actHomePage, "&Home Page"}, {actAbout, "&About"}, {actExit, "Exi&t"},
+    const struct
+    {
+        QAction *command;
+        const char *caption;
+    } items[] = {
+        {actImportFromText, "&Import From Text"},
+        {actImportFromExcel, "I&mport From Excel"},
+        {nullptr, nullptr},
+        {actClear, "&Clear"},
+        {nullptr, nullptr},
+        {actDeleteEmails, "&Delete Emails"},
+        {actFilterInvalid, "&Filter Invalid Emails"},
+        {actFilterDuplicate, "Fi&lter Duplicate Emails"},
+        {nullptr, nullptr},
+        {actExportToText, "&Export To Text"},
+        {actExportToExcel, "E&xport To Excel"},
+        {nullptr, nullptr},
+        {actHomePage, "&Home Page"},
+        {actAbout, "&About"},
+        {actExit, "Exi&t"},
     };
     for (const auto &item : items) {
         if (!item.command) {

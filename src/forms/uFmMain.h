@@ -65,8 +65,8 @@ private:
     void CreateStatusBar();
     void CreateFileDialogs();
     void CreateFilterRuns();
-    QAction *AddCommand(const char *name, const char *category, const QString &caption,
-                        const QString &hint, int imageIndex, void (TFmMain::*handler)());
+    QAction *AddCommand(const char *name, const char *category, const QString &caption, const QString &hint,
+                        int imageIndex, void (TFmMain::*handler)());
     void RunFileCommand(QFileDialog *dialog, void (TFmMain::*accept)());
 
     void mmoEmailsChange();

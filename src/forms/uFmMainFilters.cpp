@@ -17,10 +17,10 @@
 void TFmMain::CreateFilterRuns()
 {
     auto declare = [this](TFilterKind kind) {
-        return new TFilterRun(std::move(kind),
-                              {FAddressList.get(), [this](bool enabled) { SetBarsEnabled(enabled); },
-                               [this] { UpdateEmailCount(); }},
-                              this);
+        return new TFilterRun(
+            std::move(kind),
+            {FAddressList.get(), [this](bool enabled) { SetBarsEnabled(enabled); }, [this] { UpdateEmailCount(); }},
+            this);
     };
     FInvalidRun = declare({DataConst::CheckingInvalidEmails, DataConst::TitleInvalidEmails,
                            [](const TStringList &lines) { return new TFilterInValidObj(lines, true); }});

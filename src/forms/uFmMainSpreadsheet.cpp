@@ -28,7 +28,7 @@ QString TrimControls(const QString &text)
     return text.mid(start, end - start);
 }
 
-} // namespace
+}  // namespace
 
 bool TFmMain::IsExcelInstalled()
 {
@@ -83,7 +83,7 @@ void TFmMain::ImportFromExcelFile(const QString &fileName)
         return n;
     };
     QStringList kept;
-    qint64 bytes = 0;  // UTF-8, a break after each line
+    qint64 bytes = 0;            // UTF-8, a break after each line
     QString lastCell, lastKept;  // the cell before and what is kept of it
     qint64 lastBytes = 0;
     for (int row = firstRow; row <= lastRow; ++row) {

@@ -20,11 +20,10 @@ public:
     QString text() const override { return isTextVisible() ? QProgressBar::text() : QString(); }
 };
 
-} // namespace
+}  // namespace
 
 TFmProgress::TFmProgress(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowMinMaxButtonsHint)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint)
 {
     setObjectName(QStringLiteral("FmProgress"));
     setWindowTitle(QStringLiteral("Progress"));

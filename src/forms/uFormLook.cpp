@@ -52,7 +52,7 @@ QSize NeededSize(QWidget *window, int width, int height)
     return window->minimumSizeHint().expandedTo(QSize(width, height));
 }
 
-} // namespace
+}  // namespace
 
 void FixDialogSize(QWidget *window, int width, int height)
 {
@@ -86,4 +86,4 @@ void CentreOnScreen(QWidget *window)
     window->move(frame.topLeft());
 }
 
-} // namespace FormLook
+}  // namespace FormLook

@@ -27,4 +27,4 @@ void StartDialogSize(QWidget *window, int width, int height);
 void AnnounceAsWindow(QWidget *window);
 // Centres a window on the screen that holds it.
 void CentreOnScreen(QWidget *window);
-} // namespace FormLook
+}  // namespace FormLook

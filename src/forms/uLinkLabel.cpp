@@ -37,7 +37,7 @@ QAccessibleInterface *LinkLabelFactory(const QString &className, QObject *object
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 TLinkLabel::TLinkLabel(QWidget *parent) : QLabel(parent)
 {

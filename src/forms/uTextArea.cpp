@@ -64,18 +64,40 @@ void TTextArea::RemoveKeyBindings()
 {
     // Commands of a code editor that make no sense in a list of addresses.
     static const QsciCommand::Command unwanted[] = {
-        QsciCommand::ZoomIn, QsciCommand::ZoomOut,
-        QsciCommand::LineTranspose, QsciCommand::LineDuplicate, QsciCommand::LineCut,
-        QsciCommand::LineCopy, QsciCommand::LineDelete, QsciCommand::SelectionDuplicate,
-        QsciCommand::SelectionLowerCase, QsciCommand::SelectionUpperCase,
-        QsciCommand::MoveSelectedLinesUp, QsciCommand::MoveSelectedLinesDown,
-        QsciCommand::ReverseLines, QsciCommand::EditToggleOvertype, QsciCommand::Formfeed,
-        QsciCommand::ParaDown, QsciCommand::ParaDownExtend, QsciCommand::ParaUp, QsciCommand::ParaUpExtend,
-        QsciCommand::WordPartLeft, QsciCommand::WordPartLeftExtend, QsciCommand::WordPartRight,
-        QsciCommand::WordPartRightExtend, QsciCommand::DeleteLineLeft, QsciCommand::DeleteLineRight,
-        QsciCommand::VerticalCentreCaret, QsciCommand::LineUpRectExtend, QsciCommand::LineDownRectExtend,
-        QsciCommand::CharLeftRectExtend, QsciCommand::CharRightRectExtend, QsciCommand::HomeRectExtend,
-        QsciCommand::VCHomeRectExtend, QsciCommand::LineEndRectExtend, QsciCommand::PageUpRectExtend,
+        QsciCommand::ZoomIn,
+        QsciCommand::ZoomOut,
+        QsciCommand::LineTranspose,
+        QsciCommand::LineDuplicate,
+        QsciCommand::LineCut,
+        QsciCommand::LineCopy,
+        QsciCommand::LineDelete,
+        QsciCommand::SelectionDuplicate,
+        QsciCommand::SelectionLowerCase,
+        QsciCommand::SelectionUpperCase,
+        QsciCommand::MoveSelectedLinesUp,
+        QsciCommand::MoveSelectedLinesDown,
+        QsciCommand::ReverseLines,
+        QsciCommand::EditToggleOvertype,
+        QsciCommand::Formfeed,
+        QsciCommand::ParaDown,
+        QsciCommand::ParaDownExtend,
+        QsciCommand::ParaUp,
+        QsciCommand::ParaUpExtend,
+        QsciCommand::WordPartLeft,
+        QsciCommand::WordPartLeftExtend,
+        QsciCommand::WordPartRight,
+        QsciCommand::WordPartRightExtend,
+        QsciCommand::DeleteLineLeft,
+        QsciCommand::DeleteLineRight,
+        QsciCommand::VerticalCentreCaret,
+        QsciCommand::LineUpRectExtend,
+        QsciCommand::LineDownRectExtend,
+        QsciCommand::CharLeftRectExtend,
+        QsciCommand::CharRightRectExtend,
+        QsciCommand::HomeRectExtend,
+        QsciCommand::VCHomeRectExtend,
+        QsciCommand::LineEndRectExtend,
+        QsciCommand::PageUpRectExtend,
         QsciCommand::PageDownRectExtend,
     };
     QsciCommandSet *commands = standardCommands();
@@ -87,7 +109,10 @@ void TTextArea::RemoveKeyBindings()
     }
     // Home goes to the start of the line, as in any text field, not to its
     // first non-blank character.
-    const struct { QsciCommand::Command from, to; } homes[] = {
+    const struct
+    {
+        QsciCommand::Command from, to;
+    } homes[] = {
         {QsciCommand::VCHome, QsciCommand::Home},
         {QsciCommand::VCHomeExtend, QsciCommand::HomeExtend},
     };
@@ -210,8 +235,7 @@ void TTextArea::AppendBytes(QByteArrayView utf8)
         return;
     const long length = SendScintilla(SCI_GETLENGTH);
     // A stored CR followed by an added LF would merge into one break.
-    if (utf8.front() == '\n' && length > 0
-        && char(SendScintilla(SCI_GETCHARAT, (unsigned long)(length - 1))) == '\r') {
+    if (utf8.front() == '\n' && length > 0 && char(SendScintilla(SCI_GETCHARAT, (unsigned long)(length - 1))) == '\r') {
         SendScintilla(SCI_DELETERANGE, (unsigned long)(length - 1), 1L);
         SendScintilla(SCI_APPENDTEXT, 1UL, "\n");
     }
@@ -353,8 +377,8 @@ void TTextArea::keyPressEvent(QKeyEvent *e)
     // fields (Ctrl + Alt is AltGr on some keyboards and types).
     const Qt::KeyboardModifiers mods = e->modifiers();
     if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && !e->text().isEmpty()) {
-        QKeyEvent silent(e->type(), e->key(), mods, e->nativeScanCode(), e->nativeVirtualKey(),
-                         e->nativeModifiers(), QString(), e->isAutoRepeat(), ushort(e->count()), e->device());
+        QKeyEvent silent(e->type(), e->key(), mods, e->nativeScanCode(), e->nativeVirtualKey(), e->nativeModifiers(),
+                         QString(), e->isAutoRepeat(), ushort(e->count()), e->device());
         QsciScintilla::keyPressEvent(&silent);
         e->setAccepted(silent.isAccepted());
         return;

@@ -78,7 +78,8 @@ private:
     void ShowChanges();
     void RemoveKeyBindings();
     void TextModifying(int position, int modificationType, const char *text, int length);
-    template <class TBase> bool UserInput(TBase base);
+    template <class TBase>
+    bool UserInput(TBase base);
 
     int FProgramDepth = 0;
     QElapsedTimer FPainted;

@@ -44,7 +44,10 @@ public:
 
     // --- offsets and byte positions
 
-    long Send(unsigned int message, unsigned long w = 0, long l = 0) const { return FArea->SendScintilla(message, w, l); }
+    long Send(unsigned int message, unsigned long w = 0, long l = 0) const
+    {
+        return FArea->SendScintilla(message, w, l);
+    }
 
     // A line index in UTF-16 code units, kept up to date by the text area
     // once made (it lives as long as the text area): an offset then costs a
@@ -164,14 +167,16 @@ public:
             return {lineFirst, lineLast};
         }
     }
-    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset, int *endOffset) const override
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
+                         int *endOffset) const override
     {
         const auto [first, last] = Unit(offset, type);
         *startOffset = first;
         *endOffset = last;
         return text(first, last);
     }
-    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset, int *endOffset) const override
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
+                             int *endOffset) const override
     {
         *startOffset = *endOffset = -1;
         const int first = Unit(offset, type).first;
@@ -179,13 +184,15 @@ public:
             return {};
         return textAtOffset(first - 1, type, startOffset, endOffset);
     }
-    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset, int *endOffset) const override
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
+                            int *endOffset) const override
     {
         *startOffset = *endOffset = -1;
         const int last = Unit(offset, type).second;
         if (last >= characterCount())
             return {};
-        return textAtOffset(last + (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary ? 1 : 0),
+        return textAtOffset(last
+                                + (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary ? 1 : 0),
                             type, startOffset, endOffset);
     }
 
@@ -239,7 +246,7 @@ TTextAreaInterface *ExistingInterface(TTextArea *area)
     return static_cast<TTextAreaInterface *>(QAccessible::queryAccessibleInterface(area));
 }
 
-} // namespace
+}  // namespace
 
 namespace TextAreaAccessible {
 
@@ -275,4 +282,4 @@ void CaretMoved(TTextArea *area)
     }
 }
 
-} // namespace TextAreaAccessible
+}  // namespace TextAreaAccessible

@@ -16,4 +16,4 @@ void InstallFactory();
 void TextChanging(TTextArea *area, long position, bool inserting, const char *text, long length);
 void CaretMoved(TTextArea *area);
 
-} // namespace TextAreaAccessible
+}  // namespace TextAreaAccessible

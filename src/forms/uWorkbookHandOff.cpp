@@ -77,7 +77,7 @@ void OpenWithDesktop(const QString &workbookPath)
         TellWhereItIs(shown);
 }
 
-} // namespace
+}  // namespace
 
 void HandWorkbookToDesktop(const QString &workbookPath)
 {

@@ -11,10 +11,19 @@
 
 namespace {
 
-[[noreturn]] void Damaged(const QString &what) { FailWorkbook(DataConst::WorkbookDamaged.arg(what)); }
+[[noreturn]] void Damaged(const QString &what)
+{
+    FailWorkbook(DataConst::WorkbookDamaged.arg(what));
+}
 
-uint16_t U16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint16_t U16(const uint8_t *p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
+uint32_t U32(const uint8_t *p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
 
 constexpr uint32_t LastRegularSector = 0xFFFFFFF9;  // above: free, end of chain, table sectors
 
@@ -28,7 +37,7 @@ bool SameName(std::u16string_view a, std::u16string_view b)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 TCompoundFile::TCompoundFile(std::string_view bytes)
     : FData(reinterpret_cast<const uint8_t *>(bytes.data())), FSize(bytes.size())

@@ -36,8 +36,8 @@ private:
     };
     const TEntry *Find(std::initializer_list<std::u16string_view> names, bool exact = false) const;
     const uint8_t *Sector(uint32_t id) const;
-    std::string ReadChain(uint32_t start, const std::vector<uint32_t> &table, unsigned shift,
-                          const std::string *mini, uint64_t size) const;
+    std::string ReadChain(uint32_t start, const std::vector<uint32_t> &table, unsigned shift, const std::string *mini,
+                          uint64_t size) const;
 
     const uint8_t *FData;
     size_t FSize;

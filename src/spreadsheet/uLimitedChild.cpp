@@ -87,7 +87,8 @@ bool WriteAll(int fd, const char *data, size_t size)
     const rlim_t now = AddressSpaceNow();
     if (now > 0)
         SetLimit(RLIMIT_AS, now + rlim_t(limits.AddressSpace), now + rlim_t(limits.AddressSpace));
-    const rlim_t seconds = rlim_t((limits.CpuMilliseconds > 0 ? limits.CpuMilliseconds : limits.WallMilliseconds) / 1000 + 1);
+    const rlim_t seconds =
+        rlim_t((limits.CpuMilliseconds > 0 ? limits.CpuMilliseconds : limits.WallMilliseconds) / 1000 + 1);
     SetLimit(RLIMIT_CPU, seconds, seconds + 1);
     SetLimit(RLIMIT_FSIZE, 0, 0);  // it writes no file
     SetLimit(RLIMIT_CORE, 0, 0);   // and leaves no core dump when it crashes
@@ -154,7 +155,7 @@ int MillisecondsLeft(TClock::time_point deadline)
     return left <= 0 ? 0 : int(std::min<long long>(left, 1 << 30));
 }
 
-} // namespace
+}  // namespace
 
 TChildResult RunLimitedChild(const std::function<std::string()> &work, const TChildLimits &limits)
 {

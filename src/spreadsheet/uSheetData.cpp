@@ -151,7 +151,10 @@ QString TSheetData::Cell(int row, int column) const
 
 namespace {
 
-char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c; }
+char16_t LowerAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c;
+}
 
 // Only the first section counts; quoted text, escaped characters and
 // bracketed parts (colours, conditions, locales) hold no date letters,
@@ -164,9 +167,9 @@ TNumberKind KindOfCode(QStringView code)
         return TNumberKind::General;
     const qsizetype n = code.size();
     bool day = false, month = false, time = false;
-    char16_t elapsed = 0;   // the letter of the first elapsed-time bracket
+    char16_t elapsed = 0;  // the letter of the first elapsed-time bracket
     bool afterSeconds = false;
-    int decimals = 0;       // of a second: the zeros after "ss." or "[ss]."
+    int decimals = 0;  // of a second: the zeros after "ss." or "[ss]."
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = LowerAscii(code[i].unicode());
         if (c == u';')
@@ -223,14 +226,14 @@ TNumberKind KindOfCode(QStringView code)
     if (date)
         return TNumberKind::Date;
     if (elapsed)
-        return WithDecimals(elapsed == u'h' ? TNumberKind::ElapsedHours
-                            : elapsed == u'm' ? TNumberKind::ElapsedMinutes : TNumberKind::ElapsedSeconds,
+        return WithDecimals(elapsed == u'h'   ? TNumberKind::ElapsedHours
+                            : elapsed == u'm' ? TNumberKind::ElapsedMinutes
+                                              : TNumberKind::ElapsedSeconds,
                             decimals);
     return time ? WithDecimals(TNumberKind::Time, decimals) : TNumberKind::General;
 }
 
-
-} // namespace
+}  // namespace
 
 TNumberKind NumberKindOfFormat(int numFmtId, const QString &formatCode)
 {
@@ -260,7 +263,6 @@ TNumberKind NumberKindOfFormat(int numFmtId, const QString &formatCode)
     lastCode = formatCode;
     return lastKind;
 }
-
 
 std::string FormatGeneralNumber(double value)
 {
@@ -294,7 +296,7 @@ void CivilFromDays(int64_t z, int64_t &y, unsigned &m, unsigned &d)
     y += (m <= 2);
 }
 
-} // namespace
+}  // namespace
 
 std::string FormatDateSerial(double serial, TNumberKind kind, bool date1904)
 {
@@ -352,7 +354,7 @@ std::string FormatDateSerial(double serial, TNumberKind kind, bool date1904)
         } else if (days == 60) {
             y = 1900, m = 2, d = 29;  // the 1900 leap day that spreadsheets count
         } else if (days == 0) {
-            y = 1900, m = 1, d = 0;   // day 0, as spreadsheets show it
+            y = 1900, m = 1, d = 0;  // day 0, as spreadsheets show it
         } else {
             // serials 1..59 count from 1899-12-31, later ones from 1899-12-30
             CivilFromDays(days - (days < 60 ? 25568 : 25569), y, m, d);
@@ -360,8 +362,8 @@ std::string FormatDateSerial(double serial, TNumberKind kind, bool date1904)
         std::snprintf(date, sizeof date, "%04lld-%02u-%02u", (long long)y, m, d);
     }
     char time[32];
-    std::snprintf(time, sizeof time, "%02d:%02d:%02d%s", int(seconds / 3600), int(seconds / 60 % 60),
-                  int(seconds % 60), fraction);
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d%s", int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60),
+                  fraction);
     switch (base) {
     case TNumberKind::Date:
         return date;

@@ -36,15 +36,21 @@ private:
 // 5 hold how many decimals of a second the format shows (0 to 3).
 enum class TNumberKind : uint8_t {
     General,
-    Date,           // yyyy-mm-dd
-    DateTime,       // yyyy-mm-dd hh:mm:ss
-    Time,           // hh:mm:ss, the time of day
-    ElapsedHours,   // [h]:mm:ss, hours counted past 24
-    ElapsedMinutes, // [mm]:ss, minutes counted past 60
-    ElapsedSeconds, // [ss], seconds counted past 60
+    Date,            // yyyy-mm-dd
+    DateTime,        // yyyy-mm-dd hh:mm:ss
+    Time,            // hh:mm:ss, the time of day
+    ElapsedHours,    // [h]:mm:ss, hours counted past 24
+    ElapsedMinutes,  // [mm]:ss, minutes counted past 60
+    ElapsedSeconds,  // [ss], seconds counted past 60
 };
-constexpr TNumberKind NumberKindBase(TNumberKind kind) { return TNumberKind(uint8_t(kind) & 0x0F); }
-constexpr int NumberKindDecimals(TNumberKind kind) { return (uint8_t(kind) >> 4) & 3; }
+constexpr TNumberKind NumberKindBase(TNumberKind kind)
+{
+    return TNumberKind(uint8_t(kind) & 0x0F);
+}
+constexpr int NumberKindDecimals(TNumberKind kind)
+{
+    return (uint8_t(kind) >> 4) & 3;
+}
 constexpr TNumberKind WithDecimals(TNumberKind kind, int decimals)
 {
     return TNumberKind(uint8_t(uint8_t(kind) & 0x0F) | uint8_t((decimals < 0 ? 0 : decimals > 3 ? 3 : decimals) << 4));
@@ -79,17 +85,21 @@ public:
     // "" when empty. Not for two threads at once: it keeps the long shared
     // strings it has made into text.
     QString Cell(int row, int column) const;
-    int FirstRow() const { return FFirstRow; }   // 1 and 1 for a sheet without values,
-    int RowsCount() const { return FRowsCount; } // as a spreadsheet's used range is then A1
+    int FirstRow() const { return FFirstRow; }    // 1 and 1 for a sheet without values,
+    int RowsCount() const { return FRowsCount; }  // as a spreadsheet's used range is then A1
     int64_t CellCount() const { return int64_t(FCells.size()); }
     // Calls visit(row, column, text) for every cell, in row and column order
     // (after Finish); text is SharedBit | an index into the shared pool, or an
     // index for OwnText. For sheets built by AddText and AddShared only (the
     // .xls reader's): a number cell of AddNumber has no such index.
-    template <class F> void ForEachCell(F &&visit) const
+    template <class F>
+    void ForEachCell(F &&visit) const
     {
         for (const TCell &c : FCells)
-            visit(int(c.Row), int(c.Column), c.Kind == OwnKind ? c.Value : c.Kind == SharedKind ? c.Value | SharedBit : 0u);
+            visit(int(c.Row), int(c.Column),
+                  c.Kind == OwnKind      ? c.Value
+                  : c.Kind == SharedKind ? c.Value | SharedBit
+                                         : 0u);
     }
     std::string_view OwnText(uint32_t index) const { return FOwn.At(index); }
 
@@ -136,4 +146,7 @@ std::string FormatDateSerial(double serial, TNumberKind kind, bool date1904);
 // a number into text (the value model, decision 15).
 std::string FormatNumber(double value, TNumberKind kind, bool date1904);
 // The texts of the other stored values, the same for both readers.
-inline constexpr std::string_view BooleanText(bool value) { return value ? "TRUE" : "FALSE"; }
+inline constexpr std::string_view BooleanText(bool value)
+{
+    return value ? "TRUE" : "FALSE";
+}

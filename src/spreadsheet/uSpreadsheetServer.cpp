@@ -24,19 +24,22 @@ std::mutex GlobalsLock;
 TWorkbookHandOff GlobalHandOff;
 TSpreadsheetAppFactory GlobalFactory;
 
-[[noreturn]] void Throw(const QString &message) { throw ESorvantaError(message); }
+[[noreturn]] void Throw(const QString &message)
+{
+    throw ESorvantaError(message);
+}
 
 // One open workbook: a file being read, or a new one being written.
 struct TOpenWorkbook
 {
     std::unique_ptr<TWorkbookReader> Reader;
     std::unique_ptr<TWorkbookWriter> Writer;
-    int ActiveSheet = 0;                  // 0-based
-    std::unique_ptr<TSheetData> Sheet;    // the active sheet's cells, read once
-    int SheetRead = -1;                   // which sheet Sheet holds
+    int ActiveSheet = 0;                // 0-based
+    std::unique_ptr<TSheetData> Sheet;  // the active sheet's cells, read once
+    int SheetRead = -1;                 // which sheet Sheet holds
     QString FileName;
-    TFileStamp Stamp;                     // of the file as it was opened
-    bool Kept = false;                    // taken from the kept workbook (uWorkbookCache.h)
+    TFileStamp Stamp;   // of the file as it was opened
+    bool Kept = false;  // taken from the kept workbook (uWorkbookCache.h)
 };
 
 const QString NewSheetName = QStringLiteral("Sheet1");
@@ -214,7 +217,7 @@ private:
     bool FQuit = false;
 };
 
-} // namespace
+}  // namespace
 
 TWorkbookFormat WorkbookFormatOf(const QByteArray &firstBytes)
 {

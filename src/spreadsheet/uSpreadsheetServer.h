@@ -22,9 +22,9 @@ public:
     virtual void WorkBooksAdd() = 0;
     // Every open workbook closes; new workbooks not handed over are thrown away.
     virtual void WorkBooksClose() = 0;
-    virtual int WorkSheetsCount() = 0;                  // of the active workbook
-    virtual QString WorkSheetName(int index) = 0;       // 1-based
-    virtual void WorkSheetActivate(int index) = 0;      // 1-based; reads the sheet once
+    virtual int WorkSheetsCount() = 0;              // of the active workbook
+    virtual QString WorkSheetName(int index) = 0;   // 1-based
+    virtual void WorkSheetActivate(int index) = 0;  // 1-based; reads the sheet once
     // Active sheet, 1-based, the text a user sees; "" when empty. Outside the
     // sheet's limits (rows 1..1048576, columns 1..16384) it throws.
     virtual QString Cells(int row, int column) = 0;

@@ -10,11 +10,12 @@ namespace {
 std::mutex KeptLock;
 TCachedWorkbook Kept;
 
-} // namespace
+}  // namespace
 
 TFileStamp FileStampOf(const QString &fileName)
 {
-    struct stat st{};
+    struct stat st
+    {};
     if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
     TFileStamp stamp;

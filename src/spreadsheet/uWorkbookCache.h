@@ -31,7 +31,7 @@ struct TCachedWorkbook
     QString FileName;
     TFileStamp Stamp;
     std::unique_ptr<TWorkbookReader> Reader;
-    int SheetIndex = -1;                 // 0-based; which sheet Sheet holds
+    int SheetIndex = -1;  // 0-based; which sheet Sheet holds
     std::unique_ptr<TSheetData> Sheet;
 };
 

@@ -17,7 +17,10 @@ struct EWorkbookFailure
 {
     QString Reason;
 };
-[[noreturn]] inline void FailWorkbook(const QString &reason) { throw EWorkbookFailure{reason}; }
+[[noreturn]] inline void FailWorkbook(const QString &reason)
+{
+    throw EWorkbookFailure{reason};
+}
 
 class TWorkbookReader
 {

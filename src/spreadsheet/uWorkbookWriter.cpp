@@ -23,7 +23,7 @@ const char *TemplateContentType = "application/vnd.openxmlformats-officedocument
     throw ESorvantaError(DataConst::CannotWriteWorkbook.arg(path, reason));
 }
 
-} // namespace
+}  // namespace
 
 TWorkbookWriter::TWorkbookWriter()
 {
@@ -128,8 +128,8 @@ void TWorkbookWriter::SetCell(int row, int column, const QString &text)
                              .arg(DataConst::SpreadsheetMaxCellChars));
     MoveToRow(row);
     QByteArray utf8 = text.toUtf8();
-    auto it = std::find_if(FPendingCells.begin(), FPendingCells.end(),
-                           [column](const auto &c) { return c.first == column; });
+    auto it =
+        std::find_if(FPendingCells.begin(), FPendingCells.end(), [column](const auto &c) { return c.first == column; });
     if (it != FPendingCells.end())
         it->second = std::move(utf8);
     else

@@ -48,8 +48,8 @@ private:
     lxw_workbook *FBook = nullptr;
     lxw_worksheet *FSheet = nullptr;
     lxw_format *FBold = nullptr;
-    int FPendingRow = 0;  // 0: no row pending
-    int FWrittenUpTo = 0; // last row written out
+    int FPendingRow = 0;   // 0: no row pending
+    int FWrittenUpTo = 0;  // last row written out
     bool FPendingBold = false;
     std::vector<std::pair<int, QByteArray>> FPendingCells;  // column, UTF-8 text
     int FFirstRow = 0;

@@ -13,7 +13,10 @@ constexpr uint8_t KindWorkbook = 0, KindRefused = 1;
 constexpr uint8_t SheetCells = 0, SheetRefused = 1;
 constexpr size_t CellBytes = 4 + 2 + 4;
 
-void PutU8(std::string &out, uint8_t v) { out.push_back(char(v)); }
+void PutU8(std::string &out, uint8_t v)
+{
+    out.push_back(char(v));
+}
 void PutU16(std::string &out, uint16_t v)
 {
     const char b[2] = {char(v & 0xFF), char(v >> 8)};
@@ -43,7 +46,10 @@ std::string Clip(const QString &text, int max)
     return s;
 }
 
-[[noreturn]] void Malformed() { FailWorkbook(DataConst::WorkbookDamaged.arg(DataConst::XlsAnswerMalformed)); }
+[[noreturn]] void Malformed()
+{
+    FailWorkbook(DataConst::WorkbookDamaged.arg(DataConst::XlsAnswerMalformed));
+}
 
 class TAnswerReader
 {
@@ -110,7 +116,7 @@ uint32_t ReadU32(const char *p)
     return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
 }
 
-} // namespace
+}  // namespace
 
 // ---- the child's side ----
 
@@ -128,7 +134,8 @@ void TXlsAnswerWriter::AddSheet(const QString &name, const TSheetData &sheet)
     PutU32(FSheets, uint32_t(sheet.CellCount()));
     int64_t written = 0;
     sheet.ForEachCell([&](int row, int column, uint32_t text) {
-        const uint32_t index = (text & TSheetData::SharedBit) ? text & ~TSheetData::SharedBit : FTexts->Add(sheet.OwnText(text));
+        const uint32_t index =
+            (text & TSheetData::SharedBit) ? text & ~TSheetData::SharedBit : FTexts->Add(sheet.OwnText(text));
         PutU32(FSheets, uint32_t(row));
         PutU16(FSheets, uint16_t(column));
         PutU32(FSheets, index);

@@ -64,7 +64,7 @@ private:
     struct TSheet
     {
         QString Refusal;
-        size_t Cells = 0;   // offset of the first cell in FAnswer
+        size_t Cells = 0;  // offset of the first cell in FAnswer
         uint32_t Count = 0;
     };
     std::string FAnswer;

@@ -23,13 +23,20 @@ std::string IconvName(int codePage)
     case 10000:  // Mac Roman
     case 32768:
         return "MACINTOSH";
-    case 10007: return "MAC-CYRILLIC";
-    case 10017: return "MAC-UK";
-    case 10079: return "MAC-IS";
-    case 1361: return "JOHAB";
-    case 20866: return "KOI8-R";
-    case 21866: return "KOI8-U";
-    case 65001: return "UTF-8";
+    case 10007:
+        return "MAC-CYRILLIC";
+    case 10017:
+        return "MAC-UK";
+    case 10079:
+        return "MAC-IS";
+    case 1361:
+        return "JOHAB";
+    case 20866:
+        return "KOI8-R";
+    case 21866:
+        return "KOI8-U";
+    case 65001:
+        return "UTF-8";
     default:
         break;
     }
@@ -59,7 +66,7 @@ void AppendCodePoint(std::string &out, uint32_t c)
 
 constexpr char Replacement[] = "\xEF\xBF\xBD";
 
-} // namespace
+}  // namespace
 
 void AppendUtf16AsUtf8(std::string &out, const char16_t *p, size_t n)
 {
@@ -78,9 +85,13 @@ void AppendUtf16AsUtf8(std::string &out, const char16_t *p, size_t n)
     }
 }
 
-TXlsCodePage::TXlsCodePage(int codePage) : FCodePage(codePage) {}
+TXlsCodePage::TXlsCodePage(int codePage) : FCodePage(codePage)
+{}
 
-TXlsCodePage::~TXlsCodePage() { Close(); }
+TXlsCodePage::~TXlsCodePage()
+{
+    Close();
+}
 
 void TXlsCodePage::Close()
 {

@@ -46,10 +46,19 @@
 
 namespace {
 
-[[noreturn]] void Damaged(const QString &what) { FailWorkbook(DataConst::WorkbookDamaged.arg(what)); }
+[[noreturn]] void Damaged(const QString &what)
+{
+    FailWorkbook(DataConst::WorkbookDamaged.arg(what));
+}
 
-uint16_t U16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint16_t U16(const uint8_t *p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
+uint32_t U32(const uint8_t *p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
 double F64(const uint8_t *p)
 {
     double v;
@@ -64,15 +73,18 @@ double F64(const uint8_t *p)
 // format index; FORMULA 0x0006 is BIFF2's and BIFF5's alike.
 namespace Record {
 constexpr uint16_t Bof2 = 0x0009, Bof3 = 0x0209, Bof4 = 0x0409, Bof = 0x0809, Eof = 0x000A, Continue = 0x003C,
-                   FilePass = 0x002F, DateMode = 0x0022, CodePage = 0x0042, BoundSheet = 0x0085,
-                   BundleSheet = 0x008F, Format2 = 0x001E, Format = 0x041E, Xf3 = 0x0243, Xf4 = 0x0443,
-                   Xf = 0x00E0, Sst = 0x00FC, Dimension2 = 0x0000, Dimension = 0x0200,
-                   Integer2 = 0x0002, Number2 = 0x0003, Label2 = 0x0004, BoolErr2 = 0x0005, Formula = 0x0006,
-                   String2 = 0x0007, Formula3 = 0x0206, Formula4 = 0x0406, String = 0x0207, BoolErr = 0x0205,
-                   Number = 0x0203, Rk = 0x027E, MulRk = 0x00BD, Label = 0x0204, LabelSst = 0x00FD, RString = 0x00D6;
+                   FilePass = 0x002F, DateMode = 0x0022, CodePage = 0x0042, BoundSheet = 0x0085, BundleSheet = 0x008F,
+                   Format2 = 0x001E, Format = 0x041E, Xf3 = 0x0243, Xf4 = 0x0443, Xf = 0x00E0, Sst = 0x00FC,
+                   Dimension2 = 0x0000, Dimension = 0x0200, Integer2 = 0x0002, Number2 = 0x0003, Label2 = 0x0004,
+                   BoolErr2 = 0x0005, Formula = 0x0006, String2 = 0x0007, Formula3 = 0x0206, Formula4 = 0x0406,
+                   String = 0x0207, BoolErr = 0x0205, Number = 0x0203, Rk = 0x027E, MulRk = 0x00BD, Label = 0x0204,
+                   LabelSst = 0x00FD, RString = 0x00D6;
 }
 
-bool IsBof(uint16_t type) { return type == Record::Bof || type == Record::Bof2 || type == Record::Bof3 || type == Record::Bof4; }
+bool IsBof(uint16_t type)
+{
+    return type == Record::Bof || type == Record::Bof2 || type == Record::Bof3 || type == Record::Bof4;
+}
 
 // Kinds of substream a BOF record begins.
 constexpr uint16_t GlobalsSubstream = 0x0005, WorksheetSubstream = 0x0010, Biff4Workbook = 0x0100;
@@ -89,14 +101,22 @@ struct TBoundSheet
 const char *ErrorText(uint8_t code)
 {
     switch (code) {
-    case 0x00: return "#NULL!";
-    case 0x07: return "#DIV/0!";
-    case 0x0F: return "#VALUE!";
-    case 0x17: return "#REF!";
-    case 0x1D: return "#NAME?";
-    case 0x24: return "#NUM!";
-    case 0x2A: return "#N/A";
-    default: return "#N/A";
+    case 0x00:
+        return "#NULL!";
+    case 0x07:
+        return "#DIV/0!";
+    case 0x0F:
+        return "#VALUE!";
+    case 0x17:
+        return "#REF!";
+    case 0x1D:
+        return "#NAME?";
+    case 0x24:
+        return "#NUM!";
+    case 0x2A:
+        return "#N/A";
+    default:
+        return "#N/A";
     }
 }
 
@@ -126,10 +146,10 @@ class TBiffWorkbook
 {
 public:
     TBiffWorkbook(std::string_view stream, QString soleSheetName)
-        : FData(reinterpret_cast<const uint8_t *>(stream.data())), FSize(stream.size()),
-          FSoleSheetName(std::move(soleSheetName))
-    {
-    }
+        : FData(reinterpret_cast<const uint8_t *>(stream.data()))
+        , FSize(stream.size())
+        , FSoleSheetName(std::move(soleSheetName))
+    {}
 
     // The workbook's globals: its sheets, code page, number formats, date
     // system and shared strings. Refuses a workbook protected by a password,
@@ -145,10 +165,18 @@ public:
             Damaged(DataConst::XlsNoBeginRecord);
         const uint16_t version = U16(p), kind = U16(p + 2);
         switch (type) {
-        case Record::Bof2: FBiff = TBiff::B2; break;
-        case Record::Bof3: FBiff = TBiff::B3; break;
-        case Record::Bof4: FBiff = TBiff::B4; break;
-        default: FBiff = version >= 0x0600 ? TBiff::B8 : TBiff::B5; break;
+        case Record::Bof2:
+            FBiff = TBiff::B2;
+            break;
+        case Record::Bof3:
+            FBiff = TBiff::B3;
+            break;
+        case Record::Bof4:
+            FBiff = TBiff::B4;
+            break;
+        default:
+            FBiff = version >= 0x0600 ? TBiff::B8 : TBiff::B5;
+            break;
         }
         if (kind != GlobalsSubstream && kind != Biff4Workbook) {
             // one sheet, named as Excel names it: after its file; a chart or a
@@ -283,10 +311,17 @@ public:
                     const uint8_t *num = p + (old ? 7 : 6);
                     if (U16(num + 6) == 0xFFFF) {
                         switch (num[0]) {
-                        case 0: pendingRow = row, pendingColumn = column; break;
-                        case 1: out.Text(row, column, num[2] ? "TRUE" : "FALSE"); break;
-                        case 2: out.Text(row, column, ErrorText(num[2])); break;
-                        default: break;  // an empty text
+                        case 0:
+                            pendingRow = row, pendingColumn = column;
+                            break;
+                        case 1:
+                            out.Text(row, column, num[2] ? "TRUE" : "FALSE");
+                            break;
+                        case 2:
+                            out.Text(row, column, ErrorText(num[2]));
+                            break;
+                        default:
+                            break;  // an empty text
                         }
                     } else {
                         Number(out, row, column, F64(num), old ? KindOfAttributes(p + 4) : KindOfXf(U16(p + 4)));
@@ -341,8 +376,7 @@ private:
     public:
         TContinued(const TBiffWorkbook &book, const uint8_t *p, size_t len, size_t next)
             : FBook(book), FP(p), FLen(len), FNext(next)
-        {
-        }
+        {}
         bool AtEnd()
         {
             while (FOff >= FLen)
@@ -506,7 +540,8 @@ private:
                     else
                         Bytes(text, p + 3, std::min<size_t>(p[2], len - 3));
                     const int id = U16(p);
-                    const TNumberKind kind = NumberKindOfFormat(FBiff == TBiff::B4 ? 0 : id, QString::fromStdString(text));
+                    const TNumberKind kind =
+                        NumberKindOfFormat(FBiff == TBiff::B4 ? 0 : id, QString::fromStdString(text));
                     formatKinds[id] = kind;
                     formatsInOrder.push_back(kind);
                 }
@@ -533,7 +568,8 @@ private:
         FXfKinds.reserve(xfFormats.size());
         for (int id : xfFormats) {
             if (byPlace) {
-                FXfKinds.push_back(size_t(id) < formatsInOrder.size() ? formatsInOrder[size_t(id)] : TNumberKind::General);
+                FXfKinds.push_back(size_t(id) < formatsInOrder.size() ? formatsInOrder[size_t(id)]
+                                                                      : TNumberKind::General);
             } else {
                 auto it = formatKinds.find(id);
                 FXfKinds.push_back(it == formatKinds.end() ? NumberKindOfFormat(id, QString()) : it->second);
@@ -632,7 +668,8 @@ private:
                     if (len < (FBiff == TBiff::B8 ? 14 : 8))
                         Damaged(DataConst::XlsSheetUnreadable);
                     dimensioned = true;
-                    claim(*active, FBiff == TBiff::B8 ? U32(p + 4) : U16(p + 2), FBiff == TBiff::B8 ? U16(p + 10) : U16(p + 6));
+                    claim(*active, FBiff == TBiff::B8 ? U32(p + 4) : U16(p + 2),
+                          FBiff == TBiff::B8 ? U16(p + 10) : U16(p + 6));
                     break;
                 case Record::Number:
                 case Record::Rk:
@@ -690,8 +727,7 @@ class TAnswerSheet : public TCellSink
 public:
     TAnswerSheet(TStringPool &answerTexts, const TStringPool &sst, std::vector<uint32_t> &sstIndex, TSheetData &sheet)
         : FTexts(answerTexts), FSst(sst), FSstIndex(sstIndex), FSheet(sheet)
-    {
-    }
+    {}
     void Text(int row, int column, std::string_view text) override
     {
         if (text.empty())
@@ -823,7 +859,7 @@ std::string ReadWorkbook(const QByteArray &path, const TChildLimits &limits)
     return answer.Finish();
 }
 
-} // namespace
+}  // namespace
 
 TChildLimits XlsChildLimits(qint64 fileBytes)
 {
@@ -930,7 +966,7 @@ private:
     TXlsBook FBook;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<TWorkbookReader> OpenXlsWorkbook(const QString &fileName)
 {

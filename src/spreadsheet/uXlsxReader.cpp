@@ -59,8 +59,14 @@ struct TName
 };
 
 // SpreadsheetML's own elements; those in no namespace are read alike.
-bool InMainNs(TNs ns) { return ns == TNs::Main || ns == TNs::None; }
-bool InPackageRelationshipsNs(TNs ns) { return ns == TNs::PackageRelationships || ns == TNs::None; }
+bool InMainNs(TNs ns)
+{
+    return ns == TNs::Main || ns == TNs::None;
+}
+bool InPackageRelationshipsNs(TNs ns)
+{
+    return ns == TNs::PackageRelationships || ns == TNs::None;
+}
 
 // The value of the attribute `local` in no namespace, as SpreadsheetML's own
 // attributes are; null when there is none.
@@ -84,7 +90,10 @@ int64_t Utf16Length(std::string_view utf8)
     return units;
 }
 
-QString U(const char *s) { return QString::fromUtf8(s ? s : ""); }
+QString U(const char *s)
+{
+    return QString::fromUtf8(s ? s : "");
+}
 
 // Decodes the _xHHHH_ escapes by which workbooks store characters that XML cannot hold.
 void AppendDecoded(std::string &out, std::string_view in)
@@ -140,7 +149,10 @@ std::string ResolveTarget(const std::string &source, const std::string &target)
     return NormalizePath((slash == std::string::npos ? std::string() : source.substr(0, slash + 1)) + target);
 }
 
-[[noreturn]] void Fail(const QString &reason) { FailWorkbook(reason); }
+[[noreturn]] void Fail(const QString &reason)
+{
+    FailWorkbook(reason);
+}
 
 struct TRelationship
 {
@@ -197,7 +209,7 @@ struct TParseGuard
     // The part's own handlers, called through OnStart and OnEnd, which keep the depth.
     XML_StartElementHandler Start = nullptr;
     XML_EndElementHandler End = nullptr;
-    int Depth = 0;  // elements open, the one being started included
+    int Depth = 0;         // elements open, the one being started included
     int64_t Produced = 0;  // bytes of the values kept from the part, as the handlers count them
     // Namespace declarations in scope: prefixed ones, and those of the default namespace.
     struct TBinding
@@ -232,8 +244,8 @@ void XMLCALL OnDoctype(void *data, const XML_Char *, const XML_Char *, const XML
     XML_StopParser(g->Parser, XML_FALSE);
 }
 
-void XMLCALL OnEntityDecl(void *data, const XML_Char *, int, const XML_Char *, int, const XML_Char *,
-                          const XML_Char *, const XML_Char *, const XML_Char *)
+void XMLCALL OnEntityDecl(void *data, const XML_Char *, int, const XML_Char *, int, const XML_Char *, const XML_Char *,
+                          const XML_Char *, const XML_Char *)
 {
     auto *g = static_cast<TParseGuard *>(data);
     g->Refused = true;
@@ -241,7 +253,11 @@ void XMLCALL OnEntityDecl(void *data, const XML_Char *, int, const XML_Char *, i
 }
 
 // Handlers get a TParseGuard as their user data; this gives them their own state.
-template <class T> T *State(void *data) { return static_cast<T *>(static_cast<TParseGuard *>(data)->User); }
+template <class T>
+T *State(void *data)
+{
+    return static_cast<T *>(static_cast<TParseGuard *>(data)->User);
+}
 
 void StopWith(void *data, const QString &reason)
 {
@@ -252,10 +268,16 @@ void StopWith(void *data, const QString &reason)
 }
 
 // 1 for the root element
-int Depth(void *data) { return static_cast<TParseGuard *>(data)->Depth; }
+int Depth(void *data)
+{
+    return static_cast<TParseGuard *>(data)->Depth;
+}
 
 // What a handler keeps of the part, for the bound of the work unpacking it may take.
-void Produced(void *data, int64_t bytes) { static_cast<TParseGuard *>(data)->Produced += bytes; }
+void Produced(void *data, int64_t bytes)
+{
+    static_cast<TParseGuard *>(data)->Produced += bytes;
+}
 
 // A tag with its attributes, comment or processing instruction longer than the
 // cap is refused, whole as it stands (the check of what the parser holds back
@@ -269,9 +291,18 @@ bool TokenTooLong(void *data)
     return true;
 }
 
-void XMLCALL OnComment(void *data, const XML_Char *) { TokenTooLong(data); }
-void XMLCALL OnInstruction(void *data, const XML_Char *, const XML_Char *) { TokenTooLong(data); }
-void XMLCALL OnXmlDecl(void *data, const XML_Char *, const XML_Char *, int) { TokenTooLong(data); }
+void XMLCALL OnComment(void *data, const XML_Char *)
+{
+    TokenTooLong(data);
+}
+void XMLCALL OnInstruction(void *data, const XML_Char *, const XML_Char *)
+{
+    TokenTooLong(data);
+}
+void XMLCALL OnXmlDecl(void *data, const XML_Char *, const XML_Char *, int)
+{
+    TokenTooLong(data);
+}
 
 // expat keeps state for every open element, so the depth is what bounds its
 // memory; workbooks nest a dozen levels at most.
@@ -293,8 +324,9 @@ void XMLCALL OnStart(void *data, const XML_Char *name, const XML_Char **atts)
         }
     }
     const char *colon = std::strchr(name, ':');
-    const TNs ns = colon ? g->NsOfPrefix(std::string_view(name, size_t(colon - name)))
-                   : g->Defaults.empty() ? TNs::None : g->Defaults.back().second;
+    const TNs ns = colon                 ? g->NsOfPrefix(std::string_view(name, size_t(colon - name)))
+                   : g->Defaults.empty() ? TNs::None
+                                         : g->Defaults.back().second;
     g->OpenNs[g->Depth] = ns;
     g->Current = {ns, colon ? colon + 1 : name};
     if (g->Start)
@@ -320,7 +352,10 @@ void XMLCALL OnEnd(void *data, const XML_Char *name)
 }
 
 // The element being started or ended, for the part's handlers.
-TName Element(void *data) { return static_cast<TParseGuard *>(data)->Current; }
+TName Element(void *data)
+{
+    return static_cast<TParseGuard *>(data)->Current;
+}
 
 bool IsMain(void *data, const char *local)
 {
@@ -380,14 +415,12 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
     if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0)
         Fail(DataConst::WorkbookDamaged.arg(U(zip_strerror(FZip))));
     if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(maxBytes))
-        Fail(DataConst::WorkbookTooLarge.arg(
-            DataConst::PartLargerThan.arg(partName).arg(st.size).arg(maxBytes)));
+        Fail(DataConst::WorkbookTooLarge.arg(DataConst::PartLargerThan.arg(partName).arg(st.size).arg(maxBytes)));
     const qint64 packed = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : 0;
 
     zip_file_t *file = zip_fopen_index(FZip, zip_uint64_t(index), 0);
     if (!file)
-        Fail(DataConst::WorkbookDamaged.arg(
-            DataConst::PartUnreadable.arg(partName, U(zip_strerror(FZip)))));
+        Fail(DataConst::WorkbookDamaged.arg(DataConst::PartUnreadable.arg(partName, U(zip_strerror(FZip)))));
     struct TCloser
     {
         zip_file_t *F;
@@ -419,18 +452,15 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
             Fail(DataConst::OutOfMemory);
         const zip_int64_t n = zip_fread(file, buf, chunk);
         if (n < 0)
-            Fail(DataConst::WorkbookDamaged.arg(
-                DataConst::PartUnreadable.arg(partName, U(zip_file_strerror(file)))));
+            Fail(DataConst::WorkbookDamaged.arg(DataConst::PartUnreadable.arg(partName, U(zip_file_strerror(file)))));
         total += n;
         if (total > maxBytes)
-            Fail(DataConst::WorkbookTooLarge.arg(
-                DataConst::PartPastSize.arg(partName).arg(maxBytes)));
+            Fail(DataConst::WorkbookTooLarge.arg(DataConst::PartPastSize.arg(partName).arg(maxBytes)));
         // The bound of work against zip bombs: what a part unpacks to is parsed, so it may
         // take time only in proportion to the file's size or to the values it yields. Past a
         // free start, it may unpack to 200 times its packed size, plus 8 bytes for each byte
         // of values read from it so far (a kept text's bytes, 12 for each cell or string).
-        if (total > DataConst::SpreadsheetWorkFreeBytes
-                        + qint64(DataConst::SpreadsheetMaxCompressionRatio) * packed
+        if (total > DataConst::SpreadsheetWorkFreeBytes + qint64(DataConst::SpreadsheetMaxCompressionRatio) * packed
                         + qint64(DataConst::SpreadsheetWorkPerValueByte) * guard.Produced)
             Fail(DataConst::WorkbookTooLarge.arg(DataConst::PartPastWork.arg(partName)
                                                      .arg(DataConst::SpreadsheetMaxCompressionRatio)
@@ -441,9 +471,9 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
                 Fail(DataConst::XmlDoctypeRefused.arg(partName));
             if (!guard.Failure.isEmpty())
                 Fail(guard.Failure);
-            Fail(DataConst::WorkbookDamaged.arg(DataConst::PartNotXml
-                                                    .arg(partName, U(XML_ErrorString(XML_GetErrorCode(guard.Parser))))
-                                                    .arg(XML_GetCurrentLineNumber(guard.Parser))));
+            Fail(DataConst::WorkbookDamaged.arg(
+                DataConst::PartNotXml.arg(partName, U(XML_ErrorString(XML_GetErrorCode(guard.Parser))))
+                    .arg(XML_GetCurrentLineNumber(guard.Parser))));
         }
         if (last)
             break;
@@ -700,11 +730,13 @@ void XMLCALL SharedEnd(void *data, const XML_Char *)
         s->InText = false;
     } else if (std::strcmp(local, "si") == 0) {
         if (s->Pool->Count() >= uint32_t(DataConst::SpreadsheetMaxSharedStrings))
-            return StopWith(data, DataConst::WorkbookTooLarge.arg(DataConst::TooManySharedStrings
-                                                                      .arg(DataConst::SpreadsheetMaxSharedStrings)));
+            return StopWith(data, DataConst::WorkbookTooLarge.arg(
+                                      DataConst::TooManySharedStrings.arg(DataConst::SpreadsheetMaxSharedStrings)));
         if (Utf16Length(s->Text) > DataConst::SpreadsheetMaxCellChars)
-            return StopWith(data, DataConst::WorkbookTooLarge.arg(DataConst::SharedStringTooLong.arg(s->Pool->Count())
-                                                                      .arg(DataConst::SpreadsheetMaxCellChars)));
+            return StopWith(
+                data,
+                DataConst::WorkbookTooLarge.arg(
+                    DataConst::SharedStringTooLong.arg(s->Pool->Count()).arg(DataConst::SpreadsheetMaxCellChars)));
         s->Pool->Add(s->Text);
         Produced(data, int64_t(s->Text.size()));
     } else if (std::strcmp(local, "rPh") == 0) {
@@ -718,8 +750,9 @@ void XMLCALL SharedText(void *data, const XML_Char *text, int len)
     if (!s->InText)
         return;
     if (s->Text.size() + s->Raw.size() + size_t(len) > size_t(DataConst::SpreadsheetMaxCellTextBytes))
-        return StopWith(data, DataConst::WorkbookTooLarge.arg(
-                                  DataConst::SharedStringTooLong.arg(s->Pool->Count()).arg(DataConst::SpreadsheetMaxCellChars)));
+        return StopWith(
+            data, DataConst::WorkbookTooLarge.arg(
+                      DataConst::SharedStringTooLong.arg(s->Pool->Count()).arg(DataConst::SpreadsheetMaxCellChars)));
     s->Raw.append(text, size_t(len));
 }
 
@@ -753,9 +786,9 @@ struct TSheetState
     int CellColumn = 0;
     TCellType Type = TCellType::Number;
     TNumberKind Kind = TNumberKind::General;
-    bool InValue = false;  // <v>
-    bool InInline = false; // <is>
-    bool InText = false;   // <t> inside <is>
+    bool InValue = false;   // <v>
+    bool InInline = false;  // <is>
+    bool InText = false;    // <t> inside <is>
     int PhoneticDepth = 0;
     std::string Value;
     std::string Text;
@@ -764,8 +797,8 @@ struct TSheetState
 
 enum class TCellRef { Ok, Malformed, Outside };
 
-// "AB12" to column 28, row 12 ("AB" alone, or "AB0": row 0, the row of the <row> element). Letters then digits, or it is no cell
-// reference; one that is, but names a place past the last row or column, lies outside.
+// "AB12" to column 28, row 12 ("AB" alone, or "AB0": row 0, the row of the <row> element). Letters then digits, or it
+// is no cell reference; one that is, but names a place past the last row or column, lies outside.
 TCellRef ParseCellRef(const char *ref, int &row, int &column)
 {
     const char *p = ref;
@@ -844,12 +877,23 @@ void XMLCALL SheetStart(void *data, const XML_Char *, const XML_Char **atts)
             s->Type = TCellType::Number;
             if (type) {
                 switch (type[0]) {
-                case 's': s->Type = type[1] == 0 ? TCellType::Shared : TCellType::Text; break;  // s, str
-                case 'i': s->Type = TCellType::Inline; break;
-                case 'b': s->Type = TCellType::Boolean; break;
-                case 'e': s->Type = TCellType::Error; break;
-                case 'd': s->Type = TCellType::Date; break;
-                default: break;
+                case 's':
+                    s->Type = type[1] == 0 ? TCellType::Shared : TCellType::Text;
+                    break;  // s, str
+                case 'i':
+                    s->Type = TCellType::Inline;
+                    break;
+                case 'b':
+                    s->Type = TCellType::Boolean;
+                    break;
+                case 'e':
+                    s->Type = TCellType::Error;
+                    break;
+                case 'd':
+                    s->Type = TCellType::Date;
+                    break;
+                default:
+                    break;
                 }
             }
             s->Kind = TNumberKind::General;
@@ -887,11 +931,11 @@ void XMLCALL SheetStart(void *data, const XML_Char *, const XML_Char **atts)
                 if (end == r || *end != 0)
                     return StopWith(data, DataConst::WorkbookDamaged.arg(DataConst::RowNumberMalformed.arg(U(r))));
                 if (row < 1 || row > DataConst::SpreadsheetMaxRows)
-                    return StopWith(data, DataConst::WorkbookTooLarge.arg(
-                                              DataConst::RowNumberOutside.arg(U(r)).arg(DataConst::SpreadsheetMaxRows)));
+                    return StopWith(data, DataConst::WorkbookTooLarge.arg(DataConst::RowNumberOutside.arg(U(r)).arg(
+                                              DataConst::SpreadsheetMaxRows)));
             } else if (row > DataConst::SpreadsheetMaxRows) {
-                return StopWith(data, DataConst::WorkbookTooLarge.arg(
-                                          DataConst::TooManyRows.arg(DataConst::SpreadsheetMaxRows)));
+                return StopWith(
+                    data, DataConst::WorkbookTooLarge.arg(DataConst::TooManyRows.arg(DataConst::SpreadsheetMaxRows)));
             }
             s->Row = int(row);
             s->NextColumn = 1;
@@ -908,8 +952,10 @@ void XMLCALL SheetStart(void *data, const XML_Char *, const XML_Char **atts)
 bool AddCellText(void *data, TSheetState *s, std::string_view text)
 {
     if (Utf16Length(text) > DataConst::SpreadsheetMaxCellChars) {
-        StopWith(data, DataConst::WorkbookTooLarge.arg(
-                           DataConst::CellTextTooLong.arg(s->CellRow).arg(s->CellColumn).arg(DataConst::SpreadsheetMaxCellChars)));
+        StopWith(
+            data,
+            DataConst::WorkbookTooLarge.arg(
+                DataConst::CellTextTooLong.arg(s->CellRow).arg(s->CellColumn).arg(DataConst::SpreadsheetMaxCellChars)));
         return true;
     }
     return s->Sheet->AddText(s->CellRow, s->CellColumn, text);
@@ -942,10 +988,7 @@ void FinishCell(void *data, TSheetState *s)
         auto r = std::from_chars(s->Value.data(), s->Value.data() + s->Value.size(), index);
         if (r.ec != std::errc() || index >= s->SharedCount)
             return StopWith(data, DataConst::WorkbookDamaged.arg(
-                                      DataConst::SharedStringMissing
-                                          .arg(row)
-                                          .arg(column)
-                                          .arg(U(s->Value.c_str()))));
+                                      DataConst::SharedStringMissing.arg(row).arg(column).arg(U(s->Value.c_str()))));
         ok = s->Sheet->AddShared(row, column, uint32_t(index));
         break;
     }
@@ -1036,9 +1079,12 @@ void XMLCALL SheetText(void *data, const XML_Char *text, int len)
     if (!s->InValue && !s->InText)
         return;
     // The text of one cell, stored escapes and all, against what a cell can hold
-    if (s->Value.size() + s->Text.size() + s->Scratch.size() + size_t(len) > size_t(DataConst::SpreadsheetMaxCellTextBytes))
-        return StopWith(data, DataConst::WorkbookTooLarge.arg(
-                                  DataConst::CellTextTooLong.arg(s->CellRow).arg(s->CellColumn).arg(DataConst::SpreadsheetMaxCellChars)));
+    if (s->Value.size() + s->Text.size() + s->Scratch.size() + size_t(len)
+        > size_t(DataConst::SpreadsheetMaxCellTextBytes))
+        return StopWith(
+            data,
+            DataConst::WorkbookTooLarge.arg(
+                DataConst::CellTextTooLong.arg(s->CellRow).arg(s->CellColumn).arg(DataConst::SpreadsheetMaxCellChars)));
     if (s->InValue)
         s->Value.append(text, size_t(len));
     else
@@ -1074,7 +1120,7 @@ std::unique_ptr<TSheetData> TXlsxReader::ReadSheet(int index)
     }
 }
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<TWorkbookReader> OpenXlsxWorkbook(const QString &fileName)
 {

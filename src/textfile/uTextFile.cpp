@@ -50,7 +50,7 @@ QString OpenFailureReason(const QFileDevice &file, const QString &fileName, bool
     ThrowCannotOpen(fileName, DataConst::TextFileTooLarge.arg(DataConst::TextFileMaxBytes / (1024 * 1024)));
 }
 
-} // namespace
+}  // namespace
 
 QString FullPath(const QString &fileName)
 {
@@ -144,7 +144,7 @@ qsizetype Utf8CutPoint(QByteArrayView bytes)
     return n;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -194,7 +194,7 @@ void CopyLines(const TChar *s, qsizetype n, bool &afterCr, bool &lineOpen, bool 
     }
 }
 
-} // namespace
+}  // namespace
 
 QString TTextDecoder::Feed(QByteArrayView bytes)
 {
@@ -230,7 +230,11 @@ QString TTextDecoder::Decode(bool last)
 {
     if (FEncoding == TEncoding::Unknown) {
         // Checked in this order: FF FE wins over the UTF-32 little-endian mark FF FE 00 00.
-        static const struct { QByteArrayView bytes; TEncoding encoding; } marks[] = {
+        static const struct
+        {
+            QByteArrayView bytes;
+            TEncoding encoding;
+        } marks[] = {
             {QByteArrayView("\xFF\xFE", 2), TEncoding::Utf16Le},
             {QByteArrayView("\xFE\xFF", 2), TEncoding::Utf16Be},
             {QByteArrayView("\xEF\xBB\xBF", 3), TEncoding::Utf8},
@@ -459,22 +463,21 @@ void SaveWith(const QString &fileName, const std::function<bool(QSaveFile &)> &w
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
-        throw ESorvantaError(DataConst::CannotCreateFile.arg(
-            FullPath(fileName), OpenFailureReason(file, fileName, true)));
+        throw ESorvantaError(
+            DataConst::CannotCreateFile.arg(FullPath(fileName), OpenFailureReason(file, fileName, true)));
     }
     // On every failure below the save file is dropped unwritten; an existing file keeps its bytes.
     if (!write(file) || !file.flush())
         throw ESorvantaError(DataConst::StreamWriteError);
     if (!file.commit()) {
         if (file.error() == QFileDevice::RenameError) {
-            throw ESorvantaError(DataConst::CannotCreateFile.arg(
-                FullPath(fileName), Reason(file.errorString())));
+            throw ESorvantaError(DataConst::CannotCreateFile.arg(FullPath(fileName), Reason(file.errorString())));
         }
         throw ESorvantaError(DataConst::StreamWriteError);
     }
 }
 
-} // namespace
+}  // namespace
 
 void SaveLines(const QString &fileName, const QStringList &lines)
 {
@@ -523,4 +526,4 @@ void SaveUtf8Lines(const QString &fileName, QByteArrayView text, qsizetype lineC
     });
 }
 
-} // namespace TextFile
+}  // namespace TextFile

@@ -68,10 +68,10 @@ private:
     QString FFileName;
     TEncoding FEncoding = TEncoding::Unknown;
     bool FSystemIsUtf8 = true;
-    QByteArray FHeld;       // bytes not decoded yet: the start of the file, a cut sequence, an odd byte
-    qint64 FOffset = 0;     // offset in the file of FHeld's first byte
+    QByteArray FHeld;    // bytes not decoded yet: the start of the file, a cut sequence, an odd byte
+    qint64 FOffset = 0;  // offset in the file of FHeld's first byte
     bool FAfterCr = false;
-    bool FLineOpen = false; // text since the last break
+    bool FLineOpen = false;  // text since the last break
     bool FTextEnded = false;
     bool FFinished = false;
     QByteArray *FUtf8Out = nullptr;  // where the text goes as UTF-8, when it is asked for so
@@ -104,4 +104,4 @@ qsizetype FirstInvalidUtf8(QByteArrayView bytes);
 // The path as shown in messages: absolute, with the platform's separators.
 QString FullPath(const QString &fileName);
 
-} // namespace TextFile
+}  // namespace TextFile

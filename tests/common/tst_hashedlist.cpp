@@ -17,7 +17,7 @@ int PlainLastIndex(const QStringList &lines, const QString &text)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 class TestHashedList : public QObject
 {

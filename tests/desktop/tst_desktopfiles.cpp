@@ -36,13 +36,12 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("files");
         QTest::newRow("none") << QStringList{} << QStringList{};
-        QTest::newRow("relative to the working folder") << QStringList{"a.txt", "./c.csv"}
-                                                        << QStringList{"a.txt", "c.csv"};
+        QTest::newRow("relative to the working folder")
+            << QStringList{"a.txt", "./c.csv"} << QStringList{"a.txt", "c.csv"};
         QTest::newRow("absolute") << QStringList{FDir.filePath("a.txt")} << QStringList{"a.txt"};
         QTest::newRow("file URL") << QStringList{QUrl::fromLocalFile(FDir.filePath("book.xlsx")).toString()}
                                   << QStringList{"book.xlsx"};
-        QTest::newRow("a name like an option, after --") << QStringList{"--", "-dash.txt"}
-                                                          << QStringList{"-dash.txt"};
+        QTest::newRow("a name like an option, after --") << QStringList{"--", "-dash.txt"} << QStringList{"-dash.txt"};
     }
     void commandLineArguments()
     {
@@ -54,7 +53,6 @@ private slots:
         QDir::setCurrent(before);
         QCOMPARE(parsed, Paths(files));
     }
-
 
     void helpAndVersion_data()
     {
@@ -72,10 +70,10 @@ private slots:
         QTest::newRow("-v") << QStringList{"-v"} << false << 0 << version;
         QTest::newRow("unknown option") << QStringList{"--no-such-option"} << true << 1
                                         << QStringList{"Unknown option 'no-such-option'"};
-        QTest::newRow("unknown option, no display") << QStringList{"--bogus"} << false << 1
-                                                    << QStringList{"Unknown option 'bogus'"};
-        QTest::newRow("unknown option beside Qt's own") << QStringList{"-style", "fusion", "--bogus"} << false << 1
-                                                        << QStringList{"Unknown option 'bogus'"};
+        QTest::newRow("unknown option, no display")
+            << QStringList{"--bogus"} << false << 1 << QStringList{"Unknown option 'bogus'"};
+        QTest::newRow("unknown option beside Qt's own")
+            << QStringList{"-style", "fusion", "--bogus"} << false << 1 << QStringList{"Unknown option 'bogus'"};
     }
     void helpAndVersion()
     {
@@ -99,7 +97,6 @@ private slots:
         for (const QString &text : output)
             QVERIFY2(out.contains(text), qPrintable(out));
     }
-
 };
 
 SORVANTA_GUI_TEST_MAIN(TestDesktopFiles)

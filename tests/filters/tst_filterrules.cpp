@@ -16,7 +16,11 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("valid");
-        const struct { const char16_t *line; bool valid; } rows[] = {
+        const struct
+        {
+            const char16_t *line;
+            bool valid;
+        } rows[] = {
             {u"user@example.com", true},
             {u"John_Smith@Example.COM", true},
             {u"123@456.78", true},
@@ -62,9 +66,9 @@ private slots:
     void foldedLookup()
     {
         THashedStringList list;
-        for (const char16_t *line : {u"Ann@Example.com", u"bob@example.com", u"ann@example.com",
-                                     u"carl@example.com", u"ANN@EXAMPLE.COM", u"Bob@Example.com",
-                                     u"jos\u00e9@x.y", u"JOS\u00c9@X.Y", u"x ", u"x", u"", u""})
+        for (const char16_t *line :
+             {u"Ann@Example.com", u"bob@example.com", u"ann@example.com", u"carl@example.com", u"ANN@EXAMPLE.COM",
+              u"Bob@Example.com", u"jos\u00e9@x.y", u"JOS\u00c9@X.Y", u"x ", u"x", u"", u""})
             list.Add(QString::fromUtf16(line));
         QCOMPARE(list.LastIndexOfFolded(u"ann@example.com"_qs), 4);
         QCOMPARE(list.LastIndexOfFolded(u"BOB@EXAMPLE.COM"_qs), 5);
@@ -115,7 +119,9 @@ private slots:
         QTest::newRow("quote inside run") << "a\"b" << QStringList{"a\"b"};
         QTest::newRow("quoted semicolon") << "\"a;b\"" << QStringList{"a;b"};
         QTest::newRow("unclosed quote keeps rest") << "\"abc" << QStringList{"abc"};
-        QTest::newRow("control chars separate") << QString("a\x01" "b") << QStringList{"a", "b"};
+        QTest::newRow("control chars separate") << QString("a\x01"
+                                                           "b")
+                                                << QStringList{"a", "b"};
     }
     void split()
     {

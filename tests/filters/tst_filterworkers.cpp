@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QTest>
 
-
 namespace {
 
 // Everything one run delivered, in order, as text: "p<pos>/<max>",
@@ -22,16 +21,13 @@ struct TRunLog
 void Wire(TFilterBaseObj *worker, TRunLog &log, bool progress = true)
 {
     if (progress)
-        worker->SetOnShowProgress([&log](int p, int m) {
-            log.Events << QStringLiteral("p%1/%2").arg(p).arg(m);
-        });
+        worker->SetOnShowProgress([&log](int p, int m) { log.Events << QStringLiteral("p%1/%2").arg(p).arg(m); });
     worker->SetOnExportInvalidEmail([&log](int i, const QString &t) {
         log.Events << QStringLiteral("r%1:%2").arg(i).arg(t);
         log.Reports << i;
     });
-    worker->SetOnExportInvalidEmailList([&log](const TStringList &l) {
-        log.Events << QStringLiteral("list:") + l.join(u'|');
-    });
+    worker->SetOnExportInvalidEmailList(
+        [&log](const TStringList &l) { log.Events << QStringLiteral("list:") + l.join(u'|'); });
     worker->SetOnTerminate([&log](TFilterBaseObj *) {
         log.Events << QStringLiteral("end");
         log.Terminated = true;
@@ -55,7 +51,7 @@ QList<int> ReportsOf(TFilterBaseObj *worker)
     return log.Reports;
 }
 
-} // namespace
+}  // namespace
 
 class TestFilterWorkers : public QObject
 {
@@ -68,8 +64,8 @@ private slots:
         auto *worker = new TFilterInValidObj({"a@b.c", "bad", "x@y.z", "also bad"}, true);
         Wire(worker, log);
         RunToEnd(worker, log);
-        QCOMPARE(log.Events, (QStringList{"p0/4", "r3:also bad", "p1/4", "p2/4", "r1:bad", "p3/4",
-                                          "list:also bad|bad", "end"}));
+        QCOMPARE(log.Events,
+                 (QStringList{"p0/4", "r3:also bad", "p1/4", "p2/4", "r1:bad", "p3/4", "list:also bad|bad", "end"}));
     }
 
     void emptyCopyHandsOverAnEmptyList()
@@ -106,10 +102,9 @@ private slots:
     {
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QList<int>>("reports");
-        QTest::newRow("worked example")
-            << QStringList{"Ann@Example.com", "bob@example.com", "ann@example.com",
-                           "carl@example.com", "ANN@EXAMPLE.COM", "Bob@Example.com"}
-            << QList<int>{2, 1, 0};
+        QTest::newRow("worked example") << QStringList{"Ann@Example.com",  "bob@example.com", "ann@example.com",
+                                                       "carl@example.com", "ANN@EXAMPLE.COM", "Bob@Example.com"}
+                                        << QList<int>{2, 1, 0};
         QTest::newRow("trailing blank differs") << QStringList{"a@b.c", "a@b.c ", "a@b.c\t"} << QList<int>{};
         QTest::newRow("empty lines") << QStringList{"", "x", "", ""} << QList<int>{2, 0};
         QStringList spread(10, QString());
@@ -134,23 +129,31 @@ private slots:
         QTest::addColumn<QString>("include");
         QTest::addColumn<QString>("exclude");
         QTest::addColumn<QList<int>>("reports");
-        QTest::newRow("include sales") << "sales" << "" << QList<int>{3, 0};
-        QTest::newRow("exclude sales") << "" << "sales" << QList<int>{4, 2, 1};
-        QTest::newRow("exclude sales; keeps sales lines") << "" << "sales;" << QList<int>{4, 2, 1};
-        QTest::newRow("exclude ; only") << "" << " ; " << QList<int>{};
-        QTest::newRow("include sales shop") << "sales shop" << "" << QList<int>{3, 1, 0};
-        QTest::newRow("exclude sales shop") << "" << "sales shop" << QList<int>{4, 3, 2, 1, 0};
-        QTest::newRow("include empty") << "" << "" << QList<int>{};
-        QTest::newRow("include @sales.") << "@SALES." << "" << QList<int>{3};
-        QTest::newRow("both: no line twice") << "shop" << "net" << QList<int>{3, 2, 1, 0};
+        QTest::newRow("include sales") << "sales"
+                                       << "" << QList<int>{3, 0};
+        QTest::newRow("exclude sales") << ""
+                                       << "sales" << QList<int>{4, 2, 1};
+        QTest::newRow("exclude sales; keeps sales lines") << ""
+                                                          << "sales;" << QList<int>{4, 2, 1};
+        QTest::newRow("exclude ; only") << ""
+                                        << " ; " << QList<int>{};
+        QTest::newRow("include sales shop") << "sales shop"
+                                            << "" << QList<int>{3, 1, 0};
+        QTest::newRow("exclude sales shop") << ""
+                                            << "sales shop" << QList<int>{4, 3, 2, 1, 0};
+        QTest::newRow("include empty") << ""
+                                       << "" << QList<int>{};
+        QTest::newRow("include @sales.") << "@SALES."
+                                         << "" << QList<int>{3};
+        QTest::newRow("both: no line twice") << "shop"
+                                             << "net" << QList<int>{3, 2, 1, 0};
     }
     void patterns()
     {
         QFETCH(QString, include);
         QFETCH(QString, exclude);
         QFETCH(QList<int>, reports);
-        const QStringList lines{"Sales@alpha.com", "info@shop.net", "", "joe@SALES.example.org",
-                                "mary@beta.net"};
+        const QStringList lines{"Sales@alpha.com", "info@shop.net", "", "joe@SALES.example.org", "mary@beta.net"};
         QCOMPARE(ReportsOf(new TFilterDeleteObj(lines, true, include, exclude)), reports);
     }
 
@@ -167,9 +170,8 @@ private slots:
         QList<int> reports;
         bool sawList = false, listAfterReports = true, ended = false;
         auto *worker = new TFilterInValidObj(lines, true);
-        worker->SetOnShowProgress([&](int p, int m) {
-            positionsInOrder = positionsInOrder && p == expectedPosition++ && m == n;
-        });
+        worker->SetOnShowProgress(
+            [&](int p, int m) { positionsInOrder = positionsInOrder && p == expectedPosition++ && m == n; });
         worker->SetOnExportInvalidEmail([&](int i, const QString &t) {
             listAfterReports = listAfterReports && !sawList;
             if (t != QStringLiteral("bad %1").arg(i))

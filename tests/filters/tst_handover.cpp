@@ -70,7 +70,8 @@ THandOver::TSink Recorder(TLog &log, QObject *context)
                 log.Nested = log.Nested || log.Rounds.size() > log.Ends;
                 log.Rounds.append({0, 0, log.LoopRan, log.Finishing});
                 log.LoopRan = false;
-                QMetaObject::invokeMethod(context, [&log] { log.LoopRan = true; }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    context, [&log] { log.LoopRan = true; }, Qt::QueuedConnection);
             },
         .Deliver =
             [&log](const THandOverEvent &e) {
@@ -144,7 +145,7 @@ bool LoopRanBetweenRounds(const TLog &log)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 class TestHandOver : public QObject
 {
@@ -270,7 +271,7 @@ private slots:
         QVERIFY(log.Events == script);
         QCOMPARE(log.Rounds.first().Events, firstRound);
         QVERIFY(log.Rounds.size() > 1);
-        QVERIFY(!log.Rounds[1].ByFinish);  // the round after a full one comes from the timer ...
+        QVERIFY(!log.Rounds[1].ByFinish);    // the round after a full one comes from the timer ...
         QVERIFY(LoopRanBetweenRounds(log));  // ... after the event loop has run
     }
 

@@ -14,7 +14,7 @@ QString Crlf(QString s)
 {
     return s.replace(u'|', QStringLiteral("\r\n"));
 }
-} // namespace
+}  // namespace
 
 class TestAddressList : public QObject
 {
@@ -23,10 +23,7 @@ class TestAddressList : public QObject
     TTextArea *FMemo = nullptr;
     TAddressList *FList = nullptr;
 
-    void SetText(const QString &text)
-    {
-        FMemo->SetPlainText(Crlf(text));
-    }
+    void SetText(const QString &text) { FMemo->SetPlainText(Crlf(text)); }
 
 private slots:
     void init()
@@ -74,13 +71,27 @@ private slots:
         QTest::addColumn<QString>("appended");
         QTest::addColumn<QString>("after");
         QTest::addColumn<int>("count");
-        QTest::newRow("x to empty") << "" << "x" << "x|" << 1;
-        QTest::newRow("y after x|") << "x|" << "y" << "x|y|" << 2;
-        QTest::newRow("x to a") << "a" << "x" << "a|x" << 2;
-        QTest::newRow("x|y| to empty") << "" << "x|y|" << "x|y||" << 3;
-        QTest::newRow("x|y| to a") << "a" << "x|y|" << "a|x|y|" << 3;
-        QTest::newRow("empty to a") << "a" << "" << "a|" << 1;
-        QTest::newRow("empty to empty") << "" << "" << "|" << 1;
+        QTest::newRow("x to empty") << ""
+                                    << "x"
+                                    << "x|" << 1;
+        QTest::newRow("y after x|") << "x|"
+                                    << "y"
+                                    << "x|y|" << 2;
+        QTest::newRow("x to a") << "a"
+                                << "x"
+                                << "a|x" << 2;
+        QTest::newRow("x|y| to empty") << ""
+                                       << "x|y|"
+                                       << "x|y||" << 3;
+        QTest::newRow("x|y| to a") << "a"
+                                   << "x|y|"
+                                   << "a|x|y|" << 3;
+        QTest::newRow("empty to a") << "a"
+                                    << ""
+                                    << "a|" << 1;
+        QTest::newRow("empty to empty") << ""
+                                        << ""
+                                        << "|" << 1;
     }
     void append()
     {

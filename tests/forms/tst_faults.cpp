@@ -44,7 +44,7 @@ QString CountText(int count)
     return DataConst::EmailCountFormat.arg(count);
 }
 
-} // namespace
+}  // namespace
 
 class TestFaults : public QObject
 {
@@ -79,11 +79,14 @@ private slots:
         auto report = std::make_shared<std::shared_ptr<TSeen>>();
         auto dialogSeen = ChooseFile(FmMain->ImportFromTextDialog(), path, [=](QFileDialog *dialog) {
             // The file changes once the dialog has found it there, just before the program reads it.
-            connect(dialog, &QFileDialog::filesSelected, dialog, [=] {
-                QVERIFY(QFile::remove(path));
-                if (becomesFolder)
-                    QVERIFY(QDir().mkdir(path));
-            }, Qt::SingleShotConnection);
+            connect(
+                dialog, &QFileDialog::filesSelected, dialog,
+                [=] {
+                    QVERIFY(QFile::remove(path));
+                    if (becomesFolder)
+                        QVERIFY(QDir().mkdir(path));
+                },
+                Qt::SingleShotConnection);
             *report = AnswerNextBox(QMessageBox::Ok);
         });
         Child<QAction>(FmMain, "actImportFromText")->trigger();
@@ -93,8 +96,9 @@ private slots:
         QTRY_VERIFY((*report)->Answered);
         QCOMPARE((*report)->ObjectName, QStringLiteral("ErrorReport"));
         QCOMPARE((*report)->Icon, QMessageBox::Critical);
-        QVERIFY2((*report)->Text.startsWith(QStringLiteral("Cannot open file \"%1\".").arg(QDir::toNativeSeparators(path))),
-                 qPrintable((*report)->Text));
+        QVERIFY2(
+            (*report)->Text.startsWith(QStringLiteral("Cannot open file \"%1\".").arg(QDir::toNativeSeparators(path))),
+            qPrintable((*report)->Text));
         QCOMPARE(List()->Text(), before);
         QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), CountText(2));
         QVERIFY(BarsEnabled());
@@ -159,13 +163,14 @@ private slots:
         // The bar is given a position once per pixel it can move: it fails
         // at the first one it is given from failAt on.
         bool thrown = false;
-        const auto connection = connect(Child<QProgressBar>(FmProgress, "ProgressBar"), &QProgressBar::valueChanged, FmMain, [&](int value) {
-            if (value >= failAt && !thrown) {
-                thrown = true;
-                failAt = value;
-                throw std::runtime_error("progress failed");
-            }
-        });
+        const auto connection = connect(Child<QProgressBar>(FmProgress, "ProgressBar"), &QProgressBar::valueChanged,
+                                        FmMain, [&](int value) {
+                                            if (value >= failAt && !thrown) {
+                                                thrown = true;
+                                                failAt = value;
+                                                throw std::runtime_error("progress failed");
+                                            }
+                                        });
         auto report = AnswerNextBox(QMessageBox::Ok);
         Child<QAction>(FmMain, "actFilterInvalid")->trigger();
         QVERIFY(FmMain->IsFilterRunning());

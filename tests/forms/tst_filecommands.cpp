@@ -41,7 +41,7 @@ void Import(const QString &path)
     QCOMPARE(seen->ObjectName, QStringLiteral("dlgImportFromText"));
 }
 
-} // namespace
+}  // namespace
 
 class TestFileCommands : public QObject
 {
@@ -101,7 +101,9 @@ private slots:
         QTest::newRow("CR") << QByteArray("a\rb\r") << QStringList{"a", "b", ""};
         QTest::newRow("LF CR") << QByteArray("a\n\rb") << QStringList{"a", "", "b", ""};
         QTest::newRow("empty file") << QByteArray() << QStringList{""};
-        QTest::newRow("UTF-16 with mark") << QByteArray("\xff\xfe" "a\0@\0b\0.\0c\0\r\0\n\0", 16)
+        QTest::newRow("UTF-16 with mark") << QByteArray("\xff\xfe"
+                                                        "a\0@\0b\0.\0c\0\r\0\n\0",
+                                                        16)
                                           << QStringList{"a@b.c", ""};
         QTest::newRow("csv line") << QByteArray("a@b.c,d@e.f\r\n") << QStringList{"a@b.c,d@e.f", ""};
     }
@@ -157,8 +159,8 @@ private slots:
     {
         List()->Append(QStringLiteral("keep@me.com"));
         const QString gone = WriteFile(FDir, "gone.txt", "x@y.z\r\n");
-        auto seen = RunWithFailingFile(FmMain->ImportFromTextDialog(), "actImportFromText", gone,
-                                       [=] { QFile::remove(gone); });
+        auto seen =
+            RunWithFailingFile(FmMain->ImportFromTextDialog(), "actImportFromText", gone, [=] { QFile::remove(gone); });
         QTRY_VERIFY(seen->Answered);
         QCOMPARE(seen->Text, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(gone));
         QCOMPARE(seen->Icon, QMessageBox::Critical);

@@ -28,9 +28,17 @@ namespace {
 const QString Fixtures = QStringLiteral(SORVANTA_FIXTURES "/spreadsheet/");
 
 // Column A of the first sheet of the workbook fixtures, header included.
-const QStringList WorkbookColumn{"Email",  "alice@example.com", "12345",      "1.5",
-                                 "bob@example.com", "6",        "TRUE",       "2023-04-05",
-                                 "carol@example.com", "1.23456789012346E+17", "-0.25"};
+const QStringList WorkbookColumn{"Email",
+                                 "alice@example.com",
+                                 "12345",
+                                 "1.5",
+                                 "bob@example.com",
+                                 "6",
+                                 "TRUE",
+                                 "2023-04-05",
+                                 "carol@example.com",
+                                 "1.23456789012346E+17",
+                                 "-0.25"};
 const QString PickerOfWorkbook = QStringLiteral("picker: Emails, Wide, NoA1, OneRow, Range3");
 
 struct TDropResult
@@ -82,7 +90,7 @@ void CompareSeen(const QStringList &seen, const QStringList &expected)
         QVERIFY2(seen[i].startsWith(expected[i]), qPrintable(seen[i] + QStringLiteral(" / ") + expected[i]));
 }
 
-} // namespace
+}  // namespace
 
 class TestFileImport : public QObject
 {
@@ -107,10 +115,7 @@ class TestFileImport : public QObject
     void Copy(const QString &fixture, const QString &name) { QVERIFY(QFile::copy(Fixtures + fixture, Path(name))); }
 
     // The start of the error report for a file that cannot be opened.
-    static QStringList ErrorStart(const QString &path)
-    {
-        return {DataConst::CannotOpenFile.arg(path, QString())};
-    }
+    static QStringList ErrorStart(const QString &path) { return {DataConst::CannotOpenFile.arg(path, QString())}; }
 
 private slots:
     void initTestCase()
@@ -183,12 +188,11 @@ private slots:
             << QStringList{"a.txt", "book.xlsx"} << copyMove << int(Qt::NoModifier) << true << int(Qt::CopyAction)
             << QStringList{PickerOfWorkbook, DataConst::ImportFinished}
             << QStringList{"a@x.y", "b@x.y", ""} + WorkbookColumn;
-        QTest::newRow("a move is taken as a copy")
-            << QStringList{"c.csv"} << copyMove << int(Qt::ShiftModifier) << true << int(Qt::CopyAction)
+        QTest::newRow("a move is taken as a copy") << QStringList{"c.csv"} << copyMove << int(Qt::ShiftModifier) << true
+                                                   << int(Qt::CopyAction) << QStringList{} << QStringList{"c@x.y", ""};
+        QTest::newRow("only a link offered")
+            << QStringList{"c.csv"} << int(Qt::LinkAction) << int(Qt::NoModifier) << true << int(Qt::LinkAction)
             << QStringList{} << QStringList{"c@x.y", ""};
-        QTest::newRow("only a link offered") << QStringList{"c.csv"} << int(Qt::LinkAction) << int(Qt::NoModifier)
-                                             << true << int(Qt::LinkAction) << QStringList{}
-                                             << QStringList{"c@x.y", ""};
         QTest::newRow("only a move offered: refused")
             << QStringList{"c.csv"} << int(Qt::MoveAction) << int(Qt::NoModifier) << false << int(Qt::IgnoreAction)
             << QStringList{} << QStringList{};
@@ -208,8 +212,7 @@ private slots:
         StartProgram();
         TAnswerAll answer;
         auto data = FileDrag(Paths(files));
-        const TDropResult result =
-            DragAndDrop(data.get(), Qt::DropActions(actions), Qt::KeyboardModifiers(modifiers));
+        const TDropResult result = DragAndDrop(data.get(), Qt::DropActions(actions), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(result.EnterAccepted, taken);
         QCOMPARE(result.DropAccepted, taken);
         QCOMPARE(int(result.Action), action);
@@ -232,10 +235,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("urls");
         QTest::newRow("plain text") << "x@y.z" << QStringList{};
-        QTest::newRow("link to a web page") << "https://example.org/list.txt"
-                                            << QStringList{"https://example.org/list.txt"};
-        QTest::newRow("a file mixed with a web link") << "a.txt https://example.org/list.txt"
-                                                      << QStringList{"a.txt", "https://example.org/list.txt"};
+        QTest::newRow("link to a web page")
+            << "https://example.org/list.txt" << QStringList{"https://example.org/list.txt"};
+        QTest::newRow("a file mixed with a web link")
+            << "a.txt https://example.org/list.txt" << QStringList{"a.txt", "https://example.org/list.txt"};
     }
     void dropOfTextStaysText()
     {

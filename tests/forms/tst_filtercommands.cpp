@@ -33,22 +33,23 @@ QStringList ResultLines()
 }
 
 // Answers the Delete Emails dialog: fill the boxes, pick a radio button, then OK or Cancel.
-std::shared_ptr<TSeen> AnswerDeleteEmails(const QString &include, const QString &exclude, bool pickExclude,
-                                          bool ok)
+std::shared_ptr<TSeen> AnswerDeleteEmails(const QString &include, const QString &exclude, bool pickExclude, bool ok)
 {
     return AnswerNextModal([=](QWidget *w) {
         auto *dialog = qobject_cast<TFmDeleteEmails *>(w);
         QVERIFY(dialog);
         QVERIFY(Child<QRadioButton>(dialog, "rbInclude")->isChecked());
-        QVERIFY(Child<QLineEdit>(dialog, "edtInclude")->text().isEmpty() && Child<QLineEdit>(dialog, "edtExclude")->text().isEmpty());
+        QVERIFY(Child<QLineEdit>(dialog, "edtInclude")->text().isEmpty()
+                && Child<QLineEdit>(dialog, "edtExclude")->text().isEmpty());
         Child<QLineEdit>(dialog, "edtInclude")->setText(include);
         Child<QLineEdit>(dialog, "edtExclude")->setText(exclude);
-        (pickExclude ? Child<QRadioButton>(dialog, "rbExclude") : Child<QRadioButton>(dialog, "rbInclude"))->setChecked(true);
+        (pickExclude ? Child<QRadioButton>(dialog, "rbExclude") : Child<QRadioButton>(dialog, "rbInclude"))
+            ->setChecked(true);
         (ok ? Child<QPushButton>(dialog, "btnOK") : Child<QPushButton>(dialog, "btnCancel"))->click();
     });
 }
 
-} // namespace
+}  // namespace
 
 class TestFilterCommands : public QObject
 {
@@ -90,20 +91,20 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("removed");
         QTest::addColumn<QStringList>("left");
-        QTest::newRow("invalid")
-            << "actFilterInvalid" << QStringList{"a@b.com", "", "bad", "c@d.org", "x@y.z "}
-            << "Checking Invalid Emails..." << "Invalid Emails" << QStringList{"x@y.z ", "bad", ""}
-            << QStringList{"a@b.com", "c@d.org"};
-        QTest::newRow("duplicate")
-            << "actFilterDuplicate"
-            << QStringList{"Ann@Example.com", "bob@example.com", "ann@example.com", "carl@example.com",
-                           "ANN@EXAMPLE.COM", "Bob@Example.com"}
-            << "Checking Invalid Emails..." << "Duplicate Emails"
-            << QStringList{"ann@example.com", "bob@example.com", "Ann@Example.com"}
-            << QStringList{"carl@example.com", "ANN@EXAMPLE.COM", "Bob@Example.com"};
+        QTest::newRow("invalid") << "actFilterInvalid" << QStringList{"a@b.com", "", "bad", "c@d.org", "x@y.z "}
+                                 << "Checking Invalid Emails..."
+                                 << "Invalid Emails" << QStringList{"x@y.z ", "bad", ""}
+                                 << QStringList{"a@b.com", "c@d.org"};
+        QTest::newRow("duplicate") << "actFilterDuplicate"
+                                   << QStringList{"Ann@Example.com",  "bob@example.com", "ann@example.com",
+                                                  "carl@example.com", "ANN@EXAMPLE.COM", "Bob@Example.com"}
+                                   << "Checking Invalid Emails..."
+                                   << "Duplicate Emails"
+                                   << QStringList{"ann@example.com", "bob@example.com", "Ann@Example.com"}
+                                   << QStringList{"carl@example.com", "ANN@EXAMPLE.COM", "Bob@Example.com"};
         QTest::newRow("nothing removed") << "actFilterInvalid" << QStringList{"a@b.com", "c@d.org"}
-                                         << "Checking Invalid Emails..." << "Invalid Emails" << QStringList{}
-                                         << QStringList{"a@b.com", "c@d.org"};
+                                         << "Checking Invalid Emails..."
+                                         << "Invalid Emails" << QStringList{} << QStringList{"a@b.com", "c@d.org"};
     }
     void runs()
     {
@@ -142,7 +143,11 @@ private slots:
         SetLines(lines);
         // What the user sees whenever the bar moves while the run is live:
         // its position and the count in the status bar.
-        struct TSight { int Position; QString Count; };
+        struct TSight
+        {
+            int Position;
+            QString Count;
+        };
         QList<TSight> seen;
         auto *bar = Child<QProgressBar>(FmProgress, "ProgressBar");
         auto *count = Child<QLabel>(FmMain, "StatusBar1Panel0");
@@ -172,8 +177,7 @@ private slots:
         QCOMPARE(List()->Line(99999), QStringLiteral("u199999@x.y"));
         QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), QStringLiteral("Email Count: 100000"));
         QCOMPARE(Child<TTextArea>(FmInvalidEmails, "mmoInvalideEmails")->LineCount(), 100000);
-        QCOMPARE(Child<TTextArea>(FmInvalidEmails, "mmoInvalideEmails")->LineText(0),
-                 QStringLiteral("bad 199998"));
+        QCOMPARE(Child<TTextArea>(FmInvalidEmails, "mmoInvalideEmails")->LineText(0), QStringLiteral("bad 199998"));
     }
 
     void deleteEmails_data()
@@ -184,10 +188,13 @@ private slots:
         QTest::addColumn<QStringList>("left");
         const QStringList all{"Sales@alpha.com", "info@shop.net", "", "joe@SALES.example.org", "mary@beta.net"};
         QTest::newRow("include, exclude box ignored")
-            << "sales" << "net" << false << QStringList{"info@shop.net", "", "mary@beta.net"};
+            << "sales"
+            << "net" << false << QStringList{"info@shop.net", "", "mary@beta.net"};
         QTest::newRow("exclude, include box ignored")
-            << "net" << "sales" << true << QStringList{"Sales@alpha.com", "joe@SALES.example.org"};
-        QTest::newRow("empty include removes nothing") << "" << "sales" << false << all;
+            << "net"
+            << "sales" << true << QStringList{"Sales@alpha.com", "joe@SALES.example.org"};
+        QTest::newRow("empty include removes nothing") << ""
+                                                       << "sales" << false << all;
     }
     void deleteEmails()
     {

@@ -154,7 +154,11 @@ private slots:
 
     void commandList()
     {
-        const struct { const char *name, *category, *caption, *hint; int image; } table[] = {
+        const struct
+        {
+            const char *name, *category, *caption, *hint;
+            int image;
+        } table[] = {
             {"actImportFromText", "File", "Import From Text", "Import emails from text file", 6},
             {"actImportFromExcel", "File", "Import From Excel", "Import emails from excel file", 7},
             {"actFilterInvalid", "Filter", "Filter Invalid Emails", "Delete invalid emails", 2},
@@ -208,15 +212,15 @@ private slots:
                 seen << QStringLiteral("-");
                 continue;
             }
-            auto *button = qobject_cast<QToolButton *>(Child<QToolBar>(FmMain, "ActionToolBar1")->widgetForAction(action));
+            auto *button =
+                qobject_cast<QToolButton *>(Child<QToolBar>(FmMain, "ActionToolBar1")->widgetForAction(action));
             QVERIFY(button);
             QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
             seen << button->property("itemCaption").toString();
         }
-        QCOMPARE(seen, (QStringList{"&Import From Text", "I&mport From Excel", "-", "&Clear", "-",
-                                    "&Delete Emails", "&Filter Invalid Emails", "Fi&lter Duplicate Emails", "-",
-                                    "&Export To Text", "E&xport To Excel", "-", "&Home Page", "&About",
-                                    "Exi&t"}));
+        QCOMPARE(seen, (QStringList{"&Import From Text", "I&mport From Excel", "-", "&Clear", "-", "&Delete Emails",
+                                    "&Filter Invalid Emails", "Fi&lter Duplicate Emails", "-", "&Export To Text",
+                                    "E&xport To Excel", "-", "&Home Page", "&About", "Exi&t"}));
     }
 
     void ctrlORunsImportFromText()
@@ -333,12 +337,16 @@ private slots:
             for (const char *part : {"Copyright", "ABSOLUTELY NO WARRANTY", "GNU General Public License",
                                      "version 3 or (at your option) any later version"})
                 QVERIFY2(legal.contains(QLatin1String(part)), part);
-            QCOMPARE(Child<QLabel>(about, "lblLicence")->text(), QStringLiteral("https://www.gnu.org/licenses/gpl-3.0.html"));
+            QCOMPARE(Child<QLabel>(about, "lblLicence")->text(),
+                     QStringLiteral("https://www.gnu.org/licenses/gpl-3.0.html"));
 
             // Each link is reached by Tab and opened by Enter or Space.
             Child<QPushButton>(about, "btnOK")->setFocus(Qt::OtherFocusReason);
-            const struct { const char *link; int key; } keys[] = {
-                {"lblHomepage", Qt::Key_Return}, {"lblEmail", Qt::Key_Space}, {"lblLicence", Qt::Key_Enter}};
+            const struct
+            {
+                const char *link;
+                int key;
+            } keys[] = {{"lblHomepage", Qt::Key_Return}, {"lblEmail", Qt::Key_Space}, {"lblLicence", Qt::Key_Enter}};
             for (const auto &k : keys) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
                 QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(k.link));
@@ -377,12 +385,24 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("part");
         QTest::addColumn<QString>("name");
-        QTest::newRow("list") << "FmMain" << "mmoEmails" << "Emails";
-        QTest::newRow("progress bar") << "FmProgress" << "ProgressBar" << "Progress";
-        QTest::newRow("sheets") << "FmImportFromExcel" << "lbSheets" << "Select Sheet";
-        QTest::newRow("columns") << "FmImportFromExcel" << "lbColumns" << "Select Column";
-        QTest::newRow("include box") << "FmDeleteEmails" << "edtInclude" << "If Email Address includes";
-        QTest::newRow("exclude box") << "FmDeleteEmails" << "edtExclude" << "If Email Address excludes";
+        QTest::newRow("list") << "FmMain"
+                              << "mmoEmails"
+                              << "Emails";
+        QTest::newRow("progress bar") << "FmProgress"
+                                      << "ProgressBar"
+                                      << "Progress";
+        QTest::newRow("sheets") << "FmImportFromExcel"
+                                << "lbSheets"
+                                << "Select Sheet";
+        QTest::newRow("columns") << "FmImportFromExcel"
+                                 << "lbColumns"
+                                 << "Select Column";
+        QTest::newRow("include box") << "FmDeleteEmails"
+                                     << "edtInclude"
+                                     << "If Email Address includes";
+        QTest::newRow("exclude box") << "FmDeleteEmails"
+                                     << "edtExclude"
+                                     << "If Email Address excludes";
     }
     void accessibleNames()
     {
@@ -409,10 +429,14 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter gets a period") << "Stream write error" << "Stream write error.";
-        QTest::newRow("period stays") << "Done." << "Done.";
-        QTest::newRow("comma stays") << "odd," << "odd,";
-        QTest::newRow("slash gets one") << "a/b/" << "a/b/.";
+        QTest::newRow("letter gets a period") << "Stream write error"
+                                              << "Stream write error.";
+        QTest::newRow("period stays") << "Done."
+                                      << "Done.";
+        QTest::newRow("comma stays") << "odd,"
+                                     << "odd,";
+        QTest::newRow("slash gets one") << "a/b/"
+                                        << "a/b/.";
     }
     void errorReport()
     {

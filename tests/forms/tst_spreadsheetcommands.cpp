@@ -75,7 +75,7 @@ QString NamedPipe(const QString &name)
     return path;
 }
 
-} // namespace
+}  // namespace
 
 // The built-in server, but writing the third row of a new workbook fails.
 class TFailingWriter : public TSpreadsheetApp
@@ -125,8 +125,9 @@ private slots:
         QTest::addColumn<int>("sheet");
         QTest::addColumn<bool>("ignoreFirstRow");
         QTest::addColumn<QStringList>("lines");
-        const QStringList emails{"alice@example.com", "12345", "1.5", "bob@example.com", "6", "TRUE",
-                                 "2023-04-05", "carol@example.com", "1.23456789012346E+17", "-0.25"};
+        const QStringList emails{
+            "alice@example.com",    "12345", "1.5", "bob@example.com", "6", "TRUE", "2023-04-05", "carol@example.com",
+            "1.23456789012346E+17", "-0.25"};
         QStringList range3;
         for (int r = 3; r <= 10; ++r)
             range3 << QStringLiteral("r%1@example.com").arg(r);
@@ -148,7 +149,8 @@ private slots:
         // test lists column A itself to read that sheet through the command.
         std::shared_ptr<TSeen> finished;
         auto seen = ImportWith(file, [&](TFmImportFromExcel *form) {
-            QCOMPARE(Items(Child<QListWidget>(form, "lbSheets")), (QStringList{"Emails", "Wide", "NoA1", "OneRow", "Range3"}));
+            QCOMPARE(Items(Child<QListWidget>(form, "lbSheets")),
+                     (QStringList{"Emails", "Wide", "NoA1", "OneRow", "Range3"}));
             Child<QListWidget>(form, "lbSheets")->setCurrentRow(sheet);
             if (Child<QListWidget>(form, "lbColumns")->count() == 0)
                 Child<QListWidget>(form, "lbColumns")->addItem(QStringLiteral("(column A)"));
@@ -163,7 +165,8 @@ private slots:
         QCOMPARE(finished->Title, QStringLiteral("Hint"));
         QCOMPARE(finished->Icon, QMessageBox::Information);
         QCOMPARE(List()->Lines(), lines);
-        QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), QStringLiteral("Email Count: %1").arg(lines.size()));
+        QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(),
+                 QStringLiteral("Email Count: %1").arg(lines.size()));
         QVERIFY(!FmImportFromExcel);  // the picker is freed with the command
     }
 
@@ -255,9 +258,8 @@ private slots:
 
     void withoutTheServerOnlyTheProbeSpeaks()
     {
-        SetSpreadsheetAppFactory([]() -> std::unique_ptr<TSpreadsheetApp> {
-            throw ESorvantaError(QStringLiteral("Class not registered"));
-        });
+        SetSpreadsheetAppFactory(
+            []() -> std::unique_ptr<TSpreadsheetApp> { throw ESorvantaError(QStringLiteral("Class not registered")); });
         std::shared_ptr<TSeen> probe;
         auto seen = ChooseFile(FmMain->ImportFromExcelDialog(), Fixtures + "workbook.xlsx",
                                [&](QFileDialog *) { probe = AnswerNextBox(QMessageBox::Ok); });
@@ -280,12 +282,13 @@ private slots:
     void badWorkbookIsReportedAsThePickerOpens_data()
     {
         QTest::addColumn<QString>("file");
-        for (const char *name : {"text.xlsx", "truncated.xlsx", "noworkbook.xlsx", "sheet.ods",
-                                 "doctype.xlsx", "text.xls", "truncated.xls"})
+        for (const char *name : {"text.xlsx", "truncated.xlsx", "noworkbook.xlsx", "sheet.ods", "doctype.xlsx",
+                                 "text.xls", "truncated.xls"})
             QTest::newRow(name) << Fixtures + QLatin1String(name);
         // elements nested two million deep, a document of another kind, a workbook without sheets
         for (const char *name : {"deep-workbook.xlsx", "word-document.xlsx", "no-worksheets.xlsx"})
-            QTest::newRow(name) << QStringLiteral(SORVANTA_FIXTURES "/fuzz-regressions/xlsx-crafted/") + QLatin1String(name);
+            QTest::newRow(name) << QStringLiteral(SORVANTA_FIXTURES "/fuzz-regressions/xlsx-crafted/")
+                                       + QLatin1String(name);
         // would block the program for good if it were read
         QTest::newRow("named pipe") << NamedPipe(QStringLiteral("pipe.xlsx"));
     }
@@ -328,7 +331,8 @@ private slots:
         const QByteArray text = QByteArray("user@example.com;").repeated(1200);
         QByteArray sheet = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Email</t></is></c></row>";
         for (int r = 2; r <= rows + 1; ++r)
-            sheet += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\" t=\"s\"><v>0</v></c></row>";
+            sheet += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r)
+                     + "\" t=\"s\"><v>0</v></c></row>";
         QVERIFY(TestWorkbook::Write(path, TestWorkbook::Sheet(sheet),
                                     TestWorkbook::SharedStrings("<si><t>" + text + "</t></si>", 1)));
         std::shared_ptr<TSeen> finished;
@@ -351,7 +355,8 @@ private slots:
         const QString path = dir.filePath("huge.xlsx");
         QByteArray sheet = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Email</t></is></c></row>";
         for (int r = 2; r <= 32801; ++r)
-            sheet += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\" t=\"s\"><v>0</v></c></row>";
+            sheet += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r)
+                     + "\" t=\"s\"><v>0</v></c></row>";
         QVERIFY(TestWorkbook::Write(path, TestWorkbook::Sheet(sheet),
                                     TestWorkbook::SharedStrings("<si><t>" + QByteArray(32767, 'a') + "</t></si>", 1)));
         List()->Append(QStringLiteral("keep@me.com"));

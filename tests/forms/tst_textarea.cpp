@@ -16,7 +16,6 @@
 
 using namespace Qt::StringLiterals;
 
-
 namespace {
 
 // Where the caret is, as (line, index in the line).
@@ -62,7 +61,7 @@ constexpr Qt::KeyboardModifiers None = Qt::NoModifier;
 constexpr Qt::KeyboardModifiers Ctrl = Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers Shift = Qt::ShiftModifier;
 
-} // namespace
+}  // namespace
 
 class TestTextArea : public QObject
 {
@@ -100,50 +99,75 @@ private slots:
         QTest::addColumn<QString>("after");
         QTest::addColumn<QString>("clipboard");
 
-        QTest::newRow("typing") << "|" << Typed(u"a@b.c"_s) << "a@b.c|" << "";
-        QTest::newRow("Enter breaks the line") << "ab|cd" << Keys({{Qt::Key_Return, None}}) << "ab\n|cd" << "";
-        QTest::newRow("Backspace") << "abc|" << Keys({{Qt::Key_Backspace, None}}) << "ab|" << "";
-        QTest::newRow("Backspace joins lines") << "a\n|b" << Keys({{Qt::Key_Backspace, None}}) << "a|b" << "";
-        QTest::newRow("Delete") << "|abc" << Keys({{Qt::Key_Delete, None}}) << "|bc" << "";
-        QTest::newRow("Home goes to the line start") << "  ab|c" << Keys({{Qt::Key_Home, None}}) << "|  abc" << "";
-        QTest::newRow("End") << "a\n|bc\nd" << Keys({{Qt::Key_End, None}}) << "a\nbc|\nd" << "";
-        QTest::newRow("Ctrl+Home") << "a\nb\nc|" << Keys({{Qt::Key_Home, Ctrl}}) << "|a\nb\nc" << "";
-        QTest::newRow("Ctrl+End") << "|a\nb\nc" << Keys({{Qt::Key_End, Ctrl}}) << "a\nb\nc|" << "";
+        QTest::newRow("typing") << "|" << Typed(u"a@b.c"_s) << "a@b.c|"
+                                << "";
+        QTest::newRow("Enter breaks the line") << "ab|cd" << Keys({{Qt::Key_Return, None}}) << "ab\n|cd"
+                                               << "";
+        QTest::newRow("Backspace") << "abc|" << Keys({{Qt::Key_Backspace, None}}) << "ab|"
+                                   << "";
+        QTest::newRow("Backspace joins lines") << "a\n|b" << Keys({{Qt::Key_Backspace, None}}) << "a|b"
+                                               << "";
+        QTest::newRow("Delete") << "|abc" << Keys({{Qt::Key_Delete, None}}) << "|bc"
+                                << "";
+        QTest::newRow("Home goes to the line start") << "  ab|c" << Keys({{Qt::Key_Home, None}}) << "|  abc"
+                                                     << "";
+        QTest::newRow("End") << "a\n|bc\nd" << Keys({{Qt::Key_End, None}}) << "a\nbc|\nd"
+                             << "";
+        QTest::newRow("Ctrl+Home") << "a\nb\nc|" << Keys({{Qt::Key_Home, Ctrl}}) << "|a\nb\nc"
+                                   << "";
+        QTest::newRow("Ctrl+End") << "|a\nb\nc" << Keys({{Qt::Key_End, Ctrl}}) << "a\nb\nc|"
+                                  << "";
         QTest::newRow("Down and Up") << "a|bc\nxyz" << Keys({{Qt::Key_Down, None}, {Qt::Key_Right, None}})
-                                     << "abc\nxy|z" << "";
+                                     << "abc\nxy|z"
+                                     << "";
         QTest::newRow("Page Down") << "|" + u"x\n"_s.repeated(200)
                                    << Keys({{Qt::Key_PageDown, None}, {Qt::Key_PageDown, None}, {Qt::Key_X, None}})
-                                   << "pagedown" << "";
-        QTest::newRow("Shift+Left selects, Delete removes") << "abcd|"
-                                                            << Keys({{Qt::Key_Left, Shift}, {Qt::Key_Left, Shift},
-                                                                     {Qt::Key_Delete, None}})
-                                                            << "ab|" << "";
-        QTest::newRow("Select All, then typing replaces") << "a\nb|\nc" << Keys({{Qt::Key_A, Ctrl}}) + Typed(u"z"_s)
-                                                          << "z|" << "";
+                                   << "pagedown"
+                                   << "";
+        QTest::newRow("Shift+Left selects, Delete removes")
+            << "abcd|" << Keys({{Qt::Key_Left, Shift}, {Qt::Key_Left, Shift}, {Qt::Key_Delete, None}}) << "ab|"
+            << "";
+        QTest::newRow("Select All, then typing replaces")
+            << "a\nb|\nc" << Keys({{Qt::Key_A, Ctrl}}) + Typed(u"z"_s) << "z|"
+            << "";
         QTest::newRow("Copy") << "ab\ncd|" << Keys({{Qt::Key_A, Ctrl}, {Qt::Key_C, Ctrl}, {Qt::Key_End, Ctrl}})
-                              << "ab\ncd|" << "ab\ncd";
-        QTest::newRow("Cut") << "ab|" << Keys({{Qt::Key_Left, Shift}, {Qt::Key_X, Ctrl}}) << "a|" << "b";
-        QTest::newRow("Cut and paste back") << "ab|" << Keys({{Qt::Key_A, Ctrl}, {Qt::Key_X, Ctrl}, {Qt::Key_V, Ctrl},
-                                                            {Qt::Key_V, Ctrl}})
-                                            << "abab|" << "ab";
-        QTest::newRow("Undo of typing") << "x|" << Typed(u"yz"_s) + Keys({{Qt::Key_Z, Ctrl}}) << "x|" << "";
-        QTest::newRow("Redo with Ctrl+Y") << "x|" << Typed(u"yz"_s) + Keys({{Qt::Key_Z, Ctrl}, {Qt::Key_Y, Ctrl}})
-                                          << "xyz|" << "";
+                              << "ab\ncd|"
+                              << "ab\ncd";
+        QTest::newRow("Cut") << "ab|" << Keys({{Qt::Key_Left, Shift}, {Qt::Key_X, Ctrl}}) << "a|"
+                             << "b";
+        QTest::newRow("Cut and paste back")
+            << "ab|" << Keys({{Qt::Key_A, Ctrl}, {Qt::Key_X, Ctrl}, {Qt::Key_V, Ctrl}, {Qt::Key_V, Ctrl}}) << "abab|"
+            << "ab";
+        QTest::newRow("Undo of typing") << "x|" << Typed(u"yz"_s) + Keys({{Qt::Key_Z, Ctrl}}) << "x|"
+                                        << "";
+        QTest::newRow("Redo with Ctrl+Y")
+            << "x|" << Typed(u"yz"_s) + Keys({{Qt::Key_Z, Ctrl}, {Qt::Key_Y, Ctrl}}) << "xyz|"
+            << "";
         QTest::newRow("Redo with Ctrl+Shift+Z")
-            << "x|" << Typed(u"y"_s) + Keys({{Qt::Key_Z, Ctrl}, {Qt::Key_Z, Ctrl | Shift}}) << "xy|" << "";
+            << "x|" << Typed(u"y"_s) + Keys({{Qt::Key_Z, Ctrl}, {Qt::Key_Z, Ctrl | Shift}}) << "xy|"
+            << "";
         // A code editor's own bindings that do nothing in a list of addresses.
-        QTest::newRow("no line transpose") << "a\nb|" << Keys({{Qt::Key_T, Ctrl}}) << "a\nb|" << "";
-        QTest::newRow("no line duplicate") << "a|" << Keys({{Qt::Key_D, Ctrl}}) << "a|" << "";
-        QTest::newRow("no line cut") << "a|" << Keys({{Qt::Key_L, Ctrl}}) << "a|" << "";
-        QTest::newRow("no line delete") << "a|" << Keys({{Qt::Key_L, Ctrl | Shift}}) << "a|" << "";
-        QTest::newRow("no line copy") << "a|" << Keys({{Qt::Key_T, Ctrl | Shift}}) << "a|" << "";
+        QTest::newRow("no line transpose") << "a\nb|" << Keys({{Qt::Key_T, Ctrl}}) << "a\nb|"
+                                           << "";
+        QTest::newRow("no line duplicate") << "a|" << Keys({{Qt::Key_D, Ctrl}}) << "a|"
+                                           << "";
+        QTest::newRow("no line cut") << "a|" << Keys({{Qt::Key_L, Ctrl}}) << "a|"
+                                     << "";
+        QTest::newRow("no line delete") << "a|" << Keys({{Qt::Key_L, Ctrl | Shift}}) << "a|"
+                                        << "";
+        QTest::newRow("no line copy") << "a|" << Keys({{Qt::Key_T, Ctrl | Shift}}) << "a|"
+                                      << "";
         QTest::newRow("no lower case") << "AB|" << Keys({{Qt::Key_Left, Shift}, {Qt::Key_U, Ctrl}, {Qt::Key_End, None}})
-                                       << "AB|" << "";
+                                       << "AB|"
+                                       << "";
         QTest::newRow("no upper case") << "ab|"
                                        << Keys({{Qt::Key_Left, Shift}, {Qt::Key_U, Ctrl | Shift}, {Qt::Key_End, None}})
-                                       << "ab|" << "";
-        QTest::newRow("no overtype") << "|ab" << Keys({{Qt::Key_Insert, None}}) + Typed(u"x"_s) << "x|ab" << "";
-        QTest::newRow("no moving lines") << "a\nb|" << Keys({{Qt::Key_Up, Ctrl | Shift}}) << "a\nb|" << "";
+                                       << "ab|"
+                                       << "";
+        QTest::newRow("no overtype") << "|ab" << Keys({{Qt::Key_Insert, None}}) + Typed(u"x"_s) << "x|ab"
+                                     << "";
+        QTest::newRow("no moving lines") << "a\nb|" << Keys({{Qt::Key_Up, Ctrl | Shift}}) << "a\nb|"
+                                         << "";
     }
     void editing()
     {
@@ -153,8 +177,7 @@ private slots:
         QFETCH(QString, clipboard);
         const qsizetype caret = before.indexOf(u'|');
         FArea->SetPlainText(QString(before).remove(caret, 1));
-        FArea->SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
-                             (unsigned long)before.left(caret).toUtf8().size());
+        FArea->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, (unsigned long)before.left(caret).toUtf8().size());
         events.simulate(FArea);
         if (after == u"pagedown") {
             // Two pages down from the top, typed there.
@@ -237,7 +260,8 @@ private slots:
     void contextMenu()
     {
         FArea->SetPlainText(u"a@b.c"_s);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), FArea->viewport()->mapToGlobal(QPoint(10, 10)));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                                FArea->viewport()->mapToGlobal(QPoint(10, 10)));
         QApplication::sendEvent(FArea->viewport(), &event);
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         QVERIFY(menu);
@@ -249,8 +273,8 @@ private slots:
             if (action->text().remove(u'&').startsWith(u"Select All"_s))
                 action->trigger();
         menu->close();
-        QCOMPARE(seen, (QStringList{u"Undo"_s, u"Redo"_s, u"Cut"_s, u"Copy"_s, u"Paste"_s, u"Delete"_s,
-                                    u"Select All"_s}));
+        QCOMPARE(seen,
+                 (QStringList{u"Undo"_s, u"Redo"_s, u"Cut"_s, u"Copy"_s, u"Paste"_s, u"Delete"_s, u"Select All"_s}));
         QCOMPARE(FArea->selectedText(), u"a@b.c"_s);
     }
 
@@ -259,7 +283,7 @@ private slots:
     void accessibleText_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("caret");   // offsets in UTF-16 code units
+        QTest::addColumn<int>("caret");  // offsets in UTF-16 code units
         QTest::addColumn<int>("anchor");
         QTest::newRow("empty") << "" << 0 << 0;
         QTest::newRow("one line, caret at the end") << "a@b.c" << 5 << 5;

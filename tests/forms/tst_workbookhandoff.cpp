@@ -39,7 +39,7 @@ QStringList LogOf(const QTemporaryDir &dir)
     return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
-} // namespace
+}  // namespace
 
 class TestWorkbookHandOff : public QObject
 {
@@ -81,7 +81,8 @@ private slots:
             << fails << ok << QStringList{"soffice", "xdg-open"} << false;
         QTest::newRow("LibreOffice fails, no method on the desktop")
             << fails << noMethod << QStringList{"soffice", "xdg-open"} << true;
-        QTest::newRow("no LibreOffice, no method on the desktop") << QString() << noMethod << QStringList{"xdg-open"} << true;
+        QTest::newRow("no LibreOffice, no method on the desktop")
+            << QString() << noMethod << QStringList{"xdg-open"} << true;
         QTest::newRow("no LibreOffice, the desktop takes it") << QString() << ok << QStringList{"xdg-open"} << false;
         QTest::newRow("LibreOffice fails, no desktop opener") << fails << QString() << QStringList{"soffice"} << true;
     }

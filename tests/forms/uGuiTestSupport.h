@@ -25,7 +25,8 @@
 
 // A window's part found by its object name, as a screen reader or a user
 // finds it by what it shows; a missing part ends the test program.
-template <class T = QWidget> T *Child(const QObject *parent, const char *name)
+template <class T = QWidget>
+T *Child(const QObject *parent, const char *name)
 {
     T *child = parent ? parent->findChild<T *>(QString::fromLatin1(name)) : nullptr;
     if (!child)
@@ -169,12 +170,14 @@ inline void SetLines(const QStringList &lines)
 // Whether the menu bar, the tool bar and the page are all enabled, or all disabled.
 inline bool BarsEnabled()
 {
-    return Child<QMenuBar>(FmMain, "ActionMainMenuBar1")->isEnabled() && Child<QToolBar>(FmMain, "ActionToolBar1")->isEnabled()
+    return Child<QMenuBar>(FmMain, "ActionMainMenuBar1")->isEnabled()
+           && Child<QToolBar>(FmMain, "ActionToolBar1")->isEnabled()
            && Child<QTabWidget>(FmMain, "PageControl1")->isEnabled();
 }
 inline bool BarsDisabled()
 {
-    return !Child<QMenuBar>(FmMain, "ActionMainMenuBar1")->isEnabled() && !Child<QToolBar>(FmMain, "ActionToolBar1")->isEnabled()
+    return !Child<QMenuBar>(FmMain, "ActionMainMenuBar1")->isEnabled()
+           && !Child<QToolBar>(FmMain, "ActionToolBar1")->isEnabled()
            && !Child<QTabWidget>(FmMain, "PageControl1")->isEnabled();
 }
 
@@ -198,16 +201,16 @@ inline void StopProgram()
     AppStart::DestroyForms();
 }
 
-} // namespace GuiTest
+}  // namespace GuiTest
 
 // A test main that uses the program's own application object, so that
 // errors reach its default error report; file dialogs are Qt's own, so
 // that the test can answer them.
-#define SORVANTA_GUI_TEST_MAIN(TestObject)                                                          \
-    int main(int argc, char *argv[])                                                                \
-    {                                                                                               \
-        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);                                    \
-        TApplication app(argc, argv);                                                               \
-        TestObject test;                                                                            \
-        return QTest::qExec(&test, argc, argv);                                                     \
+#define SORVANTA_GUI_TEST_MAIN(TestObject)                                                                             \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);                                                       \
+        TApplication app(argc, argv);                                                                                  \
+        TestObject test;                                                                                               \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }

@@ -72,7 +72,7 @@ void ReadWorkbook(const QString &path, std::unique_ptr<TWorkbookReader> (*open)(
     QVERIFY2(clock.elapsed() < 60000, "reading the workbook took more than a minute");
 }
 
-} // namespace
+}  // namespace
 
 class TestFuzzRegressions : public QObject
 {
@@ -144,7 +144,8 @@ private slots:
                                       << WorkbookDamaged.arg(XlsSheetClaimTooLarge.arg("Range3").arg(7041647).arg(1));
         // 5 KB, eight sheets each of the largest legal size: 2 GB for the cells library.
         QTest::newRow("claims summed") << "claims-summed.xls" << XlsClaimedCellsTooMany;
-        QTest::newRow("sector table past the end") << "truncated-compound.xls" << WorkbookDamaged.arg(XlsCompoundTruncated);
+        QTest::newRow("sector table past the end")
+            << "truncated-compound.xls" << WorkbookDamaged.arg(XlsCompoundTruncated);
         // damage to the workbook stream is not blamed on formula cells
         QTest::newRow("stream cut in a record") << "broken-stream.xls" << WorkbookDamaged.arg(XlsStreamTruncated);
         // a header that counts mini sector table sectors where there is no chain of them
@@ -225,7 +226,8 @@ private slots:
             reader->ReadSheet(0);
             QFAIL("the sheet was read");
         } catch (const ESorvantaError &e) {
-            QCOMPARE(e.Message(), DataConst::CannotReadSheet.arg(path, QStringLiteral("Piles"), DataConst::SheetTooManyCells));
+            QCOMPARE(e.Message(),
+                     DataConst::CannotReadSheet.arg(path, QStringLiteral("Piles"), DataConst::SheetTooManyCells));
         }
     }
 
@@ -244,18 +246,22 @@ private slots:
         QTest::newRow("deep sheet") << "deep-sheet.xlsx" << false << deep(sheet);
         QTest::newRow("15 MB comment") << "long-comment.xlsx" << false << token(sheet);
         QTest::newRow("15 MB attribute") << "long-attribute.xlsx" << false << token(sheet);
-        QTest::newRow("15 MB cell value") << "long-value.xlsx" << false
-                                          << DataConst::WorkbookTooLarge.arg(DataConst::CellTextTooLong.arg(1).arg(1).arg(32767));
-        QTest::newRow("15 MB shared string") << "long-shared-string.xlsx" << false
-                                             << DataConst::WorkbookTooLarge.arg(DataConst::SharedStringTooLong.arg(0).arg(32767));
-        QTest::newRow("malformed cell reference") << "malformed-ref.xlsx" << false
-                                                  << "The file is damaged: cell reference \"1A\" is not a column and row such as B7.";
-        QTest::newRow("row number not a number") << "bad-row-number.xlsx" << false
-                                                 << "The file is damaged: row number \"x\" is not a whole number.";
+        QTest::newRow("15 MB cell value")
+            << "long-value.xlsx" << false
+            << DataConst::WorkbookTooLarge.arg(DataConst::CellTextTooLong.arg(1).arg(1).arg(32767));
+        QTest::newRow("15 MB shared string")
+            << "long-shared-string.xlsx" << false
+            << DataConst::WorkbookTooLarge.arg(DataConst::SharedStringTooLong.arg(0).arg(32767));
+        QTest::newRow("malformed cell reference")
+            << "malformed-ref.xlsx" << false
+            << "The file is damaged: cell reference \"1A\" is not a column and row such as B7.";
+        QTest::newRow("row number not a number")
+            << "bad-row-number.xlsx" << false << "The file is damaged: row number \"x\" is not a whole number.";
         QTest::newRow("word-processing document") << "word-document.xlsx" << true << DataConst::ZipNotAWorkbook;
         QTest::newRow("no worksheets") << "no-worksheets.xlsx" << true << DataConst::WorkbookNoSheets;
         QTest::newRow("formatted empty cells packed some 470 times")
-            << "empty-cells-bomb.xlsx" << false << DataConst::WorkbookTooLarge.arg(DataConst::PartPastWork.arg(sheet).arg(200).arg(8));
+            << "empty-cells-bomb.xlsx" << false
+            << DataConst::WorkbookTooLarge.arg(DataConst::PartPastWork.arg(sheet).arg(200).arg(8));
     }
     void craftedXlsx()
     {
@@ -283,7 +289,8 @@ private slots:
     // at once, not once for every cell format; its last letters make it a date.
     void longFormatSharedByManyCellFormats()
     {
-        const std::unique_ptr<TWorkbookReader> reader = OpenWorkbookFile(Root + QStringLiteral("xlsx-crafted/shared-format.xlsx"));
+        const std::unique_ptr<TWorkbookReader> reader =
+            OpenWorkbookFile(Root + QStringLiteral("xlsx-crafted/shared-format.xlsx"));
         const std::unique_ptr<TSheetData> sheet = reader->ReadSheet(0);
         QCOMPARE(sheet->Cell(1, 1), QStringLiteral("2023-03-15"));
     }

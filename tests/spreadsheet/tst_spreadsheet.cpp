@@ -78,7 +78,7 @@ struct TRemoveFolderOf
     }
 };
 
-} // namespace
+}  // namespace
 
 class TTestSpreadsheet : public QObject
 {
@@ -135,11 +135,13 @@ private slots:
         QTest::newRow("elapsed hours") << 164 << "[h]:mm:ss" << int(TNumberKind::ElapsedHours);
         QTest::newRow("built-in elapsed hours") << 46 << "" << int(TNumberKind::ElapsedHours);
         QTest::newRow("built-in minutes and tenths") << 47 << "" << int(WithDecimals(TNumberKind::Time, 1));
-        QTest::newRow("elapsed seconds, thousandths") << 164 << "[ss].000" << int(WithDecimals(TNumberKind::ElapsedSeconds, 3));
+        QTest::newRow("elapsed seconds, thousandths")
+            << 164 << "[ss].000" << int(WithDecimals(TNumberKind::ElapsedSeconds, 3));
         QTest::newRow("elapsed minutes first") << 164 << "[mm]:ss" << int(TNumberKind::ElapsedMinutes);
         QTest::newRow("time, hundredths") << 164 << "hh:mm:ss.00" << int(WithDecimals(TNumberKind::Time, 2));
         QTest::newRow("decimals of a number, not of seconds") << 164 << "h:mm 0.00" << int(TNumberKind::Time);
-        QTest::newRow("more decimals than shown") << 164 << "[h]:mm:ss.00000" << int(WithDecimals(TNumberKind::ElapsedHours, 3));
+        QTest::newRow("more decimals than shown")
+            << 164 << "[h]:mm:ss.00000" << int(WithDecimals(TNumberKind::ElapsedHours, 3));
         QTest::newRow("general code") << 164 << "General" << int(TNumberKind::General);
         QTest::newRow("upper case") << 164 << "YYYY-MM-DD [H]" << int(TNumberKind::DateTime);
         QTest::newRow("elapsed minutes, mixed case") << 164 << "[Mm]" << int(TNumberKind::ElapsedMinutes);
@@ -207,10 +209,10 @@ private slots:
         QTest::addColumn<bool>("date1904");
         QTest::addColumn<QString>("text");
         for (const TValueCase &c : ValueCases) {
-            QTest::addRow("1900: %s", c.What) << c.Value << c.NumFmtId << QString::fromUtf8(c.Code) << false
-                                              << QString::fromUtf8(c.Text1900);
-            QTest::addRow("1904: %s", c.What) << c.Value << c.NumFmtId << QString::fromUtf8(c.Code) << true
-                                              << QString::fromUtf8(c.Text1904);
+            QTest::addRow("1900: %s", c.What)
+                << c.Value << c.NumFmtId << QString::fromUtf8(c.Code) << false << QString::fromUtf8(c.Text1900);
+            QTest::addRow("1904: %s", c.What)
+                << c.Value << c.NumFmtId << QString::fromUtf8(c.Code) << true << QString::fromUtf8(c.Text1904);
         }
     }
     void valueModel()
@@ -238,15 +240,17 @@ private slots:
         {
             const char *File;
             bool Date1904;
-        } files[] = {{"values-1900.xlsx", false}, {"values-1904.xlsx", true}, {"values-strict.xlsx", true},
+        } files[] = {{"values-1900.xlsx", false},
+                     {"values-1904.xlsx", true},
+                     {"values-strict.xlsx", true},
                      {"values-prefixed.xlsx", false}};
         for (const auto &f : files) {
             for (const TValueCase &c : ValueCases)
                 QTest::addRow("%s: %s", f.File, c.What) << Fixture(f.File) << QString::fromUtf8(c.What)
                                                         << QString::fromUtf8(f.Date1904 ? c.Text1904 : c.Text1900);
             for (const TStoredCase &c : StoredCases)
-                QTest::addRow("%s: %s", f.File, c.What) << Fixture(f.File) << QString::fromUtf8(c.What)
-                                                        << QString::fromUtf8(c.Text);
+                QTest::addRow("%s: %s", f.File, c.What)
+                    << Fixture(f.File) << QString::fromUtf8(c.What) << QString::fromUtf8(c.Text);
         }
     }
     void valueModelInWorkbooks()
@@ -370,11 +374,13 @@ private slots:
             int sheet, first, rows;
         };
         const TCase cases[] = {
-            {"emails", 1, 1, 13}, {"wide", 2, 1, 2}, {"A1 empty", 3, 1, 2}, {"one row", 4, 1, 1}, {"from row 3", 5, 3, 8},
+            {"emails", 1, 1, 13}, {"wide", 2, 1, 2},       {"A1 empty", 3, 1, 2},
+            {"one row", 4, 1, 1}, {"from row 3", 5, 3, 8},
         };
         for (const char *f : Formats)
             for (const TCase &c : cases)
-                QTest::addRow("%s: %s", f, c.what) << Fixture(QStringLiteral("workbook.") + f) << c.sheet << c.first << c.rows;
+                QTest::addRow("%s: %s", f, c.what)
+                    << Fixture(QStringLiteral("workbook.") + f) << c.sheet << c.first << c.rows;
     }
     void usedRange()
     {
@@ -421,18 +427,27 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("text renamed to .xlsx") << "text.xlsx" << DataConst::NotAWorkbook;
         QTest::newRow("text renamed to .xls") << "text.xls" << DataConst::NotAWorkbook;
-        QTest::newRow("truncated .xlsx") << "truncated.xlsx" << "zip container";
-        QTest::newRow("truncated .xls") << "truncated.xls" << "truncated";
-        QTest::newRow("zip without a workbook") << "noworkbook.xlsx" << "without a workbook part";
+        QTest::newRow("truncated .xlsx") << "truncated.xlsx"
+                                         << "zip container";
+        QTest::newRow("truncated .xls") << "truncated.xls"
+                                        << "truncated";
+        QTest::newRow("zip without a workbook") << "noworkbook.xlsx"
+                                                << "without a workbook part";
         QTest::newRow("OpenDocument") << "sheet.ods" << DataConst::OpenDocumentNotSupported;
         QTest::newRow("binary workbook") << "binary.xlsb" << DataConst::BinaryWorkbookNotSupported;
         QTest::newRow("document type") << "doctype.xlsx" << DataConst::XmlDoctypeRefused.arg("xl/workbook.xml");
-        QTest::newRow("row beyond the limit") << "hugerow.xlsx" << "2000000";
-        QTest::newRow("column beyond the limit") << "hugecol.xlsx" << "XFE1";
-        QTest::newRow("missing shared string") << "badsst.xlsx" << "shared string 99999";
-        QTest::newRow("broken XML") << "badxml.xlsx" << "not well-formed";
-        QTest::newRow("zip bomb") << "bomb.xlsx" << "times its packed size";
-        QTest::newRow("missing file") << "no-such-file.xlsx" << "";
+        QTest::newRow("row beyond the limit") << "hugerow.xlsx"
+                                              << "2000000";
+        QTest::newRow("column beyond the limit") << "hugecol.xlsx"
+                                                 << "XFE1";
+        QTest::newRow("missing shared string") << "badsst.xlsx"
+                                               << "shared string 99999";
+        QTest::newRow("broken XML") << "badxml.xlsx"
+                                    << "not well-formed";
+        QTest::newRow("zip bomb") << "bomb.xlsx"
+                                  << "times its packed size";
+        QTest::newRow("missing file") << "no-such-file.xlsx"
+                                      << "";
     }
     void badFiles()
     {
@@ -457,7 +472,8 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("folder") << "folder.xlsx" << "Is a directory";
+        QTest::newRow("folder") << "folder.xlsx"
+                                << "Is a directory";
         QTest::newRow("named pipe") << "pipe.xlsx" << DataConst::FileIsPipe;
         QTest::newRow("device") << "/dev/zero" << DataConst::FileIsDevice;
     }
@@ -511,19 +527,23 @@ private slots:
         QTest::newRow("zip entry") << QByteArray("PK\x03\x04") << int(TWorkbookFormat::Xlsx);
         QTest::newRow("empty zip") << QByteArray("PK\x05\x06\0\0\0\0") << int(TWorkbookFormat::Xlsx);
         QTest::newRow("zip cut short") << QByteArray("PK\x03") << int(TWorkbookFormat::None);
-        QTest::newRow("compound document") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)
-                                           << int(TWorkbookFormat::Xls);
-        QTest::newRow("compound document cut short") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A", 7)
-                                                     << int(TWorkbookFormat::None);
+        QTest::newRow("compound document")
+            << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << int(TWorkbookFormat::Xls);
+        QTest::newRow("compound document cut short")
+            << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A", 7) << int(TWorkbookFormat::None);
         QTest::newRow("text") << QByteArray("a@b.c\r\n") << int(TWorkbookFormat::None);
         // Excel 2.x to 4.0 files: a bare record stream that begins with a worksheet's BOF record
         QTest::newRow("Excel 2.x") << QByteArray("\x09\x00\x04\x00\x02\x00\x10\x00", 8) << int(TWorkbookFormat::Xls);
         QTest::newRow("Excel 3.0") << QByteArray("\x09\x02\x06\x00\x00\x00\x10\x00", 8) << int(TWorkbookFormat::Xls);
         QTest::newRow("Excel 4.0") << QByteArray("\x09\x04\x06\x00\x00\x00\x10\x00", 8) << int(TWorkbookFormat::Xls);
-        QTest::newRow("Excel 4.0 workbook") << QByteArray("\x09\x04\x06\x00\x00\x00\x00\x01", 8) << int(TWorkbookFormat::Xls);
-        QTest::newRow("bare Excel 97 stream") << QByteArray("\x09\x08\x10\x00\x00\x06\x05\x00", 8) << int(TWorkbookFormat::Xls);
-        QTest::newRow("BOF of an unknown kind") << QByteArray("\x09\x00\x04\x00\x02\x00\x99\x00", 8) << int(TWorkbookFormat::None);
-        QTest::newRow("BOF of an unknown version") << QByteArray("\x09\x08\x10\x00\x00\x07\x05\x00", 8) << int(TWorkbookFormat::None);
+        QTest::newRow("Excel 4.0 workbook")
+            << QByteArray("\x09\x04\x06\x00\x00\x00\x00\x01", 8) << int(TWorkbookFormat::Xls);
+        QTest::newRow("bare Excel 97 stream")
+            << QByteArray("\x09\x08\x10\x00\x00\x06\x05\x00", 8) << int(TWorkbookFormat::Xls);
+        QTest::newRow("BOF of an unknown kind")
+            << QByteArray("\x09\x00\x04\x00\x02\x00\x99\x00", 8) << int(TWorkbookFormat::None);
+        QTest::newRow("BOF of an unknown version")
+            << QByteArray("\x09\x08\x10\x00\x00\x07\x05\x00", 8) << int(TWorkbookFormat::None);
         QTest::newRow("BOF cut short") << QByteArray("\x09\x00\x04\x00\x02\x00\x10", 7) << int(TWorkbookFormat::None);
     }
     void workbookFormatOfBytes()
@@ -560,26 +580,36 @@ private slots:
         QTest::addColumn<QString>("b1");
         const QByteArray main = TestWorkbook::MainNs;
         const QByteArray row = "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>";
-        QTest::newRow("default namespace") << "<worksheet xmlns=\"" + main + "\"><sheetData>" + row + "</sheetData></worksheet>"
-                                           << "1" << "2";
+        QTest::newRow("default namespace")
+            << "<worksheet xmlns=\"" + main + "\"><sheetData>" + row + "</sheetData></worksheet>"
+            << "1"
+            << "2";
         QTest::newRow("namesakes under a prefix of another namespace")
-            << "<worksheet xmlns=\"" + main + "\" xmlns:o=\"urn:example:other\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
-                   "<o:c r=\"B1\"><o:v>2</o:v></o:c></row></sheetData></worksheet>"
-            << "1" << "";
+            << "<worksheet xmlns=\"" + main
+                   + "\" xmlns:o=\"urn:example:other\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                     "<o:c r=\"B1\"><o:v>2</o:v></o:c></row></sheetData></worksheet>"
+            << "1"
+            << "";
         QTest::newRow("main namespace under a prefix declared below the root")
             << "<worksheet xmlns=\"urn:example:other\"><m:sheetData xmlns:m=\"" + main
                    + "\"><m:row r=\"1\"><m:c r=\"A1\"><m:v>1</m:v></m:c></m:row></m:sheetData></worksheet>"
-            << "1" << "";
+            << "1"
+            << "";
         QTest::newRow("a prefix out of its element's scope")
             << "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\" xmlns:p=\"" + main
                    + "\"><p:c r=\"A1\"><p:v>1</p:v></p:c></row><row r=\"2\" xmlns:p=\"urn:example:other\">"
                      "<p:c r=\"B1\"><p:v>2</p:v></p:c></row></sheetData></worksheet>"
-            << "1" << "";
+            << "1"
+            << "";
         QTest::newRow("default namespace of another kind inside")
-            << "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
-                   "<c r=\"B1\" xmlns=\"urn:example:other\"><v>2</v></c></row></sheetData></worksheet>"
-            << "1" << "";
-        QTest::newRow("no namespace, read alike") << "<worksheet><sheetData>" + row + "</sheetData></worksheet>" << "1" << "2";
+            << "<worksheet xmlns=\"" + main
+                   + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                     "<c r=\"B1\" xmlns=\"urn:example:other\"><v>2</v></c></row></sheetData></worksheet>"
+            << "1"
+            << "";
+        QTest::newRow("no namespace, read alike") << "<worksheet><sheetData>" + row + "</sheetData></worksheet>"
+                                                  << "1"
+                                                  << "2";
     }
     void namespacesByUri()
     {
@@ -614,23 +644,23 @@ private slots:
             DataConst::WorkbookTooLarge.arg(DataConst::CellTextTooLong.arg(1).arg(1).arg(32767));
         QTest::newRow("32,767 letters") << inlineCell(QByteArray(32767, 'a')) << QByteArray() << 32767 << QString();
         QTest::newRow("32,768 letters") << inlineCell(QByteArray(32768, 'a')) << QByteArray() << -1 << cellTooLong;
-        QTest::newRow("32,767 escapes, 229,369 bytes") << inlineCell(QByteArray("_x0041_").repeated(32767)) << QByteArray()
-                                                       << 32767 << QString();
-        QTest::newRow("units of two, 32,767 in all") << inlineCell(emoji.repeated(16383) + 'a') << QByteArray() << 32767
-                                                     << QString();
-        QTest::newRow("units of two, 32,768 in all") << inlineCell(emoji.repeated(16384)) << QByteArray() << -1
-                                                     << cellTooLong;
-        QTest::newRow("formula text of 32,768") << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"str\"><f>x</f><v>")
-                                                       + QByteArray(32768, 'a') + "</v></c></row>"
-                                                << QByteArray() << -1 << cellTooLong;
+        QTest::newRow("32,767 escapes, 229,369 bytes")
+            << inlineCell(QByteArray("_x0041_").repeated(32767)) << QByteArray() << 32767 << QString();
+        QTest::newRow("units of two, 32,767 in all")
+            << inlineCell(emoji.repeated(16383) + 'a') << QByteArray() << 32767 << QString();
+        QTest::newRow("units of two, 32,768 in all")
+            << inlineCell(emoji.repeated(16384)) << QByteArray() << -1 << cellTooLong;
+        QTest::newRow("formula text of 32,768")
+            << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"str\"><f>x</f><v>") + QByteArray(32768, 'a') + "</v></c></row>"
+            << QByteArray() << -1 << cellTooLong;
         const QByteArray sharedCell = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
         QTest::newRow("shared string of 32,767")
             << sharedCell << TestWorkbook::SharedStrings("<si><t>" + QByteArray(32767, 'b') + "</t></si>", 1) << 32767
             << QString();
         QTest::newRow("shared string of 32,768 in two runs")
             << sharedCell
-            << TestWorkbook::SharedStrings("<si><r><t>" + QByteArray(16384, 'b') + "</t></r><r><t>" + QByteArray(16384, 'c')
-                                               + "</t></r></si>",
+            << TestWorkbook::SharedStrings("<si><r><t>" + QByteArray(16384, 'b') + "</t></r><r><t>"
+                                               + QByteArray(16384, 'c') + "</t></r></si>",
                                            1)
             << -1 << DataConst::WorkbookTooLarge.arg(DataConst::SharedStringTooLong.arg(0).arg(32767));
     }
@@ -669,7 +699,8 @@ private slots:
             return "<row r=\"1\" spans=\"" + QByteArray(length - 20, '1') + "\">" + cell;
         };
         const auto comment = [&](qsizetype length) {
-            return "<row r=\"1\">" + cell.left(cell.size() - 6) + "<!--" + QByteArray(length - 7, 'x') + "-->" + "</row>";
+            return "<row r=\"1\">" + cell.left(cell.size() - 6) + "<!--" + QByteArray(length - 7, 'x') + "-->"
+                   + "</row>";
         };
         QTest::newRow("tag of 1 MiB") << tag(cap) << true;
         QTest::newRow("tag of 1 MiB + 1") << tag(cap + 1) << false;
@@ -716,23 +747,23 @@ private slots:
         const int count = 600;
         for (int i = 0; i < count; ++i) {
             strings += "<si><t>" + QByteArray("repeated text ").repeated(2140) + QByteArray::number(i) + "</t></si>";
-            rows += "<row r=\"" + QByteArray::number(i + 1) + "\"><c r=\"A" + QByteArray::number(i + 1) + "\" t=\"s\"><v>"
-                    + QByteArray::number(i) + "</v></c></row>";
+            rows += "<row r=\"" + QByteArray::number(i + 1) + "\"><c r=\"A" + QByteArray::number(i + 1)
+                    + "\" t=\"s\"><v>" + QByteArray::number(i) + "</v></c></row>";
         }
-        QTest::newRow("long repeated strings") << rows << TestWorkbook::SharedStrings(strings, count) << count
-                                               << QStringLiteral("repeated text ").repeated(2140) + QString::number(count - 1)
-                                               << 200.0;
+        QTest::newRow("long repeated strings")
+            << rows << TestWorkbook::SharedStrings(strings, count) << count
+            << QStringLiteral("repeated text ").repeated(2140) + QString::number(count - 1) << 200.0;
         // rows of 100 formatted empty cells and one number, as a program that leaves out
         // the optional cell references writes them: about 130 : 1
         QByteArray empty;
         const int emptyRows = 30000;
         for (int r = 1; r <= emptyRows; ++r)
-            empty += "<row>" + QByteArray("<c s=\"1\"/>").repeated(100) + "<c><v>" + QByteArray::number(r * 7919 % 1000003)
-                     + "</v></c></row>";
+            empty += "<row>" + QByteArray("<c s=\"1\"/>").repeated(100) + "<c><v>"
+                     + QByteArray::number(r * 7919 % 1000003) + "</v></c></row>";
         empty += "<row r=\"" + QByteArray::number(emptyRows + 1) + "\"><c r=\"A" + QByteArray::number(emptyRows + 1)
                  + "\" t=\"inlineStr\"><is><t>end@example.com</t></is></c></row>";
-        QTest::newRow("formatted empty cells") << empty << QByteArray() << emptyRows + 1
-                                               << QStringLiteral("end@example.com") << 100.0;
+        QTest::newRow("formatted empty cells")
+            << empty << QByteArray() << emptyRows + 1 << QStringLiteral("end@example.com") << 100.0;
     }
     void wellPackedParts()
     {
@@ -771,7 +802,8 @@ private slots:
         const QString path = dir.filePath("shared.xlsx");
         QByteArray rows;
         for (int r = 1; r <= 10000; ++r)
-            rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\" t=\"s\"><v>0</v></c></row>";
+            rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r)
+                    + "\" t=\"s\"><v>0</v></c></row>";
         const QByteArray text = QByteArray("abcdefghijklmnopqrstuvwxyz").repeated(1261).left(32767);
         QVERIFY(TestWorkbook::Write(path, TestWorkbook::Sheet(rows),
                                     TestWorkbook::SharedStrings("<si><t>" + text + "</t></si>", 1)));
@@ -801,8 +833,9 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("changing.xlsx");
         const auto write = [&](const char *address) {
-            return TestWorkbook::Write(path, TestWorkbook::Sheet(QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>")
-                                                                 + address + "</t></is></c></row>"));
+            return TestWorkbook::Write(
+                path, TestWorkbook::Sheet(QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>") + address
+                                          + "</t></is></c></row>"));
         };
         QVERIFY(write("first@example.com"));
         const auto readA1 = [&] {
@@ -816,14 +849,16 @@ private slots:
         };
         QCOMPARE(readA1(), QStringLiteral("first@example.com"));
         QCOMPARE(readA1(), QStringLiteral("first@example.com"));  // taken from the first read
-        struct stat before{};
+        struct stat before
+        {};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
         QCOMPARE(readA1(), QStringLiteral("first@example.com"));
         QVERIFY(write("other@example.com"));
         if (timesPutBack) {
             const timespec times[2] = {before.st_atim, before.st_mtim};
             QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-            struct stat after{};
+            struct stat after
+            {};
             QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
             QCOMPARE(after.st_size, before.st_size);
         }
@@ -876,7 +911,8 @@ private slots:
                     // one style: the file (and sheet) named, then a sentence in plain words
                     const QString opening = DataConst::CannotOpenWorkbook.arg(path, QString());
                     const qsizetype at = e.Message().indexOf(QStringLiteral("\". "), e.Message().indexOf(path)) + 3;
-                    QVERIFY2(e.Message().startsWith(opening) || e.Message().startsWith(QStringLiteral("Cannot read sheet \"")),
+                    QVERIFY2(e.Message().startsWith(opening)
+                                 || e.Message().startsWith(QStringLiteral("Cannot read sheet \"")),
                              qPrintable(e.Message()));
                     QVERIFY2(at > 3 && at < e.Message().size() && e.Message()[at].isUpper(), qPrintable(e.Message()));
                     QVERIFY2(!e.Message().contains(QStringLiteral("FreeXL")), qPrintable(e.Message()));
@@ -942,13 +978,15 @@ private slots:
         const QString error = ErrorOf(calls.at(call));
         QVERIFY2(error == message || (message.endsWith(u'"') && error.startsWith(message)), qPrintable(error));
         if (call == u"long")
-            QVERIFY2(error.endsWith(QStringLiteral("Cell (4, 1) would hold 32768 characters; a cell holds at most 32767.")),
-                     qPrintable(error));
+            QVERIFY2(
+                error.endsWith(QStringLiteral("Cell (4, 1) would hold 32768 characters; a cell holds at most 32767.")),
+                qPrintable(error));
     }
 
     void creationFailureCarriesTheProgId()
     {
-        SetSpreadsheetAppFactory([]() -> std::unique_ptr<TSpreadsheetApp> { throw ESorvantaError("Class not registered"); });
+        SetSpreadsheetAppFactory(
+            []() -> std::unique_ptr<TSpreadsheetApp> { throw ESorvantaError("Class not registered"); });
         QCOMPARE(ErrorOf([] { CreateSpreadsheetApp(); }),
                  DataConst::ServerCreateFailed.arg("Class not registered", DataConst::SpreadsheetProgId));
         SetSpreadsheetAppFactory(nullptr);
@@ -967,7 +1005,7 @@ private slots:
 
     void exportReadBack()
     {
-        const QStringList lines = {"a@example.com", "", "  spaced@example.com  ", "ü@例え.jp", "<tag>&amp;\"'",
+        const QStringList lines = {"a@example.com",   "", "  spaced@example.com  ", "ü@例え.jp", "<tag>&amp;\"'",
                                    "last@example.com"};
         QStringList handed;
         QString first;
@@ -1026,7 +1064,8 @@ print(json.dumps({
         QCOMPARE(got["header"].toString(), DataConst::SpreadsheetHeader);
         QVERIFY(got["bold"].toBool());
         // a spreadsheet stores the width with its padding; 10 characters wide is 10.7109375 or so
-        QVERIFY2(got["width"].toDouble() >= 10 && got["width"].toDouble() < 11, qPrintable(QString::number(got["width"].toDouble())));
+        QVERIFY2(got["width"].toDouble() >= 10 && got["width"].toDouble() < 11,
+                 qPrintable(QString::number(got["width"].toDouble())));
         QCOMPARE(got["rows"].toVariant().toStringList(), lines);
         QCOMPARE(got["max_column"].toInt(), 1);
     }

@@ -34,14 +34,30 @@ TChildLimits Limits(int wallMs = 5000, qint64 maxAnswer = 1 << 20)
 }
 
 // Little-endian pieces of an answer.
-QByteArray U8(int v) { return QByteArray(1, char(v)); }
-QByteArray U16(int v) { return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF); }
-QByteArray U32(quint32 v) { return U16(int(v & 0xFFFF)) + U16(int(v >> 16)); }
-QByteArray Str(const QByteArray &s) { return U32(quint32(s.size())) + s; }
-QByteArray Cell(quint32 row, int column, quint32 text) { return U32(row) + U16(column) + U32(text); }
+QByteArray U8(int v)
+{
+    return QByteArray(1, char(v));
+}
+QByteArray U16(int v)
+{
+    return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF);
+}
+QByteArray U32(quint32 v)
+{
+    return U16(int(v & 0xFFFF)) + U16(int(v >> 16));
+}
+QByteArray Str(const QByteArray &s)
+{
+    return U32(quint32(s.size())) + s;
+}
+QByteArray Cell(quint32 row, int column, quint32 text)
+{
+    return U32(row) + U16(column) + U32(text);
+}
 
 // A workbook answer with texts "a" and "b" and one sheet of the given cells.
-QByteArray Answer(const QByteArray &cells, quint32 count, const QByteArray &texts = Str("a") + Str("b"), quint32 textCount = 2)
+QByteArray Answer(const QByteArray &cells, quint32 count, const QByteArray &texts = Str("a") + Str("b"),
+                  quint32 textCount = 2)
 {
     return QByteArray("SVXA") + U8(0) + U32(textCount) + texts + U32(1) + Str("Sheet1") + U8(0) + U32(count) + cells;
 }
@@ -56,7 +72,7 @@ QString ErrorOf(const std::function<void()> &call)
     return QString();
 }
 
-} // namespace
+}  // namespace
 
 class TTestXlsReader : public QObject
 {
@@ -100,13 +116,20 @@ private slots:
         QFETCH(int, end);
         const auto work = [what]() -> std::string {
             switch (what) {
-            case 0: std::raise(SIGSEGV); break;
-            case 1: std::abort();
-            case 2: throw std::runtime_error("x");
+            case 0:
+                std::raise(SIGSEGV);
+                break;
+            case 1:
+                std::abort();
+            case 2:
+                throw std::runtime_error("x");
             case 3:
                 for (volatile unsigned long i = 0;; i = i + 1) {
                 }
-            case 4: ::close(3); ::sleep(30); break;
+            case 4:
+                ::close(3);
+                ::sleep(30);
+                break;
             case 5:
                 for (;;)
                     ::write(3, "0123456789abcdef", 16);
@@ -229,7 +252,8 @@ private slots:
         QTest::newRow("text count past what is left") << Answer(Cell(1, 1, 0), 1, Str("a"), 0xFFFFFFFF);
         QTest::newRow("empty text") << Answer(Cell(1, 1, 0), 1, Str(""), 1);
         QTest::newRow("text length past the end") << Answer(QByteArray(), 0, U32(1000) + "a", 1);
-        QTest::newRow("text past the cap") << Answer(Cell(1, 1, 0), 1, Str(QByteArray(DataConst::XlsMaxTextBytes + 1, 'a')), 1);
+        QTest::newRow("text past the cap")
+            << Answer(Cell(1, 1, 0), 1, Str(QByteArray(DataConst::XlsMaxTextBytes + 1, 'a')), 1);
         QTest::newRow("invalid UTF-8") << Answer(Cell(1, 1, 0), 1, Str("\xC3"), 1);
         QTest::newRow("overlong UTF-8") << Answer(Cell(1, 1, 0), 1, Str("\xC0\xAF"), 1);
         QTest::newRow("UTF-8 surrogate") << Answer(Cell(1, 1, 0), 1, Str("\xED\xA0\x80"), 1);
@@ -239,7 +263,8 @@ private slots:
         QTest::newRow("sheets past the cap")
             << QByteArray("SVXA") + U8(0) + U32(0) + U32(quint32(DataConst::SpreadsheetMaxSheets + 1));
         QTest::newRow("unknown sheet state") << QByteArray("SVXA") + U8(0) + U32(0) + U32(1) + Str("S") + U8(7);
-        QTest::newRow("sheet refused without a reason") << QByteArray("SVXA") + U8(0) + U32(0) + U32(1) + Str("S") + U8(1) + Str("");
+        QTest::newRow("sheet refused without a reason")
+            << QByteArray("SVXA") + U8(0) + U32(0) + U32(1) + Str("S") + U8(1) + Str("");
         QTest::newRow("refusal without a reason") << QByteArray("SVXA") + U8(1) + Str("");
         QTest::newRow("refusal not UTF-8") << QByteArray("SVXA") + U8(1) + Str("\xFE");
     }
@@ -247,8 +272,9 @@ private slots:
     {
         QFETCH(QByteArray, answer);
         const QString message = ErrorOf([&] { OpenXlsAnswer(QStringLiteral("/data/a.xls"), answer.toStdString()); });
-        QCOMPARE(message, DataConst::CannotOpenWorkbook.arg(QStringLiteral("/data/a.xls"),
-                                                            DataConst::WorkbookDamaged.arg(DataConst::XlsAnswerMalformed)));
+        QCOMPARE(message,
+                 DataConst::CannotOpenWorkbook.arg(QStringLiteral("/data/a.xls"),
+                                                   DataConst::WorkbookDamaged.arg(DataConst::XlsAnswerMalformed)));
     }
 
     // A sheet the child could not read is refused when it is read, with the
@@ -263,7 +289,8 @@ private slots:
         writer.AddSheet(QStringLiteral("Good"), cells);
         const auto reader = OpenXlsAnswer(QStringLiteral("/data/a.xls"), writer.Finish());
         QCOMPARE(ErrorOf([&] { reader->ReadSheet(0); }),
-                 DataConst::CannotReadSheet.arg(QStringLiteral("/data/a.xls"), QStringLiteral("Broken"), DataConst::SheetTooManyCells));
+                 DataConst::CannotReadSheet.arg(QStringLiteral("/data/a.xls"), QStringLiteral("Broken"),
+                                                DataConst::SheetTooManyCells));
         QCOMPARE(reader->ReadSheet(1)->Cell(1, 1), QStringLiteral("x"));
         QVERIFY(!ErrorOf([&] { reader->ReadSheet(2); }).isEmpty());
     }

@@ -21,7 +21,10 @@
 
 namespace {
 
-QString Fixture(const QString &name) { return QStringLiteral(SORVANTA_FIXTURES "/spreadsheet/") + name; }
+QString Fixture(const QString &name)
+{
+    return QStringLiteral(SORVANTA_FIXTURES "/spreadsheet/") + name;
+}
 
 QString ErrorOf(const std::function<void()> &call)
 {
@@ -63,20 +66,24 @@ TImportView ReadAsTheImportDoes(const QString &file, int sheet, int column)
     return view;
 }
 
-QStringList Split(const char *texts) { return QString::fromUtf8(texts).split(u'|'); }
+QStringList Split(const char *texts)
+{
+    return QString::fromUtf8(texts).split(u'|');
+}
 
 // Runs the fixture generator to make a large file in `dir`; empty when it cannot.
 QString Generate(const QTemporaryDir &dir, const QStringList &args, const QString &name)
 {
     const QString path = dir.filePath(name);
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), QStringList{Fixture("make_xls_traits.py")} + args + QStringList{path});
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 QStringList{Fixture("make_xls_traits.py")} + args + QStringList{path});
     if (!python.waitForStarted(10000) || !python.waitForFinished(300000) || python.exitCode() != 0)
         return QString();
     return path;
 }
 
-} // namespace
+}  // namespace
 
 class TTestXlsTraits : public QObject
 {
@@ -95,42 +102,46 @@ private slots:
         const QStringList sheet1{QStringLiteral("Sheet1")};
         QTest::newRow("1 embedded chart in a sheet") << "chart.xls" << Split("Data|After") << 1 << 1 << Split("Email")
                                                      << Split("Email|a@example.com|b@example.com|c@example.com");
-        QTest::newRow("1 the sheet after it") << "chart.xls" << Split("Data|After") << 2 << 1 << Split("Email")
-                                              << Split("Email|b@example.com");
-        QTest::newRow("2 workbook in the mini stream") << "mini-stream.xls" << sheet1 << 1 << 1 << Split("Email") << plain;
-        QTest::newRow("3 workbook of exactly 4096 bytes") << "exact-4096.xls" << sheet1 << 1 << 1 << Split("Email") << plain;
-        QTest::newRow("4 empty shared string") << "empty-sst.xls" << sheet1 << 1 << 1 << Split("Email")
-                                               << Split("Email||z@example.com");
+        QTest::newRow("1 the sheet after it")
+            << "chart.xls" << Split("Data|After") << 2 << 1 << Split("Email") << Split("Email|b@example.com");
+        QTest::newRow("2 workbook in the mini stream")
+            << "mini-stream.xls" << sheet1 << 1 << 1 << Split("Email") << plain;
+        QTest::newRow("3 workbook of exactly 4096 bytes")
+            << "exact-4096.xls" << sheet1 << 1 << 1 << Split("Email") << plain;
+        QTest::newRow("4 empty shared string")
+            << "empty-sst.xls" << sheet1 << 1 << 1 << Split("Email") << Split("Email||z@example.com");
         QTest::newRow("5 WORKBOOK") << "upper-case.xls" << sheet1 << 1 << 1 << Split("Email") << plain;
-        QTest::newRow("5 BOOK") << "book-upper.xls" << sheet1 << 1 << 1 << Split("Email") << Split("Email|book@example.com");
+        QTest::newRow("5 BOOK") << "book-upper.xls" << sheet1 << 1 << 1 << Split("Email")
+                                << Split("Email|book@example.com");
         QTest::newRow("6 Excel 2.x") << "biff2.xls" << Split("biff2") << 1 << 1 << Split("Email|Name")
                                      << Split("Email|old@example.com|42|2023-04-05|TRUE");
-        QTest::newRow("6 Excel 2.x formula text") << "biff2.xls" << Split("biff2") << 1 << 2 << Split("Email|Name")
-                                                  << Split("Name||||f2@example.com");
+        QTest::newRow("6 Excel 2.x formula text")
+            << "biff2.xls" << Split("biff2") << 1 << 2 << Split("Email|Name") << Split("Name||||f2@example.com");
         QTest::newRow("6 Excel 3.0") << "biff3.xls" << Split("biff3") << 1 << 1 << Split("Email|Name")
                                      << Split("Email|v3@example.com|42|2023-04-05|TRUE");
-        QTest::newRow("6 Excel 3.0 formula text") << "biff3.xls" << Split("biff3") << 1 << 2 << Split("Email|Name")
-                                                  << Split("Name||||f3@example.com");
+        QTest::newRow("6 Excel 3.0 formula text")
+            << "biff3.xls" << Split("biff3") << 1 << 2 << Split("Email|Name") << Split("Name||||f3@example.com");
         QTest::newRow("6 Excel 4.0") << "biff4.xls" << Split("biff4") << 1 << 1 << Split("Email|Name")
                                      << Split("Email|v4@example.com|42|2023-04-05|TRUE");
-        QTest::newRow("6 Excel 4.0 formula text") << "biff4.xls" << Split("biff4") << 1 << 2 << Split("Email|Name")
-                                                  << Split("Name||||f4@example.com");
+        QTest::newRow("6 Excel 4.0 formula text")
+            << "biff4.xls" << Split("biff4") << 1 << 2 << Split("Email|Name") << Split("Name||||f4@example.com");
         QTest::newRow("7 code page 1251") << "cp1251.xls" << Split("Адреса") << 1 << 1 << Split("Почта")
                                           << Split("Почта|иван@пример.рф|пример@example.ru");
         QTest::newRow("8 rich text") << "rstring.xls" << sheet1 << 1 << 1 << Split("Email")
                                      << Split("Email|rich@example.com|plain@example.com");
-        QTest::newRow("9 code page 1258") << "cp1258.xls" << sheet1 << 1 << 1 << Split("Tên")
-                                          << Split("Tên|Nguyễn|Trần|Lê|Hà|Việt");
+        QTest::newRow("9 code page 1258")
+            << "cp1258.xls" << sheet1 << 1 << 1 << Split("Tên") << Split("Tên|Nguyễn|Trần|Lê|Hà|Việt");
         QTest::newRow("15 code page 10000") << "mac-roman.xls" << sheet1 << 1 << 1 << Split("Email")
                                             << Split("Email|café@example.com|ünïcode@example.com");
         QTest::newRow("15 code page 32769") << "cp32769.xls" << sheet1 << 1 << 1 << Split("Email")
                                             << Split("Email|café@example.com|ünïcode@example.com");
-        QTest::newRow("16 date 0 and negative") << "dates.xls" << sheet1 << 1 << 1 << Split("Date")
-                                                << Split("Date|1900-01-00|-1|2023-04-05|2023-04-05");
-        QTest::newRow("17 chart and macro sheets") << "sheet-kinds.xls" << Split("First|Second") << 2 << 1 << Split("Email")
-                                                   << Split("Email|w2@example.com");
+        QTest::newRow("16 date 0 and negative")
+            << "dates.xls" << sheet1 << 1 << 1 << Split("Date") << Split("Date|1900-01-00|-1|2023-04-05|2023-04-05");
+        QTest::newRow("17 chart and macro sheets")
+            << "sheet-kinds.xls" << Split("First|Second") << 2 << 1 << Split("Email") << Split("Email|w2@example.com");
         const QString longA = QString(19988, u'a') + QStringLiteral("@example.com");
-        const QString longB = QString(9000, u'b') + QStringLiteral("ĉ") + QString(10987, u'd') + QStringLiteral("@example.com");
+        const QString longB =
+            QString(9000, u'b') + QStringLiteral("ĉ") + QString(10987, u'd') + QStringLiteral("@example.com");
         QTest::newRow("18 long shared strings") << "long-sst.xls" << sheet1 << 1 << 1 << Split("Email")
                                                 << QStringList{"Email", longA, longB, "tail@example.com"};
     }
@@ -243,8 +254,10 @@ private slots:
         };
         int row = 2;
         for (const TCase &c : cases) {
-            QTest::addRow("1900: %s", c.what) << "values" << row << (c.text1900 ? QString::fromUtf8(c.text1900) : QString());
-            QTest::addRow("1904: %s", c.what) << "values1904" << row << (c.text1904 ? QString::fromUtf8(c.text1904) : QString());
+            QTest::addRow("1900: %s", c.what)
+                << "values" << row << (c.text1900 ? QString::fromUtf8(c.text1900) : QString());
+            QTest::addRow("1904: %s", c.what)
+                << "values1904" << row << (c.text1904 ? QString::fromUtf8(c.text1904) : QString());
             ++row;
         }
     }

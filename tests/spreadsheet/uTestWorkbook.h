@@ -35,19 +35,21 @@ inline bool Write(const QString &path, const QByteArray &sheetXml, const QByteAr
     const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
     std::vector<std::pair<const char *, QByteArray>> parts{
         {"[Content_Types].xml",
-         decl + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},
+         decl
+             + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+               "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+               "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},
         {"_rels/.rels", decl + "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel
                             + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/workbook.xml", decl + "<workbook xmlns=\"" + MainNs + "\" xmlns:r=\"" + rel
-                                + "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/workbook.xml",
+         decl + "<workbook xmlns=\"" + MainNs + "\" xmlns:r=\"" + rel
+             + "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
         {"xl/_rels/workbook.xml.rels",
          decl + "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel
              + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-             + (sharedXml.isEmpty() ? QByteArray()
-                                    : "<Relationship Id=\"rId2\" Type=\"" + rel
-                                          + "/sharedStrings\" Target=\"sharedStrings.xml\"/>")
+             + (sharedXml.isEmpty()
+                    ? QByteArray()
+                    : "<Relationship Id=\"rId2\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>")
              + "</Relationships>"},
         {"xl/worksheets/sheet1.xml", sheetXml},
     };
@@ -69,4 +71,4 @@ inline bool Write(const QString &path, const QByteArray &sheetXml, const QByteAr
     return zip_close(zip) == 0;
 }
 
-} // namespace TestWorkbook
+}  // namespace TestWorkbook

@@ -9,8 +9,8 @@ struct TValueCase
 {
     const char *What;
     double Value;
-    int NumFmtId;       // a built-in format's id, or 164 and up for Code
-    const char *Code;   // the custom format's code; "" for a built-in one
+    int NumFmtId;      // a built-in format's id, or 164 and up for Code
+    const char *Code;  // the custom format's code; "" for a built-in one
     const char *Text1900;
     const char *Text1904;
 };

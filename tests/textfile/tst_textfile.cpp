@@ -25,7 +25,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray Bytes(const char *data, qsizetype size) { return QByteArray(data, size); }
+QByteArray Bytes(const char *data, qsizetype size)
+{
+    return QByteArray(data, size);
+}
 #define B(literal) Bytes(literal, sizeof(literal) - 1)
 
 QString Text(std::u16string_view units)
@@ -109,7 +112,7 @@ void MakePipeAndSocket(const QString &folder)
     close(fd);  // the socket file stays
 }
 
-} // namespace
+}  // namespace
 
 class TestTextFile : public QObject
 {
@@ -161,8 +164,7 @@ void TestTextFile::decodeLines_data()
     QTest::newRow("CR CR LF") << B("alpha\r\r\nbeta") << QStringList{u"alpha"_s, u""_s, u"beta"_s};
     QTest::newRow("empty lines kept") << B("\r\n\r\nx\r\n\r\n") << QStringList{u""_s, u""_s, u"x"_s, u""_s};
     QTest::newRow("one break") << B("\n") << QStringList{u""_s};
-    QTest::newRow("not trimmed") << B(" a@b.c \t,x@y.z\r\n")
-                                 << QStringList{u" a@b.c \t,x@y.z"_s};
+    QTest::newRow("not trimmed") << B(" a@b.c \t,x@y.z\r\n") << QStringList{u" a@b.c \t,x@y.z"_s};
     // The first U+0000 ends the text
     QTest::newRow("NUL in a line") << B("alpha\r\nbe\0ta\r\ngamma") << QStringList{u"alpha"_s, u"be"_s};
     QTest::newRow("NUL after a break") << B("alpha\r\n\0beta") << QStringList{u"alpha"_s};
@@ -173,32 +175,50 @@ void TestTextFile::decodeLines_data()
     QTest::newRow("UTF-16 LE mark only") << B("\xFF\xFE") << QStringList{};
     QTest::newRow("UTF-16 BE mark only") << B("\xFE\xFF") << QStringList{};
     QTest::newRow("UTF-8 mark only") << B("\xEF\xBB\xBF") << QStringList{};
-    QTest::newRow("UTF-16 mark and odd byte") << B("\xFF\xFE" "a") << QStringList{};
+    QTest::newRow("UTF-16 mark and odd byte") << B("\xFF\xFE"
+                                                   "a")
+                                              << QStringList{};
     // UTF-16
-    QTest::newRow("UTF-16 LE") << B("\xFF\xFE" "a\0\r\0\n\0b\0\r\0c\0\n\0") << QStringList{u"a"_s, u"b"_s, u"c"_s};
-    QTest::newRow("UTF-16 BE") << B("\xFE\xFF" "\0a\0\r\0\n\0b") << QStringList{u"a"_s, u"b"_s};
-    QTest::newRow("UTF-16 LE odd byte") << B("\xFF\xFE" "a\0b\0c") << QStringList{u"ab"_s};
-    QTest::newRow("UTF-16 BE odd byte") << B("\xFE\xFF" "\0a\0\n\0bz") << QStringList{u"a"_s, u"b"_s};
-    QTest::newRow("UTF-16 LE beyond Latin-1") << B("\xFF\xFE" "\xE9\0\x3D\xD8\x00\xDE\x2C\x67")
-                                               << QStringList{Text(u"é\U0001F600本")};
-    QTest::newRow("UTF-16 BE lone surrogates kept") << B("\xFE\xFF" "\xDC\x00\0a\xD8\x00")
-                                                     << QStringList{Text(u"\xDC00" u"a" u"\xD800")};
+    QTest::newRow("UTF-16 LE") << B("\xFF\xFE"
+                                    "a\0\r\0\n\0b\0\r\0c\0\n\0")
+                               << QStringList{u"a"_s, u"b"_s, u"c"_s};
+    QTest::newRow("UTF-16 BE") << B("\xFE\xFF"
+                                    "\0a\0\r\0\n\0b")
+                               << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("UTF-16 LE odd byte") << B("\xFF\xFE"
+                                             "a\0b\0c")
+                                        << QStringList{u"ab"_s};
+    QTest::newRow("UTF-16 BE odd byte") << B("\xFE\xFF"
+                                             "\0a\0\n\0bz")
+                                        << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("UTF-16 LE beyond Latin-1") << B("\xFF\xFE"
+                                                   "\xE9\0\x3D\xD8\x00\xDE\x2C\x67")
+                                              << QStringList{Text(u"é\U0001F600本")};
+    QTest::newRow("UTF-16 BE lone surrogates kept") << B("\xFE\xFF"
+                                                         "\xDC\x00\0a\xD8\x00")
+                                                    << QStringList{Text(u"\xDC00"
+                                                                        u"a"
+                                                                        u"\xD800")};
     QTest::newRow("UTF-16 LE without mark") << B("a\0b\0\r\0\n\0c\0") << QStringList{u"a"_s};
     QTest::newRow("UTF-32 LE mark") << B("\xFF\xFE\0\0a\0\0\0\n\0\0\0") << QStringList{};
     QTest::newRow("FE FF before FF FE") << B("\xFE\xFF\xFF\xFE") << QStringList{Text(u"\xFFFE")};
     // UTF-8
-    QTest::newRow("UTF-8 mark") << B("\xEF\xBB\xBF" "caf\xC3\xA9\r\n\xE6\x9C\xAC\xF0\x9F\x98\x80")
+    QTest::newRow("UTF-8 mark") << B("\xEF\xBB\xBF"
+                                     "caf\xC3\xA9\r\n\xE6\x9C\xAC\xF0\x9F\x98\x80")
                                 << QStringList{Text(u"café"), Text(u"本\U0001F600")};
-    QTest::newRow("UTF-8 boundaries") << B("\xEF\xBB\xBF" "\xC2\x80|\xDF\xBF|\xE0\xA0\x80|\xED\x9F\xBF|"
+    QTest::newRow("UTF-8 boundaries") << B("\xEF\xBB\xBF"
+                                           "\xC2\x80|\xDF\xBF|\xE0\xA0\x80|\xED\x9F\xBF|"
                                            "\xEE\x80\x80|\xEF\xBF\xBF|\xF0\x90\x80\x80|\xF4\x8F\xBF\xBF")
                                       << QStringList{Text(u"\x0080|\x07FF|\x0800|\xD7FF|\xE000|\xFFFF|"
-                                                      u"\U00010000|\U0010FFFF")};
-    QTest::newRow("UTF-8 second mark is text") << B("\xEF\xBB\xBF\xEF\xBB\xBF" "a") << QStringList{Text(u"\xFEFF" u"a")};
+                                                          u"\U00010000|\U0010FFFF")};
+    QTest::newRow("UTF-8 second mark is text") << B("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                    "a")
+                                               << QStringList{Text(u"\xFEFF"
+                                                                   u"a")};
     // No mark: the system encoding, which never fails
     QTest::newRow("no mark, ASCII") << B("a@b.c\r\nd@e.f") << QStringList{u"a@b.c"_s, u"d@e.f"_s};
-    QTest::newRow("no mark, invalid for UTF-8") << B("a\xFF\r\n\xEF\xBB")
-                                                << QStringList{QString::fromLocal8Bit("a\xFF"),
-                                                               QString::fromLocal8Bit("\xEF\xBB")};
+    QTest::newRow("no mark, invalid for UTF-8")
+        << B("a\xFF\r\n\xEF\xBB") << QStringList{QString::fromLocal8Bit("a\xFF"), QString::fromLocal8Bit("\xEF\xBB")};
 }
 
 void TestTextFile::decodeLines()
@@ -218,20 +238,48 @@ void TestTextFile::decodeUtf8Invalid_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("offset");  // counted from the file's first byte, mark included
 
-    QTest::newRow("FF") << B("\xEF\xBB\xBF" "a\xFF") << 4;
-    QTest::newRow("after lines") << B("\xEF\xBB\xBF" "ab\r\ncd\r\n\xFE") << 11;
-    QTest::newRow("lone continuation") << B("\xEF\xBB\xBF" "\x80") << 3;
-    QTest::newRow("lead then ASCII") << B("\xEF\xBB\xBF" "a\xC3(") << 4;
-    QTest::newRow("overlong 2 bytes") << B("\xEF\xBB\xBF" "\xC0\xAF") << 3;
-    QTest::newRow("overlong 3 bytes") << B("\xEF\xBB\xBF" "x\xE0\x80\xAF") << 4;
-    QTest::newRow("overlong 4 bytes") << B("\xEF\xBB\xBF" "xy\xF0\x8F\xBF\xBF") << 5;
-    QTest::newRow("surrogate") << B("\xEF\xBB\xBF" "a\xED\xA0\x80") << 4;
-    QTest::newRow("above U+10FFFF") << B("\xEF\xBB\xBF" "\xF4\x90\x80\x80") << 3;
-    QTest::newRow("F5 lead") << B("\xEF\xBB\xBF" "\xF5\x80\x80\x80") << 3;
-    QTest::newRow("cut at the end") << B("\xEF\xBB\xBF" "abc\xE2\x82") << 6;
-    QTest::newRow("third byte bad") << B("\xEF\xBB\xBF" "\xE2\x82(") << 3;
-    QTest::newRow("after a valid 4-byte") << B("\xEF\xBB\xBF" "\xF0\x9F\x98\x80\xFF") << 7;
-    QTest::newRow("after a NUL") << B("\xEF\xBB\xBF" "a\0\xFF") << 5;
+    QTest::newRow("FF") << B("\xEF\xBB\xBF"
+                             "a\xFF")
+                        << 4;
+    QTest::newRow("after lines") << B("\xEF\xBB\xBF"
+                                      "ab\r\ncd\r\n\xFE")
+                                 << 11;
+    QTest::newRow("lone continuation") << B("\xEF\xBB\xBF"
+                                            "\x80")
+                                       << 3;
+    QTest::newRow("lead then ASCII") << B("\xEF\xBB\xBF"
+                                          "a\xC3(")
+                                     << 4;
+    QTest::newRow("overlong 2 bytes") << B("\xEF\xBB\xBF"
+                                           "\xC0\xAF")
+                                      << 3;
+    QTest::newRow("overlong 3 bytes") << B("\xEF\xBB\xBF"
+                                           "x\xE0\x80\xAF")
+                                      << 4;
+    QTest::newRow("overlong 4 bytes") << B("\xEF\xBB\xBF"
+                                           "xy\xF0\x8F\xBF\xBF")
+                                      << 5;
+    QTest::newRow("surrogate") << B("\xEF\xBB\xBF"
+                                    "a\xED\xA0\x80")
+                               << 4;
+    QTest::newRow("above U+10FFFF") << B("\xEF\xBB\xBF"
+                                         "\xF4\x90\x80\x80")
+                                    << 3;
+    QTest::newRow("F5 lead") << B("\xEF\xBB\xBF"
+                                  "\xF5\x80\x80\x80")
+                             << 3;
+    QTest::newRow("cut at the end") << B("\xEF\xBB\xBF"
+                                         "abc\xE2\x82")
+                                    << 6;
+    QTest::newRow("third byte bad") << B("\xEF\xBB\xBF"
+                                         "\xE2\x82(")
+                                    << 3;
+    QTest::newRow("after a valid 4-byte") << B("\xEF\xBB\xBF"
+                                               "\xF0\x9F\x98\x80\xFF")
+                                          << 7;
+    QTest::newRow("after a NUL") << B("\xEF\xBB\xBF"
+                                      "a\0\xFF")
+                                 << 5;
     QTest::newRow("past the ASCII run") << QByteArray("\xEF\xBB\xBF" + QByteArray(1000, 'a') + "\x80") << 1003;
 }
 
@@ -296,12 +344,14 @@ void TestTextFile::anyBytesDecode()
 void TestTextFile::loadLines()
 {
     const QString path = FDir.filePath(u"in.txt"_s);
-    WriteAll(path, B("\xFF\xFE" "a\0@\0b\0\r\0\n\0\n\0c\0"));
+    WriteAll(path, B("\xFF\xFE"
+                     "a\0@\0b\0\r\0\n\0\n\0c\0"));
     QCOMPARE(TextFile::LoadLines(path), (QStringList{u"a@b"_s, u""_s, u"c"_s}));
 
     // Messages name the file by its full path, also when it was given relative.
     const QString bad = FDir.filePath(u"bad.txt"_s);
-    WriteAll(bad, B("\xEF\xBB\xBF" "ok\r\n\xC3"));
+    WriteAll(bad, B("\xEF\xBB\xBF"
+                    "ok\r\n\xC3"));
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(FDir.path()));
     const QString message = ErrorOf([] { TextFile::LoadLines(u"bad.txt"_s); });
@@ -330,8 +380,7 @@ void TestTextFile::loadErrors()
     QDir(FDir.path()).mkdir(u"folder"_s);
     MakePipeAndSocket(FDir.path());
     const QString path = QDir(FDir.path()).filePath(name);  // an absolute name stays as it is
-    QCOMPARE(ErrorOf([&] { TextFile::LoadLines(path); }),
-             u"Cannot open file \"%1\". %2"_s.arg(path, reason));
+    QCOMPARE(ErrorOf([&] { TextFile::LoadLines(path); }), u"Cannot open file \"%1\". %2"_s.arg(path, reason));
 }
 
 void TestTextFile::loadUnreadable()
@@ -341,8 +390,7 @@ void TestTextFile::loadUnreadable()
     const QString path = FDir.filePath(u"secret.txt"_s);
     WriteAll(path, "a\r\n");
     QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
-    QCOMPARE(ErrorOf([&] { TextFile::LoadLines(path); }),
-             u"Cannot open file \"%1\". Permission denied"_s.arg(path));
+    QCOMPARE(ErrorOf([&] { TextFile::LoadLines(path); }), u"Cannot open file \"%1\". Permission denied"_s.arg(path));
 }
 
 void TestTextFile::loadTooLarge()
@@ -373,8 +421,8 @@ void TestTextFile::encodeLines_data()
     QTest::newRow("system encoding, no mark") << QStringList{Text(u"café"), Text(u"\U0001F600")}
                                               << QString::fromUtf16(u"café\r\n\U0001F600\r\n").toLocal8Bit();
     // A surrogate without its pair cannot be encoded; it must not swallow the line break.
-    QTest::newRow("lone surrogate at line end") << QStringList{Text(u"a\xD800"), u"b"_s}
-                                                << Text(u"a\xD800").toLocal8Bit() + "\r\nb\r\n";
+    QTest::newRow("lone surrogate at line end")
+        << QStringList{Text(u"a\xD800"), u"b"_s} << Text(u"a\xD800").toLocal8Bit() + "\r\nb\r\n";
 }
 
 void TestTextFile::encodeLines()
@@ -427,8 +475,9 @@ void TestTextFile::saveReplacesExistingFile()
 
 void TestTextFile::roundTrip()
 {
-    QStringList lines{u"alpha@example.com"_s, u""_s, u" spaced , comma "_s, Text(u"ünïcødé@例え.jp"),
-                      Text(u"\U0001F600"), QString(70000, u'y'), u""_s};
+    QStringList lines{
+        u"alpha@example.com"_s, u""_s, u" spaced , comma "_s, Text(u"ünïcødé@例え.jp"), Text(u"\U0001F600"),
+        QString(70000, u'y'),   u""_s};
     for (int i = 0; i < 5000; ++i)
         lines += u"user%1@mail.test"_s.arg(i);
     const QString path = FDir.filePath(u"round.csv"_s);
