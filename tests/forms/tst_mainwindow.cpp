@@ -70,7 +70,7 @@ private slots:
     {
         FmMain->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(FmMain));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Child<TTextArea>(FmMain, "mmoEmails")));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Child<TTextArea>(FmMain, "mmoEmails")));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ann@example.com"));
         QCOMPARE(List()->Text(), QStringLiteral("ann@example.com"));
     }
@@ -324,7 +324,7 @@ private slots:
         auto seen = AnswerNextModal([&](QWidget *w) {
             about = qobject_cast<TFmAbout *>(w);
             QVERIFY(about);
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Child<QPushButton>(about, "btnOK")));
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Child<QPushButton>(about, "btnOK")));
             QCOMPARE(Child<QLabel>(about, "lblHomepage")->text(), QStringLiteral("http://www.sorvanta.example"));
             QCOMPARE(Child<QLabel>(about, "lblEmail")->text(), QStringLiteral("support@sorvanta.example"));
             QTest::mouseClick(Child<QLabel>(about, "lblHomepage"), Qt::LeftButton);

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -190,15 +191,20 @@ private slots:
         QString title;
         auto seen = ImportWith(file, [&](TFmImportFromExcel *form) {
             title = form->windowTitle();
+            // A check that fails leaves no picker open behind it.
+            const auto closeOnFailure = qScopeGuard([form] {
+                if (form->isVisible())
+                    form->reject();
+            });
             auto *sheets = Child<QListWidget>(form, "lbSheets");
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(sheets));
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(sheets));
             QTest::keyClick(sheets, Qt::Key_Down);
             QTest::keyClick(sheets, Qt::Key_Up);
             QCOMPARE(sheets->selectedItems().size(), 1);
             QCOMPARE(sheets->currentRow(), 0);
             QTest::keyClick(sheets, Qt::Key_Tab);
             auto *columns = Child<QListWidget>(form, "lbColumns");
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(columns));
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(columns));
             QTest::keyClick(columns, Qt::Key_Down);
             QTest::keyClick(columns, Qt::Key_Up);
             QCOMPARE(columns->selectedItems().size(), 1);
