@@ -6,6 +6,8 @@
 #include "forms/uFmInvalidEmails.h"
 #include "forms/uFmProgress.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <exception>
 
@@ -27,6 +29,7 @@ void TFilterRun::Start(const TWorkerFactory &create)
     }
     TFmProgress *progress = FmProgress;
     FShownMax = -1;
+    FPending.clear();
     worker->SetOnShowProgress([this](int P, int M) { ShowProgress(P, M); });
     worker->SetOnExportInvalidEmail([this](int i, const QString &t) { ExportInvalidEmail(i, t); });
     worker->SetOnExportInvalidEmailList([this](const TStringList &l) { ExportInvalidEmailList(l); });
@@ -43,8 +46,8 @@ void TFilterRun::Start(const TWorkerFactory &create)
     TAddressList *list = FWindow.List;
     worker->SetOnDeliveryRound([list] { list->BeginUpdate(); },
                                [this, list] {
+                                   const auto endUpdate = qScopeGuard([list] { list->EndUpdate(); });
                                    DeletePending();
-                                   list->EndUpdate();
                                });
     worker->Start();
     progress->SetLabel(FKind.ProgressLabel);
