@@ -1,5 +1,6 @@
 #include "uCompoundFile.h"
 
+#include "uBinaryRead.h"
 #include "uWorkbookReader.h"
 
 #include "common/uDataConst.h"
@@ -11,19 +12,9 @@
 
 namespace {
 
-[[noreturn]] void Damaged(const QString &what)
-{
-    FailWorkbook(DataConst::WorkbookDamaged.arg(what));
-}
-
-uint16_t U16(const uint8_t *p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
-uint32_t U32(const uint8_t *p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
+using BinaryRead::Damaged;
+using BinaryRead::U16;
+using BinaryRead::U32;
 
 constexpr uint32_t LastRegularSector = 0xFFFFFFF9;  // above: free, end of chain, table sectors
 

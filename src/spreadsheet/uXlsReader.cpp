@@ -13,6 +13,7 @@
 #include "uXlsReader.h"
 
 #include "uCompoundFile.h"
+#include "uBinaryRead.h"
 #include "uWorkbookReader.h"
 #include "uXlsAnswer.h"
 #include "uXlsCodePage.h"
@@ -46,25 +47,10 @@
 
 namespace {
 
-[[noreturn]] void Damaged(const QString &what)
-{
-    FailWorkbook(DataConst::WorkbookDamaged.arg(what));
-}
-
-uint16_t U16(const uint8_t *p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
-uint32_t U32(const uint8_t *p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-double F64(const uint8_t *p)
-{
-    double v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
+using BinaryRead::Damaged;
+using BinaryRead::F64;
+using BinaryRead::U16;
+using BinaryRead::U32;
 
 // ---- BIFF records ----
 
