@@ -84,6 +84,7 @@ class TFailingWriter : public TSpreadsheetApp
 public:
     explicit TFailingWriter(std::shared_ptr<TSpreadsheetApp> app) : FApp(std::move(app)) {}
     void WorkBooksOpen(const QString &f) override { FApp->WorkBooksOpen(f); }
+    void WorkBooksOpenText(const QString &f) override { FApp->WorkBooksOpenText(f); }
     void WorkBooksAdd() override { FApp->WorkBooksAdd(); }
     void WorkBooksClose() override { FApp->WorkBooksClose(); }
     int WorkSheetsCount() override { return FApp->WorkSheetsCount(); }
