@@ -196,3 +196,13 @@ void TFilterDeleteObj::Execute()
         return false;
     });
 }
+
+TFilterListedObj::TFilterListedObj(const TStringList &EmailList, bool CreateSuspended,
+                                   std::shared_ptr<const TSuppressionList> Listed)
+    : TFilterBaseObj(EmailList, CreateSuspended), FListed(std::move(Listed))
+{}
+
+void TFilterListedObj::Execute()
+{
+    Walk([this](int i) { return FListed->Listed(QStringView(FEmailList.Strings(i))); });
+}

@@ -6,11 +6,13 @@
 
 #include "common/uDataType.h"
 #include "filters/uHandOver.h"
+#include "filters/uSuppressionList.h"
 
 #include <QThread>
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 class TFilterBaseObj;
 
@@ -124,4 +126,19 @@ protected:
 private:
     TStringList FIncludeList;
     TStringList FExcludeList;
+};
+
+// Delete Emails Listed In File: a line goes when the suppression list lists it.
+class TFilterListedObj : public TFilterBaseObj
+{
+    Q_OBJECT
+public:
+    TFilterListedObj(const TStringList &EmailList, bool CreateSuspended,
+                     std::shared_ptr<const TSuppressionList> Listed);
+
+protected:
+    void Execute() override;
+
+private:
+    std::shared_ptr<const TSuppressionList> FListed;
 };
