@@ -259,6 +259,7 @@ inline const QString ActDeleteListedCaption = QStringLiteral("Delete Emails List
 inline const QString ActDeleteListedHint =
     QStringLiteral("Delete the emails that another list holds (unsubscribed, bounced)");
 inline const QString MenuDeleteListed = QStringLiteral("Delete Emails &Listed In File...");
+inline const QString ToolDeleteListed = QStringLiteral("Delete Emails &Listed In File");
 inline const QString ListedFileFilter =
     QStringLiteral("List File(*.txt;*.csv;*.tsv;*.xlsx;*.xls) (*.txt *.csv *.tsv *.xlsx *.xls)");
 inline const QString TitleListedEmails = QStringLiteral("Listed Emails");

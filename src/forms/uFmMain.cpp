@@ -131,6 +131,10 @@ void TFmMain::CreateActions()
                           &TFmMain::actClearExecute);
     actDeleteEmails = AddCommand("actDeleteEmails", "Filter", QStringLiteral("Delete Emails"), QString(), 11,
                                  &TFmMain::actDeleteEmailsExecute);
+    actImportFromCsv = AddCommand("actImportFromCsv", "File", DataConst::ActImportFromCsvCaption,
+                                  DataConst::ActImportFromCsvHint, 6, &TFmMain::actImportFromCsvExecute);
+    actDeleteListed = AddCommand("actDeleteListed", "Filter", DataConst::ActDeleteListedCaption,
+                                 DataConst::ActDeleteListedHint, 11, &TFmMain::actDeleteListedExecute);
 
     // Ctrl+O belongs to both imports; the first in the list takes the key, so
     // only Import From Text registers it (two actions sharing a key would both
@@ -159,6 +163,7 @@ void TFmMain::CreateMenuBar()
     file->setObjectName(QStringLiteral("mnuFile"));
     addItem(file, QStringLiteral("&Import From Text"), actImportFromText, ctrlO);
     addItem(file, QStringLiteral("I&mport From Excel"), actImportFromExcel, ctrlO);
+    addItem(file, DataConst::MenuImportFromCsv, actImportFromCsv);
     file->addSeparator();
     addItem(file, QStringLiteral("&Export To Text"), actExportToText);
     addItem(file, QStringLiteral("E&xport To Excel"), actExportToExcel);
@@ -172,6 +177,7 @@ void TFmMain::CreateMenuBar()
     addItem(filter, QStringLiteral("&Filter Invalid Emails"), actFilterInvalid);
     addItem(filter, QStringLiteral("F&ilter Duplicate Emails"), actFilterDuplicate);
     addItem(filter, QStringLiteral("&Delete Emails..."), actDeleteEmails);
+    addItem(filter, DataConst::MenuDeleteListed, actDeleteListed);
 
     QMenu *help = ActionMainMenuBar1->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
@@ -195,14 +201,16 @@ void TFmMain::CreateToolBar()
     const struct
     {
         QAction *command;
-        const char *caption;
+        QString caption;
     } items[] = {
         {actImportFromText, "&Import From Text"},
         {actImportFromExcel, "I&mport From Excel"},
+        {actImportFromCsv, DataConst::MenuImportFromCsv},
         {nullptr, nullptr},
         {actClear, "&Clear"},
         {nullptr, nullptr},
         {actDeleteEmails, "&Delete Emails"},
+        {actDeleteListed, DataConst::ToolDeleteListed},
         {actFilterInvalid, "&Filter Invalid Emails"},
         {actFilterDuplicate, "Fi&lter Duplicate Emails"},
         {nullptr, nullptr},
@@ -222,7 +230,7 @@ void TFmMain::CreateToolBar()
         // The item's own caption is kept with its button, not displayed.
         QWidget *button = ActionToolBar1->widgetForAction(item.command);
         button->setObjectName(QStringLiteral("tb") + item.command->objectName().mid(3));
-        button->setProperty("itemCaption", QString::fromLatin1(item.caption));
+        button->setProperty("itemCaption", item.caption);
     }
 }
 

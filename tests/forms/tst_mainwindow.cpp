@@ -170,6 +170,9 @@ private slots:
             {"actExit", "File", "Exit", "Exit", 9},
             {"actClear", "File", "Clear", "Clear email list", 10},
             {"actDeleteEmails", "Filter", "Delete Emails", "Delete Emails", 11},
+            {"actImportFromCsv", "File", "Import From CSV", "Import emails from one column of a CSV file", 6},
+            {"actDeleteListed", "Filter", "Delete Emails Listed In File",
+             "Delete the emails that another list holds (unsubscribed, bounced)", 11},
         };
         const QList<QAction *> actions = FmMain->actions();
         QCOMPARE(actions.size(), int(std::size(table)));
@@ -198,8 +201,9 @@ private slots:
         const QString ctrlO = QKeySequence(QStringLiteral("Ctrl+O")).toString(QKeySequence::NativeText);
         QCOMPARE(seen, (QStringList{
                            "&File: &Import From Text\t" + ctrlO + ", I&mport From Excel\t" + ctrlO
-                               + ", -, &Export To Text, E&xport To Excel, -, &Clear, -, Exi&t",
-                           "F&ilter: &Filter Invalid Emails, F&ilter Duplicate Emails, &Delete Emails...",
+                               + ", Import From CS&V, -, &Export To Text, E&xport To Excel, -, &Clear, -, Exi&t",
+                           "F&ilter: &Filter Invalid Emails, F&ilter Duplicate Emails, &Delete Emails..., "
+                           "Delete Emails &Listed In File...",
                            "&Help: &Home Page, &About",
                        }));
     }
@@ -218,9 +222,10 @@ private slots:
             QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
             seen << button->property("itemCaption").toString();
         }
-        QCOMPARE(seen, (QStringList{"&Import From Text", "I&mport From Excel", "-", "&Clear", "-", "&Delete Emails",
-                                    "&Filter Invalid Emails", "Fi&lter Duplicate Emails", "-", "&Export To Text",
-                                    "E&xport To Excel", "-", "&Home Page", "&About", "Exi&t"}));
+        QCOMPARE(seen, (QStringList{"&Import From Text", "I&mport From Excel", "Import From CS&V", "-", "&Clear", "-",
+                                    "&Delete Emails", "Delete Emails &Listed In File", "&Filter Invalid Emails",
+                                    "Fi&lter Duplicate Emails", "-", "&Export To Text", "E&xport To Excel", "-",
+                                    "&Home Page", "&About", "Exi&t"}));
     }
 
     void ctrlORunsImportFromText()
