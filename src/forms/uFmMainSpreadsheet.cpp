@@ -16,6 +16,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include <algorithm>
+
 namespace {
 
 QString TrimControls(const QString &text)
@@ -103,6 +105,7 @@ bool TFmMain::ReadPickedColumn(const QString &fileName, bool csv, QStringList &k
             n += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 || c.isSurrogate() ? 2 : 3;
         return n;
     };
+    kept.reserve(std::max(lastRow - firstRow + 1, 0));
     QString lastCell, lastKept;  // the cell before and what is kept of it
     qint64 lastBytes = 0;
     for (int row = firstRow; row <= lastRow; ++row) {
@@ -133,15 +136,24 @@ void TFmMain::ImportColumnFile(const QString &fileName, bool csv)
         return;
     // One edit that gives the text of one append per kept cell: no kept cell
     // ends with a line break, so the appends all take the same form. The list
-    // takes the lines one by one, never joined into a second copy.
+    // takes the lines in pieces of a few megabytes, never joined into a second
+    // copy of the whole.
     if (!kept.isEmpty())
         FAddressList->AppendPieces(
             [&](const TAddressList::TPieceSink &sink) {
+                constexpr qsizetype PieceBytes = 4 << 20;
+                QByteArray piece;
+                piece.reserve(PieceBytes + 4096);
                 for (qsizetype i = 0; i < kept.size(); ++i) {
                     if (i > 0)
-                        sink("\n");
-                    sink(TTextArea::ToStoredText(kept[i]));
+                        piece += '\n';
+                    piece += TTextArea::ToStoredText(kept[i]);
+                    if (piece.size() >= PieceBytes) {
+                        sink(piece);
+                        piece.clear();
+                    }
                 }
+                sink(piece);
             },
             bytes);
     UpdateEmailCount();

@@ -22,10 +22,16 @@ class TCsvBuilder
 public:
     explicit TCsvBuilder(QString path) : FPath(std::move(path)), FSheet(std::make_unique<TSheetData>()) {}
 
+    // Room for the cells of a file of so many bytes, set aside at once so that
+    // the cells are never copied as they grow: a cell with a value takes two
+    // bytes at least, its own and a delimiter's, and the texts of a UTF-8 file
+    // no more than the file (those of a UTF-16 file may grow past it). Room
+    // never written costs nothing.
     void Reserve(qint64 bytes)
     {
-        // A cell with a value takes two bytes at least, its own and a delimiter's.
-        FSheet->Reserve(std::min<qint64>(bytes / 2 + 1, DataConst::SpreadsheetMaxCells));
+        const qint64 cells = std::min<qint64>(bytes / 2 + 1, DataConst::SpreadsheetMaxCells);
+        FSheet->Reserve(cells);
+        FSheet->ReserveText(bytes, cells);
     }
 
     void Feed(QByteArrayView utf8)
