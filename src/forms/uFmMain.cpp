@@ -132,9 +132,9 @@ void TFmMain::CreateActions()
     actDeleteEmails = AddCommand("actDeleteEmails", "Filter", QStringLiteral("Delete Emails"), QString(), 11,
                                  &TFmMain::actDeleteEmailsExecute);
     actImportFromCsv = AddCommand("actImportFromCsv", "File", DataConst::ActImportFromCsvCaption,
-                                  DataConst::ActImportFromCsvHint, 6, &TFmMain::actImportFromCsvExecute);
+                                  DataConst::ActImportFromCsvHint, 12, &TFmMain::actImportFromCsvExecute);
     actDeleteListed = AddCommand("actDeleteListed", "Filter", DataConst::ActDeleteListedCaption,
-                                 DataConst::ActDeleteListedHint, 11, &TFmMain::actDeleteListedExecute);
+                                 DataConst::ActDeleteListedHint, 13, &TFmMain::actDeleteListedExecute);
 
     // Ctrl+O belongs to both imports; the first in the list takes the key, so
     // only Import From Text registers it (two actions sharing a key would both

@@ -170,9 +170,9 @@ private slots:
             {"actExit", "File", "Exit", "Exit", 9},
             {"actClear", "File", "Clear", "Clear email list", 10},
             {"actDeleteEmails", "Filter", "Delete Emails", "Delete Emails", 11},
-            {"actImportFromCsv", "File", "Import From CSV", "Import emails from one column of a CSV file", 6},
+            {"actImportFromCsv", "File", "Import From CSV", "Import emails from one column of a CSV file", 12},
             {"actDeleteListed", "Filter", "Delete Emails Listed In File",
-             "Delete the emails that another list holds (unsubscribed, bounced)", 11},
+             "Delete the emails that another list holds (unsubscribed, bounced)", 13},
         };
         const QList<QAction *> actions = FmMain->actions();
         QCOMPARE(actions.size(), int(std::size(table)));
@@ -402,6 +402,13 @@ private slots:
         QTest::newRow("columns") << "FmImportFromExcel"
                                  << "lbColumns"
                                  << "Select Column";
+        // Tool buttons show an icon alone: a screen reader names them by their command.
+        QTest::newRow("Import From CSV button") << "FmMain"
+                                                << "tbImportFromCsv"
+                                                << "Import From CSV";
+        QTest::newRow("Delete Emails Listed In File button") << "FmMain"
+                                                             << "tbDeleteListed"
+                                                             << "Delete Emails Listed In File";
         QTest::newRow("include box") << "FmDeleteEmails"
                                      << "edtInclude"
                                      << "If Email Address includes";
