@@ -99,12 +99,13 @@ void TAddressList::DeleteLines(std::vector<int> Indices)
         // lines in it that stay.
         const qint64 start = FEditor->LineStart(Indices.front());
         const qint64 end = FEditor->LineStart(Indices.back() + 1);
-        const QByteArrayView bytes = FEditor->Bytes();
+        // Only the span is made contiguous: the text's gap stays near it.
+        const QByteArrayView bytes = FEditor->RangeBytes(start, end - start);
         QByteArray kept;
         kept.reserve(end - start);
         qint64 from = start;
         for (const int i : Indices) {
-            kept.append(bytes.sliced(from, FEditor->LineStart(i) - from));
+            kept.append(bytes.sliced(from - start, FEditor->LineStart(i) - from));
             from = FEditor->LineStart(i + 1);
         }
         FEditor->ReplaceBytes(start, end - start, kept);

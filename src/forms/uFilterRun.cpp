@@ -8,6 +8,10 @@
 
 #include <QScopeGuard>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <exception>
 
@@ -21,7 +25,7 @@ void TFilterRun::Start(const TWorkerFactory &create)
     FRunning = true;
     TFilterBaseObj *worker = nullptr;
     try {
-        worker = (create ? create : FKind.CreateWorker)(FWindow.List->Lines());
+        worker = (create ? create : FKind.CreateWorker)(TListText::FromUtf8(FWindow.List->Utf8Text().toByteArray()));
     } catch (...) {
         FRunning = false;
         FWindow.SetBarsEnabled(true);
@@ -31,8 +35,8 @@ void TFilterRun::Start(const TWorkerFactory &create)
     FShownMax = -1;
     FPending.clear();
     worker->SetOnShowProgress([this](int P, int M) { ShowProgress(P, M); });
-    worker->SetOnExportInvalidEmail([this](int i, const QString &t) { ExportInvalidEmail(i, t); });
-    worker->SetOnExportInvalidEmailList([this](const TStringList &l) { ExportInvalidEmailList(l); });
+    worker->SetOnExportInvalidEmail([this](int i, const QString &t) { ExportInvalidEmail(i, t); }, false);
+    worker->SetOnExportInvalidEmailText([this](const QByteArray &lines) { ExportInvalidEmailText(lines); });
     // A run that a failure ended early is reported once the window is usable again.
     worker->SetOnTerminate([this](TFilterBaseObj *Sender) {
         TApplication::RunGuarded([&] {
@@ -86,11 +90,11 @@ void TFilterRun::DeletePending()
     FWindow.List->DeleteLines(std::move(pending));
 }
 
-void TFilterRun::ExportInvalidEmailList(const TStringList &EmailList)
+void TFilterRun::ExportInvalidEmailText(const QByteArray &Utf8Lines)
 {
     // Every line reported before the final list is gone when it shows.
     DeletePending();
-    FmInvalidEmails->SetLines(EmailList);
+    FmInvalidEmails->SetUtf8Lines(Utf8Lines);
     FmInvalidEmails->show();
     FmInvalidEmails->raise();
     FmInvalidEmails->setWindowTitle(FKind.ResultTitle);
@@ -99,6 +103,11 @@ void TFilterRun::ExportInvalidEmailList(const TStringList &EmailList)
 void TFilterRun::Terminate(TFilterBaseObj *)
 {
     FRunning = false;
+#ifdef __GLIBC__
+    // The worker's copy of the list and its tables were freed in large
+    // pieces; the system gets them back now rather than at some later time.
+    malloc_trim(0);
+#endif
     FmProgress->close();
     FWindow.SetBarsEnabled(true);
     FWindow.UpdateEmailCount();

@@ -17,9 +17,10 @@
 
 class TAddressList;
 class TFilterBaseObj;
+class TListText;
 
-// Makes a filter's worker, suspended, over a copy of these lines.
-using TWorkerFactory = std::function<TFilterBaseObj *(const TStringList &lines)>;
+// Makes a filter's worker, suspended, over this copy of the list.
+using TWorkerFactory = std::function<TFilterBaseObj *(TListText list)>;
 
 // What sets one filter apart from the others.
 struct TFilterKind
@@ -58,7 +59,7 @@ private:
     // The worker's events, on the GUI thread.
     void ShowProgress(int Position, int Max);
     void ExportInvalidEmail(int telIndex, const QString &tel);
-    void ExportInvalidEmailList(const TStringList &EmailList);
+    void ExportInvalidEmailText(const QByteArray &Utf8Lines);
     void Terminate(TFilterBaseObj *Sender);
     // The lines reported in this round of events leave the list, in one change.
     void DeletePending();

@@ -38,10 +38,23 @@ TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
 void TFmInvalidEmails::SetLines(const QStringList &lines)
 {
     // One buffer for all lines, handed to the text area in one step.
-    const QByteArray text = TTextArea::ToStoredText(lines);
+    ShowText(TTextArea::ToStoredText(lines));
+}
+
+void TFmInvalidEmails::SetUtf8Lines(const QByteArray &lines)
+{
+    // The last line's break would make an empty line after it.
+    ShowText(QByteArrayView(lines).chopped(lines.endsWith('\n') ? 1 : 0));
+}
+
+void TFmInvalidEmails::ShowText(QByteArrayView text)
+{
     mmoInvalideEmails->BeginProgramChange();
-    mmoInvalideEmails->Reserve(text.size());
-    mmoInvalideEmails->ReplaceAllBytes(text);
+    // The text area's buffer takes the text and its end mark; reserving the
+    // text's size alone would make it grow, to twice the size, on the last byte.
+    mmoInvalideEmails->ReplaceAllBytes({});
+    mmoInvalideEmails->Reserve(text.size() + 1);
+    mmoInvalideEmails->AppendBytes(text);
     mmoInvalideEmails->EndProgramChange(0);
 }
 

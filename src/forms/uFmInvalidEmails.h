@@ -14,12 +14,15 @@ public:
 
     // Replaces the lines of the text area.
     void SetLines(const QStringList &lines);
+    // The same for lines given as UTF-8, each followed by LF.
+    void SetUtf8Lines(const QByteArray &lines);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void btnCloseClick();
+    void ShowText(QByteArrayView text);
 
     TTextArea *mmoInvalideEmails;
     QPushButton *btnClose;

@@ -23,9 +23,9 @@ void TFmMain::CreateFilterRuns()
             this);
     };
     FInvalidRun = declare({DataConst::CheckingInvalidEmails, DataConst::TitleInvalidEmails,
-                           [](const TStringList &lines) { return new TFilterInValidObj(lines, true); }});
+                           [](TListText list) { return new TFilterInValidObj(std::move(list), true); }});
     FDuplicateRun = declare({DataConst::CheckingInvalidEmails, DataConst::TitleDuplicateEmails,
-                             [](const TStringList &lines) { return new TFilterDuplicateObj(lines, true); }});
+                             [](TListText list) { return new TFilterDuplicateObj(std::move(list), true); }});
     // Its worker takes the user's choice from the dialog; the command makes it.
     FDeleteRun = declare({DataConst::CheckingEmails, DataConst::TitleDeletedEmails, {}});
 }
@@ -84,5 +84,5 @@ void TFmMain::actDeleteEmailsExecute()
         return;
     const QString include = dialog->IncludeText();
     const QString exclude = dialog->ExcludeText();
-    FDeleteRun->Start([&](const TStringList &lines) { return new TFilterDeleteObj(lines, true, include, exclude); });
+    FDeleteRun->Start([&](TListText list) { return new TFilterDeleteObj(std::move(list), true, include, exclude); });
 }

@@ -182,6 +182,15 @@ QByteArrayView TTextArea::Bytes() const
     return QByteArrayView(text, ByteLength());
 }
 
+QByteArrayView TTextArea::RangeBytes(qint64 position, qint64 length) const
+{
+    if (length <= 0)
+        return {};
+    const auto *text =
+        reinterpret_cast<const char *>(SendScintilla(SCI_GETRANGEPOINTER, (unsigned long)position, long(length)));
+    return QByteArrayView(text, length);
+}
+
 QString TTextArea::PlainText() const
 {
     QString text;

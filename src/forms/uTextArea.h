@@ -39,6 +39,9 @@ public:
     bool EndsWithBreak() const;
     // The whole text, contiguous; valid until the next change.
     QByteArrayView Bytes() const;
+    // Bytes [position, position + length), contiguous; valid until the next
+    // change. Unlike Bytes(), it moves no more of the text than the range.
+    QByteArrayView RangeBytes(qint64 position, qint64 length) const;
     // The text lines joined with LF.
     QString PlainText() const;
 
