@@ -57,6 +57,10 @@ inline const QString CheckingEmails = QStringLiteral("Checking Emails...");
 inline const QString TitleInvalidEmails = QStringLiteral("Invalid Emails");
 inline const QString TitleDuplicateEmails = QStringLiteral("Duplicate Emails");
 inline const QString TitleDeletedEmails = QStringLiteral("Deleted Emails");
+inline const QString TitleMalformedEmails = QStringLiteral("Malformed Emails");
+inline const QString TitleLinesWithoutEmails = QStringLiteral("Lines Without Emails");
+// Above the result window's lines: one note (why lines went) and how many lines have it.
+inline const QString NoteCount = QStringLiteral("%1: %2");
 inline const QString ExportEmailsToExcel = QStringLiteral("Export Emails to Excel...");
 
 // File dialogs

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <utility>
+
 namespace {
 
 QSet<TFilterBaseObj *> &RunningWorkers()
@@ -147,19 +149,33 @@ void TFilterBaseObj::run()
 
 void TFilterBaseObj::Walk(const std::function<bool(int Index, std::string_view Line)> &Goes)
 {
+    WalkEdits([&](int i, std::string_view line, QByteArray &) { return Goes(i, line) ? TFate::Goes : TFate::Stays; });
+}
+
+void TFilterBaseObj::WalkEdits(const std::function<TFate(int Index, std::string_view Line, QByteArray &Lines)> &Fate)
+{
     using TKind = THandOverEvent::TKind;
     const int n = FEmailList.Count();
     bool completed = true;
+    QByteArray replacement;
     FEmailList.WalkBackward([&](int i, std::string_view line, qsizetype) {
         if (FOnShowProgress && !FHandOver.Post({TKind::Progress, n - 1 - i, n, {}}))
             return completed = false;
-        if (Goes(i, line)) {
+        switch (Fate(i, line, replacement)) {
+        case TFate::Stays:
+            break;
+        case TFate::Goes:
             FInvalidEmailIndex = i;
             FInValidText.append(line.data(), qsizetype(line.size()));
             FInValidText.append('\n');
             if (FOnExportInvalidEmail)
                 FHandOver.Post({TKind::Report, FInvalidEmailIndex, 0,
                                 FReportText ? QString::fromUtf8(line.data(), qsizetype(line.size())) : QString()});
+            break;
+        case TFate::Replaced:
+            if (FOnReplaceEmail)
+                FHandOver.Post({TKind::Replace, i, 0, {}, std::exchange(replacement, QByteArray())});
+            break;
         }
         return completed = !FHandOver.Stopped();
     });
@@ -170,6 +186,17 @@ void TFilterBaseObj::Walk(const std::function<bool(int Index, std::string_view L
         return;
     // The list itself is read on the GUI thread once the walk has ended.
     FHandOver.Post({TKind::FinalList, 0, 0, {}});
+}
+
+QStringList TFilterBaseObj::RemovedNotes() const
+{
+    QStringList notes;
+    if (FNoteTexts.isEmpty())
+        return notes;
+    notes.reserve(qsizetype(FNotes.size()));
+    for (const quint8 note : FNotes)
+        notes.append(FNoteTexts.value(note));
+    return notes;
 }
 
 // GUI thread: one event to its handler.
@@ -183,6 +210,10 @@ void TFilterBaseObj::Deliver(const THandOverEvent &event)
     case THandOverEvent::TKind::Report:
         if (FOnExportInvalidEmail)
             FOnExportInvalidEmail(event.A, event.Text);
+        break;
+    case THandOverEvent::TKind::Replace:
+        if (FOnReplaceEmail)
+            FOnReplaceEmail(event.A, event.Bytes);
         break;
     case THandOverEvent::TKind::FinalList:
         if (FonExportInvalidEmailList) {

@@ -12,6 +12,8 @@
 
 #include <exception>
 #include <functional>
+#include <string_view>
+#include <vector>
 
 class TFilterBaseObj;
 
@@ -24,6 +26,9 @@ using TExportInValidEmail = std::function<void(int telIndex, const QString &tel)
 using TExportInvalidEmailList = std::function<void(const TStringList &EmailList)>;
 // The same list as UTF-8, every line followed by LF, without a string per line.
 using TExportInvalidEmailText = std::function<void(const QByteArray &Utf8Lines)>;
+// Line telIndex becomes these lines (UTF-8, LF between them); the lines after
+// it move down, the lines before it keep their indices.
+using TReplaceEmail = std::function<void(int telIndex, const QByteArray &Utf8Lines)>;
 // The worker has terminated; runs on the GUI thread, the worker is deleted after it.
 using TNotifyEvent = std::function<void(TFilterBaseObj *Sender)>;
 
@@ -56,6 +61,10 @@ public:
     const TExportInvalidEmailList &OnExportInvalidEmailList() const { return FonExportInvalidEmailList; }
     void SetOnExportInvalidEmailList(TExportInvalidEmailList e) { FonExportInvalidEmailList = std::move(e); }
     void SetOnExportInvalidEmailText(TExportInvalidEmailText e) { FOnExportInvalidEmailText = std::move(e); }
+    void SetOnReplaceEmail(TReplaceEmail e) { FOnReplaceEmail = std::move(e); }
+    // What each removed line's note says, in the order of removal; empty
+    // for filters that give no notes. Read once the final list has come.
+    QStringList RemovedNotes() const;
     const TNotifyEvent &OnTerminate() const { return FOnTerminate; }
     void SetOnTerminate(TNotifyEvent e) { FOnTerminate = std::move(e); }
     // Around every round of events delivered on the GUI thread, so that the
@@ -82,6 +91,15 @@ protected:
     // a report for each line that goes, the final list after the last line.
     // The copy of the list is freed when the walk ends.
     void Walk(const std::function<bool(int Index, std::string_view Line)> &Goes);
+    // The same walk for filters that may also replace a line by others: Fate
+    // says what becomes of the line, and for a replaced one puts the new
+    // lines (UTF-8, LF between them) into Lines.
+    enum class TFate { Stays, Goes, Replaced };
+    void WalkEdits(const std::function<TFate(int Index, std::string_view Line, QByteArray &Lines)> &Fate);
+    // A filter that notes why lines go gives its notes' texts once, and
+    // the note of each line that goes as it goes.
+    void SetNoteTexts(QStringList texts) { FNoteTexts = std::move(texts); }
+    void NoteRemoval(int note) { FNotes.push_back(quint8(note)); }
 
     TListText FEmailList;
     QByteArray FInValidText;  // the removed lines in the order of removal, each followed by LF
@@ -96,6 +114,9 @@ private:
     TExportInValidEmail FOnExportInvalidEmail;
     TExportInvalidEmailList FonExportInvalidEmailList;
     TExportInvalidEmailText FOnExportInvalidEmailText;
+    TReplaceEmail FOnReplaceEmail;
+    QStringList FNoteTexts;
+    std::vector<quint8> FNotes;
     bool FReportText = true;
     TNotifyEvent FOnTerminate;
     std::function<void()> FOnBeginRound;

@@ -28,11 +28,13 @@ struct THandOverEvent
         Progress,   // A lines visited of B
         Report,     // line A goes, its text in Text; the window deletes it
         FinalList,  // the walk has ended
+        Replace,    // line A becomes the lines in Bytes (UTF-8, LF between them)
     };
     TKind Kind;
     int A = 0;
     int B = 0;
     QString Text;
+    QByteArray Bytes;
 };
 
 class THandOver
@@ -85,7 +87,7 @@ public:
     // Queues one event; false once the hand-over is stopped (the event is dropped).
     bool Post(THandOverEvent &&event)
     {
-        if (event.Kind == THandOverEvent::TKind::Report)
+        if (event.Kind == THandOverEvent::TKind::Report || event.Kind == THandOverEvent::TKind::Replace)
             ++FLocalReports;
         FLocal.push_back(std::move(event));
         if (FLocal.size() < size_t(LocalChunk))

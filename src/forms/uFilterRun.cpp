@@ -36,7 +36,9 @@ void TFilterRun::Start(const TWorkerFactory &create)
     FPending.clear();
     worker->SetOnShowProgress([this](int P, int M) { ShowProgress(P, M); });
     worker->SetOnExportInvalidEmail([this](int i, const QString &t) { ExportInvalidEmail(i, t); }, false);
-    worker->SetOnExportInvalidEmailText([this](const QByteArray &lines) { ExportInvalidEmailText(lines); });
+    worker->SetOnReplaceEmail([this](int i, const QByteArray &lines) { ReplaceEmail(i, lines); });
+    worker->SetOnExportInvalidEmailText(
+        [this, worker](const QByteArray &lines) { ExportInvalidEmailText(lines, worker->RemovedNotes()); });
     // A run that a failure ended early is reported once the window is usable again.
     worker->SetOnTerminate([this](TFilterBaseObj *Sender) {
         TApplication::RunGuarded([&] {
@@ -78,23 +80,28 @@ void TFilterRun::ShowProgress(int Position, int Max)
 
 void TFilterRun::ExportInvalidEmail(int telIndex, const QString &)
 {
-    FPending.push_back(telIndex);
+    FPending.push_back({telIndex});
+}
+
+void TFilterRun::ReplaceEmail(int telIndex, const QByteArray &Utf8Lines)
+{
+    FPending.push_back({telIndex, true, Utf8Lines});
 }
 
 void TFilterRun::DeletePending()
 {
     if (FPending.empty())
         return;
-    std::vector<int> pending;
+    std::vector<TAddressList::TLineEdit> pending;
     pending.swap(FPending);
-    FWindow.List->DeleteLines(std::move(pending));
+    FWindow.List->EditLines(std::move(pending));
 }
 
-void TFilterRun::ExportInvalidEmailText(const QByteArray &Utf8Lines)
+void TFilterRun::ExportInvalidEmailText(const QByteArray &Utf8Lines, const QStringList &notes)
 {
     // Every line reported before the final list is gone when it shows.
     DeletePending();
-    FmInvalidEmails->SetUtf8Lines(Utf8Lines);
+    FmInvalidEmails->SetUtf8Lines(Utf8Lines, notes);
     FmInvalidEmails->show();
     FmInvalidEmails->raise();
     FmInvalidEmails->setWindowTitle(FKind.ResultTitle);

@@ -145,6 +145,13 @@ qint64 TTextArea::LineStart(int line) const
     return SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)line);
 }
 
+qint64 TTextArea::LineEnd(int line) const
+{
+    if (line >= LineCount())
+        return ByteLength();
+    return SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)line);
+}
+
 qint64 TTextArea::ByteLength() const
 {
     return SendScintilla(SCI_GETLENGTH);

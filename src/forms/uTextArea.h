@@ -35,6 +35,8 @@ public:
     QString LineText(int line) const;
     // Byte position where text line i starts; the text's length past the last.
     qint64 LineStart(int line) const;
+    // Byte position where text line i ends (where its break starts).
+    qint64 LineEnd(int line) const;
     qint64 ByteLength() const;
     bool EndsWithBreak() const;
     // The whole text, contiguous; valid until the next change.
