@@ -633,6 +633,11 @@ void Find(std::string_view line, std::vector<TFound> &found)
     found.clear();
     if (line.find('@') == std::string_view::npos)
         return;
+    // a line that is an address is that address, whatever it quotes
+    if (AddressParser::IsAddress(line)) {
+        found.push_back({0, line.size(), {}});
+        return;
+    }
     // An address list is read as text: a line that is not UTF-8 is only scanned.
     const bool utf8 = AddressParser::IsValidUtf8(line);
     if (utf8 && IsHeaderLine(line)) {

@@ -3,7 +3,8 @@
 // line writes it (letters' case kept). Every address found passes the
 // address rule (AddressParser); a line without an address yields nothing.
 //
-// Two readings:
+// A line that is an address as it stands is found as itself. Otherwise,
+// two readings:
 // - A header line ("To: ...", "Cc: ...": the name of a field that holds
 //   addresses, a colon and a blank) is read as an RFC 5322 address list the way Python's
 //   email.utils.getaddresses reads a field (display names, comments, groups,

@@ -64,6 +64,7 @@ private slots:
             {"guillemets", "\u00abjos\u00e9@example.com\u00bb", {"jos\u00e9@example.com"}},
             {"quoted local part", "write to \"john doe\"@example.com now", {"\"john doe\"@example.com"}},
             {"quoted local part with at", "\"a@b\"@example.com", {"\"a@b\"@example.com"}},
+            {"quoted local part with an address", "\"a@b.example\"@example.com", {"\"a@b.example\"@example.com"}},
             {"address literal", "user@[192.0.2.1],", {"user@[192.0.2.1]"}},
             {"dots around", "...john@example.com...", {"john@example.com"}},
             {"two at", "a@b@example.com", {"b@example.com"}},
