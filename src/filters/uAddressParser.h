@@ -24,9 +24,11 @@
 #include "common/uDataConst.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace AddressParser {
@@ -72,6 +74,12 @@ inline bool IsAddress(std::string_view utf8)
 
 // The reason as the program shows it (DataConst); empty for None.
 QString ReasonText(TReason reason);
+
+// The UTF-8 bytes of a line of the list, written into buffer, which a
+// caller keeps from line to line so that no line allocates. A lone
+// surrogate (text pasted from a broken source) is written as its three
+// bytes, which are not UTF-8: Check answers InvalidUtf8 for it.
+std::string_view Utf8Of(QStringView text, std::string &buffer);
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
 // code points past U+10FFFF).

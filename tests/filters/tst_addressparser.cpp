@@ -230,6 +230,33 @@ private slots:
         QCOMPARE(actual, reason);
     }
 
+    // A line of the list (UTF-16) as the rule reads it; one buffer serves
+    // every line, a longer line before a shorter one included.
+    void utf8Of_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<TReason>("reason");
+        QTest::newRow("ASCII") << QStringLiteral("john@example.com") << TReason::None;
+        QTest::newRow("two and three bytes") << QStringLiteral(u"jos\u00e9@\u4f8b\u5b50.example") << TReason::None;
+        QTest::newRow("surrogate pair") << QStringLiteral(u"\U0001F600x@example.com") << TReason::None;
+        QTest::newRow("lone high surrogate")
+            << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("@example.com") << TReason::InvalidUtf8;
+        QTest::newRow("lone low surrogate")
+            << QString(QChar(0xDC00)) + QStringLiteral("a@example.com") << TReason::InvalidUtf8;
+        QTest::newRow("high surrogate last") << QStringLiteral("a@example.com") + QChar(0xD83D) << TReason::InvalidUtf8;
+        QTest::newRow("empty") << QString() << TReason::EmptyLine;
+    }
+    void utf8Of()
+    {
+        QFETCH(QString, line);
+        QFETCH(TReason, reason);
+        std::string buffer(300, 'x');
+        const std::string_view bytes = AddressParser::Utf8Of(line, buffer);
+        if (reason != TReason::InvalidUtf8)
+            QCOMPARE(QByteArray(bytes.data(), qsizetype(bytes.size())), line.toUtf8());
+        QCOMPARE(AddressParser::Check(bytes), reason);
+    }
+
     // Every reason a line can have is shown with a text of its own.
     void reasonTexts()
     {
