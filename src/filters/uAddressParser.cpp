@@ -86,6 +86,30 @@ bool IsVisible(char32_t cp)
     }
 }
 
+// A space that is not ASCII (no-break, ideographic, the thin ones). The
+// invisible characters UTS #46 ignores in a domain (zero-width space, byte
+// order mark, soft hyphen) are no blank there: the name is the same without
+// them.
+bool IsUnicodeBlank(char32_t cp)
+{
+    return cp >= 0x80 && QChar::category(cp) == QChar::Separator_Space;
+}
+
+char32_t FirstCodePoint(std::string_view s)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    return Decode(p);
+}
+
+char32_t LastCodePoint(std::string_view s)
+{
+    std::size_t i = s.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+        --i;
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data()) + i;
+    return Decode(p);
+}
+
 bool IsMark(char32_t cp)
 {
     const QChar::Category c = QChar::category(cp);
@@ -420,6 +444,10 @@ TReason Check(std::string_view s)
     const bool ascii = IsAscii(s);
     if (!ascii && !IsValidUtf8(s))
         return R::InvalidUtf8;
+    // a byte order mark before the line is what a paste from a file leaves
+    if (!ascii
+        && (IsUnicodeBlank(FirstCodePoint(s)) || FirstCodePoint(s) == 0xFEFF || IsUnicodeBlank(LastCodePoint(s))))
+        return R::BlankAround;
 
     // Where the local part ends: at the first "@", or after the closing quote
     // of a quoted local part, which may hold "@" itself.

@@ -17,7 +17,8 @@
 //   octets, domain 255, whole address 254 (also with the domain in its
 //   ASCII form when the local part is ASCII).
 //
-// Nothing is trimmed: a blank around the address makes the line no address.
+// Nothing is trimmed: a blank around the address (an ASCII one or a Unicode
+// space; a byte order mark before it) makes the line no address.
 // Every check is linear in the line's length; an ASCII line is checked
 // without allocating anything.
 

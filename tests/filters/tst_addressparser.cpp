@@ -115,6 +115,12 @@ private slots:
             {"tab after", "a@example.com\t", R::BlankAround},
             {"carriage return after", "a@example.com\r", R::BlankAround},
             {"only a blank", " ", R::BlankAround},
+            {"no-break space after", "a@example.com\u00a0", R::BlankAround},
+            {"ideographic space before", "\u3000a@example.com", R::BlankAround},
+            {"byte order mark before", "\ufeffa@example.com", R::BlankAround},
+            // UTS #46 maps these to nothing: the domain is example.com
+            {"zero-width space after", "a@example.com\u200b", R::None},
+            {"soft hyphen in domain", "a@exa\u00admple.com", R::None},
             {"byte FF", "a\xff@example.com", R::InvalidUtf8},
             {"overlong slash", "\xc0\xaf@example.com", R::InvalidUtf8},
             {"overlong three bytes", "a\xe0\x80\xaf@example.com", R::InvalidUtf8},
