@@ -241,4 +241,32 @@ inline const QString ServerNoHandOff = QStringLiteral("Nothing is set up to show
 inline const QString WorkbookSavedAt =
     QStringLiteral("The new workbook was saved as \"%1\". Open it with your spreadsheet program.");
 
+// The address rule of the Internet standard (AddressParser): its limits in
+// octets and why a line is not an address
+constexpr int AddressMaxLocalPart = 64;
+constexpr int AddressMaxDomain = 255;
+constexpr int AddressMaxLength = 254;
+constexpr int AddressMaxLabel = 63;
+inline const QString AddressEmptyLine = QStringLiteral("Empty line");
+inline const QString AddressBlankAround = QStringLiteral("Blank before or after the address");
+inline const QString AddressInvalidUtf8 = QStringLiteral("Not valid UTF-8 text");
+inline const QString AddressNoAt = QStringLiteral("No \"@\"");
+inline const QString AddressMoreThanOneAt = QStringLiteral("More than one \"@\"");
+inline const QString AddressUnbalancedQuotes = QStringLiteral("Unbalanced quotes");
+inline const QString AddressEmptyLocalPart = QStringLiteral("Nothing before the \"@\"");
+inline const QString AddressBadLocalCharacter = QStringLiteral("Bad character before the \"@\"");
+inline const QString AddressBadLocalDot =
+    QStringLiteral("Dot at the start or end of the part before the \"@\", or two dots in a row");
+inline const QString AddressLocalPartTooLong =
+    QStringLiteral("Part before the \"@\" longer than %1 bytes").arg(AddressMaxLocalPart);
+inline const QString AddressEmptyDomain = QStringLiteral("Nothing after the \"@\"");
+inline const QString AddressBadDomainLabel =
+    QStringLiteral("Bad domain label (letters, digits and inner hyphens, 1 to %1 per label)").arg(AddressMaxLabel);
+inline const QString AddressBadInternationalDomain = QStringLiteral("Bad international domain name");
+inline const QString AddressNoTopLevelDomain = QStringLiteral("No top-level domain");
+inline const QString AddressNumericTopLevelDomain = QStringLiteral("Top-level domain of digits only");
+inline const QString AddressDomainTooLong = QStringLiteral("Domain longer than %1 bytes").arg(AddressMaxDomain);
+inline const QString AddressBadAddressLiteral = QStringLiteral("Bad address literal in brackets");
+inline const QString AddressTooLong = QStringLiteral("Address longer than %1 bytes").arg(AddressMaxLength);
+
 }  // namespace DataConst
