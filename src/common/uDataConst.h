@@ -54,6 +54,7 @@ inline const QString LineBreak = QStringLiteral("\r\n");
 // Filter runs
 inline const QString CheckingInvalidEmails = QStringLiteral("Checking Invalid Emails...");
 inline const QString CheckingEmails = QStringLiteral("Checking Emails...");
+inline const QString ExtractingEmails = QStringLiteral("Extracting Emails...");
 inline const QString TitleInvalidEmails = QStringLiteral("Invalid Emails");
 inline const QString TitleDuplicateEmails = QStringLiteral("Duplicate Emails");
 inline const QString TitleDeletedEmails = QStringLiteral("Deleted Emails");

@@ -131,6 +131,13 @@ void TFmMain::CreateActions()
                           &TFmMain::actClearExecute);
     actDeleteEmails = AddCommand("actDeleteEmails", "Filter", QStringLiteral("Delete Emails"), QString(), 11,
                                  &TFmMain::actDeleteEmailsExecute);
+    actFilterMalformed =
+        AddCommand("actFilterMalformed", "Filter", QStringLiteral("Filter Malformed Emails"),
+                   QStringLiteral("Delete lines that are not e-mail addresses by the Internet standard"), 12,
+                   &TFmMain::actFilterMalformedExecute);
+    actExtractEmails = AddCommand("actExtractEmails", "Filter", QStringLiteral("Extract Emails"),
+                                  QStringLiteral("Keep only the e-mail addresses found in each line"), 13,
+                                  &TFmMain::actExtractEmailsExecute);
 
     // Ctrl+O belongs to both imports; the first in the list takes the key, so
     // only Import From Text registers it (two actions sharing a key would both
@@ -171,6 +178,8 @@ void TFmMain::CreateMenuBar()
     filter->setObjectName(QStringLiteral("mnuFilter"));
     addItem(filter, QStringLiteral("&Filter Invalid Emails"), actFilterInvalid);
     addItem(filter, QStringLiteral("F&ilter Duplicate Emails"), actFilterDuplicate);
+    addItem(filter, QStringLiteral("Filter &Malformed Emails"), actFilterMalformed);
+    addItem(filter, QStringLiteral("&Extract Emails"), actExtractEmails);
     addItem(filter, QStringLiteral("&Delete Emails..."), actDeleteEmails);
 
     QMenu *help = ActionMainMenuBar1->addMenu(QStringLiteral("&Help"));
@@ -205,6 +214,8 @@ void TFmMain::CreateToolBar()
         {actDeleteEmails, "&Delete Emails"},
         {actFilterInvalid, "&Filter Invalid Emails"},
         {actFilterDuplicate, "Fi&lter Duplicate Emails"},
+        {actFilterMalformed, "Filter &Malformed Emails"},
+        {actExtractEmails, "Ex&tract Emails"},
         {nullptr, nullptr},
         {actExportToText, "&Export To Text"},
         {actExportToExcel, "E&xport To Excel"},

@@ -53,6 +53,8 @@ public:
     void actExitExecute();
     void actClearExecute();
     void actDeleteEmailsExecute();
+    void actFilterMalformedExecute();
+    void actExtractEmailsExecute();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -94,6 +96,8 @@ private:
     QAction *actClear;
     QAction *actExportToExcel;
     QAction *actDeleteEmails;
+    QAction *actFilterMalformed;
+    QAction *actExtractEmails;
     QLabel *StatusBar1Panel0;
 
     std::unique_ptr<TAddressList> FAddressList;
@@ -105,6 +109,8 @@ private:
     TFilterRun *FInvalidRun = nullptr;
     TFilterRun *FDuplicateRun = nullptr;
     TFilterRun *FDeleteRun = nullptr;
+    TFilterRun *FMalformedRun = nullptr;
+    TFilterRun *FExtractRun = nullptr;
 };
 
 extern TFmMain *FmMain;

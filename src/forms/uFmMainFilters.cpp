@@ -4,6 +4,7 @@
 #include "forms/uFmMain.h"
 
 #include "common/uDataConst.h"
+#include "filters/uAddressFilters.h"
 #include "filters/uEmailFilterObj.h"
 #include "forms/uAddressList.h"
 #include "forms/uFilterRun.h"
@@ -26,6 +27,10 @@ void TFmMain::CreateFilterRuns()
                            [](TListText list) { return new TFilterInValidObj(std::move(list), true); }});
     FDuplicateRun = declare({DataConst::CheckingInvalidEmails, DataConst::TitleDuplicateEmails,
                              [](TListText list) { return new TFilterDuplicateObj(std::move(list), true); }});
+    FMalformedRun = declare({DataConst::CheckingEmails, DataConst::TitleMalformedEmails,
+                             [](TListText list) { return new TFilterMalformedObj(std::move(list), true); }});
+    FExtractRun = declare({DataConst::ExtractingEmails, DataConst::TitleLinesWithoutEmails,
+                           [](TListText list) { return new TFilterExtractObj(std::move(list), true); }});
     // Its worker takes the user's choice from the dialog; the command makes it.
     FDeleteRun = declare({DataConst::CheckingEmails, DataConst::TitleDeletedEmails, {}});
 }
@@ -67,6 +72,18 @@ void TFmMain::actFilterDuplicateExecute()
 {
     if (MayStart(*FDuplicateRun))
         FDuplicateRun->Start();
+}
+
+void TFmMain::actFilterMalformedExecute()
+{
+    if (MayStart(*FMalformedRun))
+        FMalformedRun->Start();
+}
+
+void TFmMain::actExtractEmailsExecute()
+{
+    if (MayStart(*FExtractRun))
+        FExtractRun->Start();
 }
 
 void TFmMain::actDeleteEmailsExecute()

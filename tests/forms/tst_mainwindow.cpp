@@ -170,6 +170,9 @@ private slots:
             {"actExit", "File", "Exit", "Exit", 9},
             {"actClear", "File", "Clear", "Clear email list", 10},
             {"actDeleteEmails", "Filter", "Delete Emails", "Delete Emails", 11},
+            {"actFilterMalformed", "Filter", "Filter Malformed Emails",
+             "Delete lines that are not e-mail addresses by the Internet standard", 12},
+            {"actExtractEmails", "Filter", "Extract Emails", "Keep only the e-mail addresses found in each line", 13},
         };
         const QList<QAction *> actions = FmMain->actions();
         QCOMPARE(actions.size(), int(std::size(table)));
@@ -199,7 +202,8 @@ private slots:
         QCOMPARE(seen, (QStringList{
                            "&File: &Import From Text\t" + ctrlO + ", I&mport From Excel\t" + ctrlO
                                + ", -, &Export To Text, E&xport To Excel, -, &Clear, -, Exi&t",
-                           "F&ilter: &Filter Invalid Emails, F&ilter Duplicate Emails, &Delete Emails...",
+                           "F&ilter: &Filter Invalid Emails, F&ilter Duplicate Emails, Filter &Malformed Emails, "
+                           "&Extract Emails, &Delete Emails...",
                            "&Help: &Home Page, &About",
                        }));
     }
@@ -219,8 +223,9 @@ private slots:
             seen << button->property("itemCaption").toString();
         }
         QCOMPARE(seen, (QStringList{"&Import From Text", "I&mport From Excel", "-", "&Clear", "-", "&Delete Emails",
-                                    "&Filter Invalid Emails", "Fi&lter Duplicate Emails", "-", "&Export To Text",
-                                    "E&xport To Excel", "-", "&Home Page", "&About", "Exi&t"}));
+                                    "&Filter Invalid Emails", "Fi&lter Duplicate Emails", "Filter &Malformed Emails",
+                                    "Ex&tract Emails", "-", "&Export To Text", "E&xport To Excel", "-", "&Home Page",
+                                    "&About", "Exi&t"}));
     }
 
     void ctrlORunsImportFromText()
