@@ -1,5 +1,5 @@
 // The address list in the real main window on the offscreen platform, through
-// the real commands: Import From Text, the three filter runs, Export To Text,
+// the real commands: Import From Text, the filter runs, Export To Text,
 // Export To Excel and Import From Excel, a key typed at the end of the list
 // (also with a screen reader listening), and the result window showing half a
 // million lines.
@@ -84,9 +84,14 @@ void WriteList(const QString &path, const QString &kind, qint64 n, int percent)
             line = "user" + QByteArray::number(i * 7919 % unique) + "@example.com";
             if (i >= unique)
                 line = line.toUpper();
+        } else if (kind == u"extract") {
+            // Lines as a mail program's export writes them; `percent` of them hold no address.
+            line = (i * 7919 % 100) >= percent
+                       ? "User " + QByteArray::number(i) + " <user" + QByteArray::number(i) + "@example.com>"
+                       : "User " + QByteArray::number(i) + " (left the list)";
         } else if ((i * 7919 % 100) >= percent) {
             line = "user" + QByteArray::number(i * 7919 % 10000019) + "@example.com";
-        } else if (kind == u"invalid") {
+        } else if (kind == u"invalid" || kind == u"malformed") {
             line = "user " + QByteArray::number(i) + "@example.com";
         } else {
             line = "user" + QByteArray::number(i) + "@sales.example.com";
@@ -194,8 +199,11 @@ int FilterCase(const QString &kind, const QString &file, int percent, double maw
         });
         Child<QAction>(FmMain, "actDeleteEmails")->trigger();
     } else {
-        (kind == u"invalid" ? Child<QAction>(FmMain, "actFilterInvalid") : Child<QAction>(FmMain, "actFilterDuplicate"))
-            ->trigger();
+        const char *command = kind == u"invalid"     ? "actFilterInvalid"
+                              : kind == u"malformed" ? "actFilterMalformed"
+                              : kind == u"extract"   ? "actExtractEmails"
+                                                     : "actFilterDuplicate";
+        Child<QAction>(FmMain, command)->trigger();
     }
     WaitForRunEnd();
     const double ms = timer.nsecsElapsed() / 1e6;
@@ -442,8 +450,11 @@ int main(int argc, char **argv)
 
         // A very long list: one filter run of each kind is enough to show the
         // growth (half the lines repeated for the duplicate filter).
-        for (const char *kind : {"invalid", "duplicate", "delete"}) {
-            const QList<int> percents = !huge ? QList<int>{10, 50} : QList<int>{kind[1] == 'u' ? 50 : 10};
+        for (const char *kind : {"invalid", "duplicate", "delete", "malformed", "extract"}) {
+            const bool newRule = kind[0] == 'm' || kind[0] == 'e';
+            const QList<int> percents = newRule ? QList<int>{10}
+                                        : !huge ? QList<int>{10, 50}
+                                                : QList<int>{kind[1] == 'u' ? 50 : 10};
             for (const int percent : percents) {
                 const QString file = dir.filePath(u"%1-%2.txt"_s.arg(QString::fromLatin1(kind)).arg(percent));
                 WriteList(file, QString::fromLatin1(kind), n, percent);
