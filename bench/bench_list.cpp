@@ -1,5 +1,5 @@
 // The address list in the real main window on the offscreen platform, through
-// the real commands: Import From Text, the three filter runs, Export To Text,
+// the real commands: Import From Text, the filter runs, Export To Text,
 // Export To Excel and Import From Excel, a key typed at the end of the list
 // (also with a screen reader listening), and the result window showing half a
 // million lines.
@@ -10,6 +10,7 @@
 // on how busy the machine is.
 //
 // Usage: bench_list [lines...]            (default: 100000 1000000)
+//        bench_list --filters [lines...]  only Import From Text and the filter runs
 //        bench_list --import-memory MB...  peak memory of Import From Text for files of that size
 //        bench_list --import-workbook FILE...  Import From Excel of column A of each workbook's
 //                                              first sheet: time, peak memory, the text it added
@@ -83,9 +84,14 @@ void WriteList(const QString &path, const QString &kind, qint64 n, int percent)
             line = "user" + QByteArray::number(i * 7919 % unique) + "@example.com";
             if (i >= unique)
                 line = line.toUpper();
+        } else if (kind == u"extract") {
+            // Lines as a mail program's export writes them; `percent` of them hold no address.
+            line = (i * 7919 % 100) >= percent
+                       ? "User " + QByteArray::number(i) + " <user" + QByteArray::number(i) + "@example.com>"
+                       : "User " + QByteArray::number(i) + " (left the list)";
         } else if ((i * 7919 % 100) >= percent) {
             line = "user" + QByteArray::number(i * 7919 % 10000019) + "@example.com";
-        } else if (kind == u"invalid") {
+        } else if (kind == u"invalid" || kind == u"malformed") {
             line = "user " + QByteArray::number(i) + "@example.com";
         } else {
             line = "user" + QByteArray::number(i) + "@sales.example.com";
@@ -119,6 +125,13 @@ double ReferenceMs(const QString &program, const QStringList &args)
 double MawkDedupeMs(const QString &file)
 {
     return ReferenceMs(u"mawk"_s, {u"!seen[tolower($0)]++"_s, file});
+}
+
+// The case-blind dedupe of sort, which scales better than mawk's hash at ten
+// million lines (it does not keep the order, so it is a floor, not the same job).
+double SortDedupeMs(const QString &file)
+{
+    return ReferenceMs(u"env"_s, {u"LC_ALL=C"_s, u"sort"_s, u"-f"_s, u"-u"_s, file});
 }
 
 // ---------------------------------------------------------------------------
@@ -170,7 +183,7 @@ int ImportCase(const QString &file, double catMs, double wcMs)
     return 0;
 }
 
-int FilterCase(const QString &kind, const QString &file, int percent, double mawkMs)
+int FilterCase(const QString &kind, const QString &file, int percent, double mawkMs, double sortMs)
 {
     StartProgram();
     Import(file);
@@ -186,15 +199,22 @@ int FilterCase(const QString &kind, const QString &file, int percent, double maw
         });
         Child<QAction>(FmMain, "actDeleteEmails")->trigger();
     } else {
-        (kind == u"invalid" ? Child<QAction>(FmMain, "actFilterInvalid") : Child<QAction>(FmMain, "actFilterDuplicate"))
-            ->trigger();
+        const char *command = kind == u"invalid"     ? "actFilterInvalid"
+                              : kind == u"malformed" ? "actFilterMalformed"
+                              : kind == u"extract"   ? "actExtractEmails"
+                                                     : "actFilterDuplicate";
+        Child<QAction>(FmMain, command)->trigger();
     }
     WaitForRunEnd();
     const double ms = timer.nsecsElapsed() / 1e6;
     const int left = FmMain->AddressList()->Count();
-    std::printf("%-9s %9d lines %3d%%  run %8.0f ms = %5.2f x mawk dedupe (%.0f ms)  removed %8d  "
-                "RSS %4ld MB before the run, peak %ld MB\n",
-                qPrintable(kind), n, percent, ms, Ratio(ms, mawkMs), mawkMs, n - left, loaded, PeakRssMb());
+    // What the process holds once the run is over and the result window shows.
+    QCoreApplication::processEvents();
+    const long after = CurrentRssMb();
+    std::printf("%-9s %9d lines %3d%%  run %8.0f ms = %5.2f x mawk dedupe (%.0f ms) = %5.2f x sort -f -u (%.0f ms)  "
+                "removed %8d  RSS %4ld MB before the run, peak %ld MB (+%ld), after %ld MB (%+ld)\n",
+                qPrintable(kind), n, percent, ms, Ratio(ms, mawkMs), mawkMs, Ratio(ms, sortMs), sortMs, n - left,
+                loaded, PeakRssMb(), PeakRssMb() - loaded, after, after - loaded);
     std::fflush(stdout);
     // Each import ends with the empty line the command appends after the file's lines.
     const qint64 fileLines = n - 1;
@@ -375,7 +395,7 @@ int main(int argc, char **argv)
     if (arg(0) == u"--import")
         return ImportCase(arg(1), arg(2).toDouble(), arg(3).toDouble());
     if (arg(0) == u"--filter")
-        return FilterCase(arg(1), arg(2), arg(3).toInt(), arg(4).toDouble());
+        return FilterCase(arg(1), arg(2), arg(3).toInt(), arg(4).toDouble(), arg(5).toDouble());
     if (arg(0) == u"--export-text")
         return ExportTextCase(arg(1), arg(2), arg(3).toDouble());
     if (arg(0) == u"--xlsx")
@@ -409,8 +429,9 @@ int main(int argc, char **argv)
         return failures == 0 ? 0 : 1;
     }
 
+    const bool filtersOnly = arg(0) == u"--filters";
     QList<qint64> sizes;
-    for (const QString &a : args)
+    for (const QString &a : args.mid(filtersOnly ? 1 : 0))
         sizes << a.toLongLong();
     if (sizes.isEmpty())
         sizes = {100000, 1000000};
@@ -427,16 +448,24 @@ int main(int argc, char **argv)
         const double wcMs = ReferenceMs(u"wc"_s, {u"-l"_s, plain});
         run({u"--import"_s, plain, QString::number(catMs), QString::number(wcMs)});
 
-        // A very long list: one filter run of each kind is enough to show the growth.
-        const QList<int> percents = huge ? QList<int>{10} : QList<int>{10, 50};
-        for (const char *kind : {"invalid", "duplicate", "delete"}) {
+        // A very long list: one filter run of each kind is enough to show the
+        // growth (half the lines repeated for the duplicate filter).
+        for (const char *kind : {"invalid", "duplicate", "delete", "malformed", "extract"}) {
+            const bool newRule = kind[0] == 'm' || kind[0] == 'e';
+            const QList<int> percents = newRule ? QList<int>{10}
+                                        : !huge ? QList<int>{10, 50}
+                                                : QList<int>{kind[1] == 'u' ? 50 : 10};
             for (const int percent : percents) {
                 const QString file = dir.filePath(u"%1-%2.txt"_s.arg(QString::fromLatin1(kind)).arg(percent));
                 WriteList(file, QString::fromLatin1(kind), n, percent);
                 run({u"--filter"_s, QString::fromLatin1(kind), file, QString::number(percent),
-                     QString::number(MawkDedupeMs(file))});
+                     QString::number(MawkDedupeMs(file)), QString::number(SortDedupeMs(file))});
                 QFile::remove(file);
             }
+        }
+        if (filtersOnly) {
+            QFile::remove(plain);
+            continue;
         }
         const QString out = dir.filePath(u"out.txt"_s);
         const double catOutMs = [&] {

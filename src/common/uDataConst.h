@@ -54,9 +54,14 @@ inline const QString LineBreak = QStringLiteral("\r\n");
 // Filter runs
 inline const QString CheckingInvalidEmails = QStringLiteral("Checking Invalid Emails...");
 inline const QString CheckingEmails = QStringLiteral("Checking Emails...");
+inline const QString ExtractingEmails = QStringLiteral("Extracting Emails...");
 inline const QString TitleInvalidEmails = QStringLiteral("Invalid Emails");
 inline const QString TitleDuplicateEmails = QStringLiteral("Duplicate Emails");
 inline const QString TitleDeletedEmails = QStringLiteral("Deleted Emails");
+inline const QString TitleMalformedEmails = QStringLiteral("Malformed Emails");
+inline const QString TitleLinesWithoutEmails = QStringLiteral("Lines Without Emails");
+// Above the result window's lines: one note (why lines went) and how many lines have it.
+inline const QString NoteCount = QStringLiteral("%1: %2");
 inline const QString ExportEmailsToExcel = QStringLiteral("Export Emails to Excel...");
 
 // File dialogs
@@ -236,6 +241,34 @@ inline const QString ServerRowNotReadable =
 inline const QString ServerNoHandOff = QStringLiteral("Nothing is set up to show a new workbook.");
 inline const QString WorkbookSavedAt =
     QStringLiteral("The new workbook was saved as \"%1\". Open it with your spreadsheet program.");
+
+// The address rule of the Internet standard (AddressParser): its limits in
+// octets and why a line is not an address
+constexpr int AddressMaxLocalPart = 64;
+constexpr int AddressMaxDomain = 255;
+constexpr int AddressMaxLength = 254;
+constexpr int AddressMaxLabel = 63;
+inline const QString AddressEmptyLine = QStringLiteral("Empty line");
+inline const QString AddressBlankAround = QStringLiteral("Blank before or after the address");
+inline const QString AddressInvalidUtf8 = QStringLiteral("Not valid UTF-8 text");
+inline const QString AddressNoAt = QStringLiteral("No \"@\"");
+inline const QString AddressMoreThanOneAt = QStringLiteral("More than one \"@\"");
+inline const QString AddressUnbalancedQuotes = QStringLiteral("Unbalanced quotes");
+inline const QString AddressEmptyLocalPart = QStringLiteral("Nothing before the \"@\"");
+inline const QString AddressBadLocalCharacter = QStringLiteral("Bad character before the \"@\"");
+inline const QString AddressBadLocalDot =
+    QStringLiteral("Dot at the start or end of the part before the \"@\", or two dots in a row");
+inline const QString AddressLocalPartTooLong =
+    QStringLiteral("Part before the \"@\" longer than %1 bytes").arg(AddressMaxLocalPart);
+inline const QString AddressEmptyDomain = QStringLiteral("Nothing after the \"@\"");
+inline const QString AddressBadDomainLabel =
+    QStringLiteral("Bad domain label (letters, digits and inner hyphens, 1 to %1 per label)").arg(AddressMaxLabel);
+inline const QString AddressBadInternationalDomain = QStringLiteral("Bad international domain name");
+inline const QString AddressNoTopLevelDomain = QStringLiteral("No top-level domain");
+inline const QString AddressNumericTopLevelDomain = QStringLiteral("Top-level domain of digits only");
+inline const QString AddressDomainTooLong = QStringLiteral("Domain longer than %1 bytes").arg(AddressMaxDomain);
+inline const QString AddressBadAddressLiteral = QStringLiteral("Bad address literal in brackets");
+inline const QString AddressTooLong = QStringLiteral("Address longer than %1 bytes").arg(AddressMaxLength);
 
 // CSV files and Import From CSV
 inline const QString ActImportFromCsvCaption = QStringLiteral("Import From CSV");

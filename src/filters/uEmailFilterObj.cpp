@@ -1,8 +1,11 @@
 #include "filters/uEmailFilterObj.h"
 
+#include "filters/uFoldedLineSet.h"
 #include "filters/uPatternText.h"
 
 #include <QSet>
+
+#include <utility>
 
 namespace {
 
@@ -48,13 +51,44 @@ bool IsValidEmail(const QString &S)
     return p[atPos + 1] != u'.';
 }
 
+bool IsValidEmail(std::string_view utf8)
+{
+    // Every character beyond ASCII fails the rule, and so does every byte of
+    // one in UTF-8 (a byte that is not UTF-8 reads as U+FFFD): for lines of
+    // ASCII, bytes and code units are the same.
+    const qsizetype n = qsizetype(utf8.size());
+    const char *p = utf8.data();
+    if (n == 0 || p[0] == '.' || p[n - 1] == '.')
+        return false;
+    int atCount = 0;
+    qsizetype atPos = -1;
+    bool dot = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c == '@') {
+            ++atCount;
+            atPos = i;
+        }
+        dot |= c == '.';
+        const bool allowed =
+            c == '.' || (c >= '0' && c <= '9') || (c >= '@' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z');
+        if (!allowed)
+            return false;
+    }
+    if (atCount != 1 || !dot)
+        return false;
+    return atPos == n - 1 || p[atPos + 1] != '.';
+}
+
 // ---------------------------------------------------------------------------
 // The frame
 
 TFilterBaseObj::TFilterBaseObj(const TStringList &EmailList, bool CreateSuspended)
+    : TFilterBaseObj(TListText::FromLines(EmailList), CreateSuspended)
+{}
+
+TFilterBaseObj::TFilterBaseObj(TListText List, bool CreateSuspended) : FEmailList(std::move(List))
 {
-    for (const QString &line : EmailList)
-        FEmailList.Add(line);
     FHandOver.SetSink({
         .BeginRound =
             [this] {
@@ -113,25 +147,56 @@ void TFilterBaseObj::run()
     FHandOver.Flush();
 }
 
-void TFilterBaseObj::Walk(const std::function<bool(int Index)> &Goes)
+void TFilterBaseObj::Walk(const std::function<bool(int Index, std::string_view Line)> &Goes)
+{
+    WalkEdits([&](int i, std::string_view line, QByteArray &) { return Goes(i, line) ? TFate::Goes : TFate::Stays; });
+}
+
+void TFilterBaseObj::WalkEdits(const std::function<TFate(int Index, std::string_view Line, QByteArray &Lines)> &Fate)
 {
     using TKind = THandOverEvent::TKind;
     const int n = FEmailList.Count();
-    for (int i = n - 1; i >= 0; --i) {
+    bool completed = true;
+    QByteArray replacement;
+    FEmailList.WalkBackward([&](int i, std::string_view line, qsizetype) {
         if (FOnShowProgress && !FHandOver.Post({TKind::Progress, n - 1 - i, n, {}}))
-            return;
-        if (Goes(i)) {
+            return completed = false;
+        switch (Fate(i, line, replacement)) {
+        case TFate::Stays:
+            break;
+        case TFate::Goes:
             FInvalidEmailIndex = i;
-            FInvalidEmail = FEmailList.Strings(i);
-            FInValidList.append(FInvalidEmail);
+            FInValidText.append(line.data(), qsizetype(line.size()));
+            FInValidText.append('\n');
             if (FOnExportInvalidEmail)
-                FHandOver.Post({TKind::Report, FInvalidEmailIndex, 0, FInvalidEmail});
+                FHandOver.Post({TKind::Report, FInvalidEmailIndex, 0,
+                                FReportText ? QString::fromUtf8(line.data(), qsizetype(line.size())) : QString()});
+            break;
+        case TFate::Replaced:
+            if (FOnReplaceEmail)
+                FHandOver.Post({TKind::Replace, i, 0, {}, std::exchange(replacement, QByteArray())});
+            break;
         }
-        if (FHandOver.Stopped())
-            return;
-    }
+        return completed = !FHandOver.Stopped();
+    });
+    // The copy is not needed any more; the removed lines are kept compactly.
+    FEmailList.Release();
+    FInValidText.squeeze();
+    if (!completed)
+        return;
     // The list itself is read on the GUI thread once the walk has ended.
     FHandOver.Post({TKind::FinalList, 0, 0, {}});
+}
+
+QStringList TFilterBaseObj::RemovedNotes() const
+{
+    QStringList notes;
+    if (FNoteTexts.isEmpty())
+        return notes;
+    notes.reserve(qsizetype(FNotes.size()));
+    for (const quint8 note : FNotes)
+        notes.append(FNoteTexts.value(note));
+    return notes;
 }
 
 // GUI thread: one event to its handler.
@@ -146,9 +211,21 @@ void TFilterBaseObj::Deliver(const THandOverEvent &event)
         if (FOnExportInvalidEmail)
             FOnExportInvalidEmail(event.A, event.Text);
         break;
+    case THandOverEvent::TKind::Replace:
+        if (FOnReplaceEmail)
+            FOnReplaceEmail(event.A, event.Bytes);
+        break;
     case THandOverEvent::TKind::FinalList:
-        if (FonExportInvalidEmailList)
-            FonExportInvalidEmailList(FInValidList);
+        if (FonExportInvalidEmailList) {
+            TStringList lines;
+            for (qsizetype start = 0, end; start < FInValidText.size(); start = end + 1) {
+                end = FInValidText.indexOf('\n', start);
+                lines.append(QString::fromUtf8(FInValidText.constData() + start, end - start));
+            }
+            FonExportInvalidEmailList(lines);
+        }
+        if (FOnExportInvalidEmailText)
+            FOnExportInvalidEmailText(FInValidText);
         break;
     }
 }
@@ -168,41 +245,82 @@ void TFilterBaseObj::ThreadFinished()
 
 void TFilterInValidObj::Execute()
 {
-    Walk([this](int i) { return !IsValidEmail(FEmailList.Strings(i)); });
+    Walk([](int, std::string_view line) { return !IsValidEmail(line); });
 }
 
 void TFilterDuplicateObj::Execute()
 {
-    Walk([this](int i) { return FEmailList.LastIndexOfFoldedLine(i) > i; });
+    // Walking from the last line, a line goes when an equal one comes after it.
+    TFoldedLineSet later(FEmailList);
+    const char *text = FEmailList.Text().data();
+    Walk([&](int, std::string_view line) { return !later.Insert(line, line.data() - text); });
+}
+
+TFilterDeleteObj::TFilterDeleteObj(TListText List, bool CreateSuspended, const QString &Include, const QString &Exclude)
+    : TFilterBaseObj(std::move(List), CreateSuspended)
+    , FIncludeList(PatternText::Fragments(Include))
+    , FExcludeList(PatternText::Fragments(Exclude))
+{
+    for (const QString &fragment : FIncludeList)
+        FIncludeUtf8.push_back(fragment.toUtf8());
+    for (const QString &fragment : FExcludeList)
+        FExcludeUtf8.push_back(fragment.toUtf8());
 }
 
 TFilterDeleteObj::TFilterDeleteObj(const TStringList &EmailList, bool CreateSuspended, const QString &Include,
                                    const QString &Exclude)
-    : TFilterBaseObj(EmailList, CreateSuspended)
-    , FIncludeList(PatternText::Fragments(Include))
-    , FExcludeList(PatternText::Fragments(Exclude))
+    : TFilterDeleteObj(TListText::FromLines(EmailList), CreateSuspended, Include, Exclude)
 {}
 
 void TFilterDeleteObj::Execute()
 {
-    Walk([this](int i) {
-        const QString line = PatternText::LowerAscii(FEmailList.Strings(i));
-        for (const QString &fragment : FIncludeList)
-            if (PatternText::Occurs(fragment, line))
+    std::string lower;
+    Walk([&](int, std::string_view line) {
+        bool ascii = true;
+        lower.resize(line.size());
+        for (size_t k = 0; k < line.size(); ++k) {
+            const char c = line[k];
+            ascii &= quint8(c) < 0x80;
+            lower[k] = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+        }
+        if (!ascii) {
+            // Beyond ASCII the fragments are matched as texts, as typed.
+            const QString text = PatternText::LowerAscii(QString::fromUtf8(line.data(), qsizetype(line.size())));
+            for (const QString &fragment : FIncludeList)
+                if (PatternText::Occurs(fragment, text))
+                    return true;
+            for (const QString &fragment : FExcludeList)
+                if (!PatternText::Occurs(fragment, text))
+                    return true;
+            return false;
+        }
+        // A line of ASCII holds a fragment exactly when it holds its UTF-8
+        // bytes (a fragment beyond ASCII is in no such line).
+        const auto occurs = [&](const QByteArray &fragment) {
+            return !lower.empty()
+                   && std::string_view(lower).find(std::string_view(fragment.constData(), size_t(fragment.size())))
+                          != std::string_view::npos;
+        };
+        for (const QByteArray &fragment : FIncludeUtf8)
+            if (occurs(fragment))
                 return true;
-        for (const QString &fragment : FExcludeList)
-            if (!PatternText::Occurs(fragment, line))
+        for (const QByteArray &fragment : FExcludeUtf8)
+            if (!occurs(fragment))
                 return true;
         return false;
     });
 }
 
+TFilterListedObj::TFilterListedObj(TListText List, bool CreateSuspended, std::shared_ptr<const TSuppressionList> Listed)
+    : TFilterBaseObj(std::move(List), CreateSuspended), FListed(std::move(Listed))
+{}
+
 TFilterListedObj::TFilterListedObj(const TStringList &EmailList, bool CreateSuspended,
                                    std::shared_ptr<const TSuppressionList> Listed)
-    : TFilterBaseObj(EmailList, CreateSuspended), FListed(std::move(Listed))
+    : TFilterListedObj(TListText::FromLines(EmailList), CreateSuspended, std::move(Listed))
 {}
 
 void TFilterListedObj::Execute()
 {
-    Walk([this](int i) { return FListed->Listed(QStringView(FEmailList.Strings(i))); });
+    Walk([this](int, std::string_view line) { return FListed->Listed(line); });
 }

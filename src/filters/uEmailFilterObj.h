@@ -1,11 +1,12 @@
 #pragma once
-// The filter workers. Each one copies the address list when it is created,
-// walks its copy from the last line to the first on a thread of its own and
-// reports every line that goes; the reports reach the window through the
-// paced hand-over (uHandOver).
+// The filter workers. Each one takes a compact copy of the address list (its
+// UTF-8 text, uListText) when it is created, walks it from the last line to
+// the first on a thread of its own and reports every line that goes; the
+// reports reach the window through the paced hand-over (uHandOver).
 
 #include "common/uDataType.h"
 #include "filters/uHandOver.h"
+#include "filters/uListText.h"
 #include "filters/uSuppressionList.h"
 
 #include <QThread>
@@ -13,6 +14,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 class TFilterBaseObj;
 
@@ -23,28 +26,47 @@ using TExportInValidEmail = std::function<void(int telIndex, const QString &tel)
 // The walk has ended; the list holds every removed line in the order of removal.
 // It belongs to the worker: a handler copies what it needs.
 using TExportInvalidEmailList = std::function<void(const TStringList &EmailList)>;
+// The same list as UTF-8, every line followed by LF, without a string per line.
+using TExportInvalidEmailText = std::function<void(const QByteArray &Utf8Lines)>;
+// Line telIndex becomes these lines (UTF-8, LF between them); the lines after
+// it move down, the lines before it keep their indices.
+using TReplaceEmail = std::function<void(int telIndex, const QByteArray &Utf8Lines)>;
 // The worker has terminated; runs on the GUI thread, the worker is deleted after it.
 using TNotifyEvent = std::function<void(TFilterBaseObj *Sender)>;
 
 // Whether a text is an address by the program's character rule.
 bool IsValidEmail(const QString &S);
+// The same rule for a line given as UTF-8: the same verdict as for its text.
+bool IsValidEmail(std::string_view utf8);
 
 class TFilterBaseObj : public QThread
 {
     Q_OBJECT
 
 public:
-    // Copies every line of EmailList. The worker starts only through Start();
-    // with CreateSuspended false it starts once the whole construction is done.
+    // Walks `List`. The worker starts only through Start(); with
+    // CreateSuspended false it starts once the whole construction is done.
+    TFilterBaseObj(TListText List, bool CreateSuspended);
+    // Copies every line of EmailList.
     TFilterBaseObj(const TStringList &EmailList, bool CreateSuspended);
     ~TFilterBaseObj() override;
 
     const TShowProgressEvent &OnShowProgress() const { return FOnShowProgress; }
     void SetOnShowProgress(TShowProgressEvent e) { FOnShowProgress = std::move(e); }
     const TExportInValidEmail &OnExportInvalidEmail() const { return FOnExportInvalidEmail; }
-    void SetOnExportInvalidEmail(TExportInValidEmail e) { FOnExportInvalidEmail = std::move(e); }
+    // A handler that uses only the index may say so: the line's text is then not made.
+    void SetOnExportInvalidEmail(TExportInValidEmail e, bool withText = true)
+    {
+        FOnExportInvalidEmail = std::move(e);
+        FReportText = withText;
+    }
     const TExportInvalidEmailList &OnExportInvalidEmailList() const { return FonExportInvalidEmailList; }
     void SetOnExportInvalidEmailList(TExportInvalidEmailList e) { FonExportInvalidEmailList = std::move(e); }
+    void SetOnExportInvalidEmailText(TExportInvalidEmailText e) { FOnExportInvalidEmailText = std::move(e); }
+    void SetOnReplaceEmail(TReplaceEmail e) { FOnReplaceEmail = std::move(e); }
+    // What each removed line's note says, in the order of removal; empty
+    // for filters that give no notes. Read once the final list has come.
+    QStringList RemovedNotes() const;
     const TNotifyEvent &OnTerminate() const { return FOnTerminate; }
     void SetOnTerminate(TNotifyEvent e) { FOnTerminate = std::move(e); }
     // Around every round of events delivered on the GUI thread, so that the
@@ -69,12 +91,21 @@ protected:
     virtual void Execute() = 0;
     // The walk from the last line to the first: progress before each line,
     // a report for each line that goes, the final list after the last line.
-    void Walk(const std::function<bool(int Index)> &Goes);
+    // The copy of the list is freed when the walk ends.
+    void Walk(const std::function<bool(int Index, std::string_view Line)> &Goes);
+    // The same walk for filters that may also replace a line by others: Fate
+    // says what becomes of the line, and for a replaced one puts the new
+    // lines (UTF-8, LF between them) into Lines.
+    enum class TFate { Stays, Goes, Replaced };
+    void WalkEdits(const std::function<TFate(int Index, std::string_view Line, QByteArray &Lines)> &Fate);
+    // A filter that notes why lines go gives its notes' texts once, and
+    // the note of each line that goes as it goes.
+    void SetNoteTexts(QStringList texts) { FNoteTexts = std::move(texts); }
+    void NoteRemoval(int note) { FNotes.push_back(quint8(note)); }
 
-    THashedStringList FEmailList;
-    TStringList FInValidList;
+    TListText FEmailList;
+    QByteArray FInValidText;  // the removed lines in the order of removal, each followed by LF
     int FInvalidEmailIndex = -1;
-    QString FInvalidEmail;
 
 private:
     void run() override;
@@ -84,6 +115,11 @@ private:
     TShowProgressEvent FOnShowProgress;
     TExportInValidEmail FOnExportInvalidEmail;
     TExportInvalidEmailList FonExportInvalidEmailList;
+    TExportInvalidEmailText FOnExportInvalidEmailText;
+    TReplaceEmail FOnReplaceEmail;
+    QStringList FNoteTexts;
+    std::vector<quint8> FNotes;
+    bool FReportText = true;
     TNotifyEvent FOnTerminate;
     std::function<void()> FOnBeginRound;
     std::function<void()> FOnEndRound;
@@ -117,6 +153,7 @@ class TFilterDeleteObj : public TFilterBaseObj
 {
     Q_OBJECT
 public:
+    TFilterDeleteObj(TListText List, bool CreateSuspended, const QString &Include, const QString &Exclude);
     TFilterDeleteObj(const TStringList &EmailList, bool CreateSuspended, const QString &Include,
                      const QString &Exclude);
 
@@ -126,6 +163,9 @@ protected:
 private:
     TStringList FIncludeList;
     TStringList FExcludeList;
+    // The same fragments as UTF-8, for lines of ASCII only.
+    std::vector<QByteArray> FIncludeUtf8;
+    std::vector<QByteArray> FExcludeUtf8;
 };
 
 // Delete Emails Listed In File: a line goes when the suppression list lists it.
@@ -133,6 +173,7 @@ class TFilterListedObj : public TFilterBaseObj
 {
     Q_OBJECT
 public:
+    TFilterListedObj(TListText List, bool CreateSuspended, std::shared_ptr<const TSuppressionList> Listed);
     TFilterListedObj(const TStringList &EmailList, bool CreateSuspended,
                      std::shared_ptr<const TSuppressionList> Listed);
 

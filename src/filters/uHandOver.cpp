@@ -29,6 +29,12 @@ bool THandOver::Flush()
     }
     FQueuedReports += FLocalReports;
     FLocalReports = 0;
+    // A full backlog is taken up at once, not at the end of the interval
+    // the window is waiting out.
+    if (Full())
+        if (const int round = FWakeOnFull.exchange(0))
+            QMetaObject::invokeMethod(
+                &FDelivery, [this, round] { DeliverEarly(round); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -62,10 +68,20 @@ void THandOver::Finish()
     DeliverRound();
 }
 
+void THandOver::DeliverEarly(int round)
+{
+    // Only the interval after that round is cut short: the call was queued
+    // behind whatever that round left for the event loop.
+    if (!FFinished && round == FRound && FDelivery.isActive())
+        FDelivery.start(0);
+}
+
 void THandOver::DeliverRound()
 {
     std::vector<THandOverEvent> round;
     bool wasFull;
+    ++FRound;
+    FWakeOnFull = 0;
     {
         QMutexLocker lock(&FLock);
         wasFull = Full();
@@ -76,8 +92,14 @@ void THandOver::DeliverRound()
     Dispatch(round);
     // The next round comes after the event loop has run once: at once when the
     // worker was waiting for room, else after the interval.
-    if (!FFinished)
-        FDelivery.start(wasFull ? 0 : DeliveryIntervalMs);
+    if (FFinished)
+        return;
+    if (wasFull) {
+        FDelivery.start(0);
+    } else {
+        FWakeOnFull = FRound;
+        FDelivery.start(DeliveryIntervalMs);
+    }
 }
 
 void THandOver::Dispatch(std::vector<THandOverEvent> &round)

@@ -4,7 +4,8 @@
 //
 // The worker posts its events in order and waits only while the backlog is
 // full. The GUI thread takes up everything queued at least every
-// DeliveryIntervalMs, hands it to a sink in one round (begin round, the
+// DeliveryIntervalMs (and as soon as the backlog is full), hands it to a
+// sink in one round (begin round, the
 // events in order, end round) and goes back to its event loop before the next
 // round, so that the window repaints and answers the user while a long run
 // goes on. A sink that fails ends the hand-over: the worker is stopped, the
@@ -27,11 +28,13 @@ struct THandOverEvent
         Progress,   // A lines visited of B
         Report,     // line A goes, its text in Text; the window deletes it
         FinalList,  // the walk has ended
+        Replace,    // line A becomes the lines in Bytes (UTF-8, LF between them)
     };
     TKind Kind;
     int A = 0;
     int B = 0;
     QString Text;
+    QByteArray Bytes;
 };
 
 class THandOver
@@ -84,7 +87,7 @@ public:
     // Queues one event; false once the hand-over is stopped (the event is dropped).
     bool Post(THandOverEvent &&event)
     {
-        if (event.Kind == THandOverEvent::TKind::Report)
+        if (event.Kind == THandOverEvent::TKind::Report || event.Kind == THandOverEvent::TKind::Replace)
             ++FLocalReports;
         FLocal.push_back(std::move(event));
         if (FLocal.size() < size_t(LocalChunk))
@@ -111,6 +114,7 @@ public:
 
 private:
     void DeliverRound();
+    void DeliverEarly(int round);
     void Dispatch(std::vector<THandOverEvent> &round);
     bool Full() const;
 
@@ -126,9 +130,13 @@ private:
     std::vector<THandOverEvent> FQueue;
     int FQueuedReports = 0;
     std::atomic<bool> FStopped = false;
+    // The round whose interval the window waits out, 0 for none: the
+    // worker that fills the backlog then calls the next round at once.
+    std::atomic<int> FWakeOnFull = 0;
 
     // GUI side.
     QTimer FDelivery;
+    int FRound = 0;  // rounds begun
     bool FFinished = false;
     std::exception_ptr FFailure;
 };

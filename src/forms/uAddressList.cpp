@@ -86,27 +86,48 @@ void TAddressList::Delete(int Index)
 
 void TAddressList::DeleteLines(std::vector<int> Indices)
 {
+    std::vector<TLineEdit> edits;
+    edits.reserve(Indices.size());
+    for (const int i : Indices)
+        edits.push_back({i});
+    EditLines(std::move(edits));
+}
+
+void TAddressList::EditLines(std::vector<TLineEdit> Edits)
+{
     const int textLines = FEditor->LineCount();
-    std::sort(Indices.begin(), Indices.end());
-    Indices.erase(std::unique(Indices.begin(), Indices.end()), Indices.end());
-    Indices.erase(std::remove_if(Indices.begin(), Indices.end(), [&](int i) { return i < 0 || i >= textLines; }),
-                  Indices.end());
-    if (Indices.empty())
+    std::stable_sort(Edits.begin(), Edits.end(),
+                     [](const TLineEdit &a, const TLineEdit &b) { return a.Index < b.Index; });
+    Edits.erase(std::unique(Edits.begin(), Edits.end(),
+                            [](const TLineEdit &a, const TLineEdit &b) { return a.Index == b.Index; }),
+                Edits.end());
+    Edits.erase(std::remove_if(Edits.begin(), Edits.end(),
+                               [&](const TLineEdit &e) { return e.Index < 0 || e.Index >= textLines; }),
+                Edits.end());
+    if (Edits.empty())
         return;
     Change([&] {
-        // The span from the first line that goes to the end of the last one
-        // (past its break; the last text line has none) is replaced by the
-        // lines in it that stay.
-        const qint64 start = FEditor->LineStart(Indices.front());
-        const qint64 end = FEditor->LineStart(Indices.back() + 1);
-        const QByteArrayView bytes = FEditor->Bytes();
+        // The span from the first line that changes to the end of the last
+        // one (past its break; the last text line has none) is replaced by
+        // the lines in it that stay and the new texts.
+        const qint64 start = FEditor->LineStart(Edits.front().Index);
+        const qint64 end = FEditor->LineStart(Edits.back().Index + 1);
+        // Only the span is made contiguous: the text's gap stays near it.
+        const QByteArrayView bytes = FEditor->RangeBytes(start, end - start);
         QByteArray kept;
         kept.reserve(end - start);
         qint64 from = start;
-        for (const int i : Indices) {
-            kept.append(bytes.sliced(from, FEditor->LineStart(i) - from));
-            from = FEditor->LineStart(i + 1);
+        for (const TLineEdit &edit : Edits) {
+            kept.append(bytes.sliced(from - start, FEditor->LineStart(edit.Index) - from));
+            if (edit.Replace) {
+                kept.append(edit.Text);
+                // The line's break stays.
+                from = FEditor->LineEnd(edit.Index);
+            } else {
+                from = FEditor->LineStart(edit.Index + 1);
+            }
         }
+        kept.append(bytes.sliced(from - start, end - from));
         FEditor->ReplaceBytes(start, end - start, kept);
         return start;
     });

@@ -48,6 +48,18 @@ public:
     // Removes these lines, as Delete would one after the other, in one
     // change of the text. Indices out of range are skipped.
     void DeleteLines(std::vector<int> Indices);
+    // One line's change in EditLines: removed with its break, or its text
+    // replaced (by UTF-8 with LF breaks, so possibly by several lines).
+    struct TLineEdit
+    {
+        int Index;
+        bool Replace = false;
+        QByteArray Text;
+    };
+    // Makes these changes in one change of the text; every index is a line of
+    // the text before it. Indices out of range are skipped, and of two
+    // changes of one line the first counts.
+    void EditLines(std::vector<TLineEdit> Edits);
     void Clear();
     QString Text() const;
     TStringList Lines() const;

@@ -8,6 +8,10 @@
 
 #include <QScopeGuard>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <exception>
 
@@ -21,7 +25,7 @@ void TFilterRun::Start(const TWorkerFactory &create)
     FRunning = true;
     TFilterBaseObj *worker = nullptr;
     try {
-        worker = (create ? create : FKind.CreateWorker)(FWindow.List->Lines());
+        worker = (create ? create : FKind.CreateWorker)(TListText::FromUtf8(FWindow.List->Utf8Text().toByteArray()));
     } catch (...) {
         FRunning = false;
         FWindow.SetBarsEnabled(true);
@@ -31,8 +35,10 @@ void TFilterRun::Start(const TWorkerFactory &create)
     FShownMax = -1;
     FPending.clear();
     worker->SetOnShowProgress([this](int P, int M) { ShowProgress(P, M); });
-    worker->SetOnExportInvalidEmail([this](int i, const QString &t) { ExportInvalidEmail(i, t); });
-    worker->SetOnExportInvalidEmailList([this](const TStringList &l) { ExportInvalidEmailList(l); });
+    worker->SetOnExportInvalidEmail([this](int i, const QString &t) { ExportInvalidEmail(i, t); }, false);
+    worker->SetOnReplaceEmail([this](int i, const QByteArray &lines) { ReplaceEmail(i, lines); });
+    worker->SetOnExportInvalidEmailText(
+        [this, worker](const QByteArray &lines) { ExportInvalidEmailText(lines, worker->RemovedNotes()); });
     // A run that a failure ended early is reported once the window is usable again.
     worker->SetOnTerminate([this](TFilterBaseObj *Sender) {
         TApplication::RunGuarded([&] {
@@ -74,23 +80,28 @@ void TFilterRun::ShowProgress(int Position, int Max)
 
 void TFilterRun::ExportInvalidEmail(int telIndex, const QString &)
 {
-    FPending.push_back(telIndex);
+    FPending.push_back({telIndex});
+}
+
+void TFilterRun::ReplaceEmail(int telIndex, const QByteArray &Utf8Lines)
+{
+    FPending.push_back({telIndex, true, Utf8Lines});
 }
 
 void TFilterRun::DeletePending()
 {
     if (FPending.empty())
         return;
-    std::vector<int> pending;
+    std::vector<TAddressList::TLineEdit> pending;
     pending.swap(FPending);
-    FWindow.List->DeleteLines(std::move(pending));
+    FWindow.List->EditLines(std::move(pending));
 }
 
-void TFilterRun::ExportInvalidEmailList(const TStringList &EmailList)
+void TFilterRun::ExportInvalidEmailText(const QByteArray &Utf8Lines, const QStringList &notes)
 {
     // Every line reported before the final list is gone when it shows.
     DeletePending();
-    FmInvalidEmails->SetLines(EmailList);
+    FmInvalidEmails->SetUtf8Lines(Utf8Lines, notes);
     FmInvalidEmails->show();
     FmInvalidEmails->raise();
     FmInvalidEmails->setWindowTitle(FKind.ResultTitle);
@@ -99,6 +110,11 @@ void TFilterRun::ExportInvalidEmailList(const TStringList &EmailList)
 void TFilterRun::Terminate(TFilterBaseObj *)
 {
     FRunning = false;
+#ifdef __GLIBC__
+    // The worker's copy of the list and its tables were freed in large
+    // pieces; the system gets them back now rather than at some later time.
+    malloc_trim(0);
+#endif
     FmProgress->close();
     FWindow.SetBarsEnabled(true);
     FWindow.UpdateEmailCount();

@@ -8,6 +8,7 @@
 // result title) and started by its command; the run does the rest.
 
 #include "common/uDataType.h"
+#include "forms/uAddressList.h"
 
 #include <QObject>
 #include <QString>
@@ -15,11 +16,11 @@
 #include <functional>
 #include <vector>
 
-class TAddressList;
 class TFilterBaseObj;
+class TListText;
 
-// Makes a filter's worker, suspended, over a copy of these lines.
-using TWorkerFactory = std::function<TFilterBaseObj *(const TStringList &lines)>;
+// Makes a filter's worker, suspended, over this copy of the list.
+using TWorkerFactory = std::function<TFilterBaseObj *(TListText list)>;
 
 // What sets one filter apart from the others.
 struct TFilterKind
@@ -58,7 +59,8 @@ private:
     // The worker's events, on the GUI thread.
     void ShowProgress(int Position, int Max);
     void ExportInvalidEmail(int telIndex, const QString &tel);
-    void ExportInvalidEmailList(const TStringList &EmailList);
+    void ReplaceEmail(int telIndex, const QByteArray &Utf8Lines);
+    void ExportInvalidEmailText(const QByteArray &Utf8Lines, const QStringList &notes);
     void Terminate(TFilterBaseObj *Sender);
     // The lines reported in this round of events leave the list, in one change.
     void DeletePending();
@@ -66,8 +68,8 @@ private:
     TFilterKind FKind;
     TFilterRunWindow FWindow;
     bool FRunning = false;
-    std::vector<int> FPending;  // reported this round, not yet deleted
-    int FShownPosition = 0;     // the last progress the bar was given,
-    int FShownMax = -1;         // of this maximum
-    int FStep = 1;              // positions that make one pixel of the bar
+    std::vector<TAddressList::TLineEdit> FPending;  // reported this round, not yet made
+    int FShownPosition = 0;                         // the last progress the bar was given,
+    int FShownMax = -1;                             // of this maximum
+    int FStep = 1;                                  // positions that make one pixel of the bar
 };

@@ -1,13 +1,24 @@
 #include "forms/uFmInvalidEmails.h"
 
+#include "common/uDataConst.h"
 #include "forms/uFormLook.h"
 #include "forms/uTextArea.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QLabel>
+#include <QMap>
 #include <QKeyEvent>
 #include <QPushButton>
 
 TFmInvalidEmails *FmInvalidEmails = nullptr;
+
+namespace {
+
+// The margin of the text area that shows the notes.
+constexpr int NoteMargin = 1;
+
+}  // namespace
 
 TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
 {
@@ -18,6 +29,15 @@ TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
 
     mmoInvalideEmails = new TTextArea(this);
     mmoInvalideEmails->setObjectName(QStringLiteral("mmoInvalideEmails"));
+    // Why each line went, when the filter says so: in a margin beside the
+    // lines, never in their text, so that they copy back as they were.
+    mmoInvalideEmails->setMarginType(NoteMargin, QsciScintilla::TextMargin);
+    mmoInvalideEmails->setMarginWidth(NoteMargin, 0);
+    lblNotes = new QLabel(this);
+    lblNotes->setObjectName(QStringLiteral("lblNotes"));
+    lblNotes->setWordWrap(true);
+    lblNotes->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    lblNotes->hide();
 
     btnClose = FormLook::AddButton(this, "btnClose", QStringLiteral("Close"));
     connect(btnClose, &QPushButton::clicked, this, &TFmInvalidEmails::btnCloseClick);
@@ -27,8 +47,10 @@ TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
     auto *layout = new QGridLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(6);
-    layout->addWidget(mmoInvalideEmails, 0, 0);
-    layout->addWidget(btnClose, 1, 0, Qt::AlignRight);
+    layout->addWidget(lblNotes, 0, 0);
+    layout->addWidget(mmoInvalideEmails, 1, 0);
+    layout->addWidget(btnClose, 2, 0, Qt::AlignRight);
+    layout->setRowStretch(1, 1);
     setTabOrder(mmoInvalideEmails, btnClose);
     mmoInvalideEmails->installEventFilter(this);
     btnClose->installEventFilter(this);
@@ -38,10 +60,50 @@ TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
 void TFmInvalidEmails::SetLines(const QStringList &lines)
 {
     // One buffer for all lines, handed to the text area in one step.
-    const QByteArray text = TTextArea::ToStoredText(lines);
+    ShowText(TTextArea::ToStoredText(lines));
+    ShowNotes({});
+}
+
+void TFmInvalidEmails::SetUtf8Lines(const QByteArray &lines, const QStringList &notes)
+{
+    // The last line's break would make an empty line after it.
+    ShowText(QByteArrayView(lines).chopped(lines.endsWith('\n') ? 1 : 0));
+    ShowNotes(notes);
+}
+
+void TFmInvalidEmails::ShowNotes(const QStringList &notes)
+{
+    mmoInvalideEmails->clearMarginText();
+    if (notes.isEmpty()) {
+        mmoInvalideEmails->setMarginWidth(NoteMargin, 0);
+        lblNotes->clear();
+        lblNotes->hide();
+        return;
+    }
+    // Each note beside its line, and above the list how many lines each note has.
+    QMap<QString, int> counts;
+    QString widest;
+    for (int line = 0; line < notes.size(); ++line) {
+        mmoInvalideEmails->setMarginText(line, notes[line], 0);
+        if (++counts[notes[line]] == 1 && notes[line].size() > widest.size())
+            widest = notes[line];
+    }
+    mmoInvalideEmails->setMarginWidth(NoteMargin, widest + QStringLiteral("  "));
+    QStringList summary;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        summary << DataConst::NoteCount.arg(it.key()).arg(it.value());
+    lblNotes->setText(summary.join(QStringLiteral("; ")));
+    lblNotes->show();
+}
+
+void TFmInvalidEmails::ShowText(QByteArrayView text)
+{
     mmoInvalideEmails->BeginProgramChange();
-    mmoInvalideEmails->Reserve(text.size());
-    mmoInvalideEmails->ReplaceAllBytes(text);
+    // The text area's buffer takes the text and its end mark; reserving the
+    // text's size alone would make it grow, to twice the size, on the last byte.
+    mmoInvalideEmails->ReplaceAllBytes({});
+    mmoInvalideEmails->Reserve(text.size() + 1);
+    mmoInvalideEmails->AppendBytes(text);
     mmoInvalideEmails->EndProgramChange(0);
 }
 

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class TTextArea;
+class QLabel;
 class QPushButton;
 
 class TFmInvalidEmails : public QWidget
@@ -14,14 +15,20 @@ public:
 
     // Replaces the lines of the text area.
     void SetLines(const QStringList &lines);
+    // The same for lines given as UTF-8, each followed by LF, with a note
+    // beside each line (none when `notes` is empty), apart from its text.
+    void SetUtf8Lines(const QByteArray &lines, const QStringList &notes = {});
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void btnCloseClick();
+    void ShowText(QByteArrayView text);
+    void ShowNotes(const QStringList &notes);
 
     TTextArea *mmoInvalideEmails;
+    QLabel *lblNotes;
     QPushButton *btnClose;
 };
 

@@ -131,10 +131,17 @@ void TFmMain::CreateActions()
                           &TFmMain::actClearExecute);
     actDeleteEmails = AddCommand("actDeleteEmails", "Filter", QStringLiteral("Delete Emails"), QString(), 11,
                                  &TFmMain::actDeleteEmailsExecute);
+    actFilterMalformed =
+        AddCommand("actFilterMalformed", "Filter", QStringLiteral("Filter Malformed Emails"),
+                   QStringLiteral("Delete lines that are not e-mail addresses by the Internet standard"), 12,
+                   &TFmMain::actFilterMalformedExecute);
+    actExtractEmails = AddCommand("actExtractEmails", "Filter", QStringLiteral("Extract Emails"),
+                                  QStringLiteral("Keep only the e-mail addresses found in each line"), 13,
+                                  &TFmMain::actExtractEmailsExecute);
     actImportFromCsv = AddCommand("actImportFromCsv", "File", DataConst::ActImportFromCsvCaption,
-                                  DataConst::ActImportFromCsvHint, 12, &TFmMain::actImportFromCsvExecute);
+                                  DataConst::ActImportFromCsvHint, 14, &TFmMain::actImportFromCsvExecute);
     actDeleteListed = AddCommand("actDeleteListed", "Filter", DataConst::ActDeleteListedCaption,
-                                 DataConst::ActDeleteListedHint, 13, &TFmMain::actDeleteListedExecute);
+                                 DataConst::ActDeleteListedHint, 15, &TFmMain::actDeleteListedExecute);
 
     // Ctrl+O belongs to both imports; the first in the list takes the key, so
     // only Import From Text registers it (two actions sharing a key would both
@@ -176,6 +183,8 @@ void TFmMain::CreateMenuBar()
     filter->setObjectName(QStringLiteral("mnuFilter"));
     addItem(filter, QStringLiteral("&Filter Invalid Emails"), actFilterInvalid);
     addItem(filter, QStringLiteral("F&ilter Duplicate Emails"), actFilterDuplicate);
+    addItem(filter, QStringLiteral("Filter &Malformed Emails"), actFilterMalformed);
+    addItem(filter, QStringLiteral("&Extract Emails"), actExtractEmails);
     addItem(filter, QStringLiteral("&Delete Emails..."), actDeleteEmails);
     addItem(filter, DataConst::MenuDeleteListed, actDeleteListed);
 
@@ -213,6 +222,8 @@ void TFmMain::CreateToolBar()
         {actDeleteListed, DataConst::ToolDeleteListed},
         {actFilterInvalid, "&Filter Invalid Emails"},
         {actFilterDuplicate, "Fi&lter Duplicate Emails"},
+        {actFilterMalformed, "Filter &Malformed Emails"},
+        {actExtractEmails, "Ex&tract Emails"},
         {nullptr, nullptr},
         {actExportToText, "&Export To Text"},
         {actExportToExcel, "E&xport To Excel"},

@@ -55,6 +55,8 @@ public:
     void actExitExecute();
     void actClearExecute();
     void actDeleteEmailsExecute();
+    void actFilterMalformedExecute();
+    void actExtractEmailsExecute();
     // Import From CSV: a column of a CSV file through the spreadsheet picker.
     void actImportFromCsvExecute();
     void actImportFromCsvAccept();
@@ -109,6 +111,8 @@ private:
     QAction *actClear;
     QAction *actExportToExcel;
     QAction *actDeleteEmails;
+    QAction *actFilterMalformed;
+    QAction *actExtractEmails;
     QLabel *StatusBar1Panel0;
     QAction *actImportFromCsv;
     QAction *actDeleteListed;
@@ -124,6 +128,8 @@ private:
     TFilterRun *FInvalidRun = nullptr;
     TFilterRun *FDuplicateRun = nullptr;
     TFilterRun *FDeleteRun = nullptr;
+    TFilterRun *FMalformedRun = nullptr;
+    TFilterRun *FExtractRun = nullptr;
     TFilterRun *FListedRun = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "forms/uFmMain.h"
 
 #include "common/uDataConst.h"
+#include "filters/uAddressFilters.h"
 #include "filters/uEmailFilterObj.h"
 #include "forms/uAddressList.h"
 #include "forms/uFilterRun.h"
@@ -28,9 +29,13 @@ void TFmMain::CreateFilterRuns()
             this);
     };
     FInvalidRun = declare({DataConst::CheckingInvalidEmails, DataConst::TitleInvalidEmails,
-                           [](const TStringList &lines) { return new TFilterInValidObj(lines, true); }});
+                           [](TListText list) { return new TFilterInValidObj(std::move(list), true); }});
     FDuplicateRun = declare({DataConst::CheckingInvalidEmails, DataConst::TitleDuplicateEmails,
-                             [](const TStringList &lines) { return new TFilterDuplicateObj(lines, true); }});
+                             [](TListText list) { return new TFilterDuplicateObj(std::move(list), true); }});
+    FMalformedRun = declare({DataConst::CheckingEmails, DataConst::TitleMalformedEmails,
+                             [](TListText list) { return new TFilterMalformedObj(std::move(list), true); }});
+    FExtractRun = declare({DataConst::ExtractingEmails, DataConst::TitleLinesWithoutEmails,
+                           [](TListText list) { return new TFilterExtractObj(std::move(list), true); }});
     // Its worker takes the user's choice from the dialog; the command makes it.
     FDeleteRun = declare({DataConst::CheckingEmails, DataConst::TitleDeletedEmails, {}});
     // Its worker takes the list read from the user's file; the command makes it.
@@ -76,6 +81,18 @@ void TFmMain::actFilterDuplicateExecute()
         FDuplicateRun->Start();
 }
 
+void TFmMain::actFilterMalformedExecute()
+{
+    if (MayStart(*FMalformedRun))
+        FMalformedRun->Start();
+}
+
+void TFmMain::actExtractEmailsExecute()
+{
+    if (MayStart(*FExtractRun))
+        FExtractRun->Start();
+}
+
 void TFmMain::actDeleteEmailsExecute()
 {
     if (!MayStart(*FDeleteRun))
@@ -91,7 +108,7 @@ void TFmMain::actDeleteEmailsExecute()
         return;
     const QString include = dialog->IncludeText();
     const QString exclude = dialog->ExcludeText();
-    FDeleteRun->Start([&](const TStringList &lines) { return new TFilterDeleteObj(lines, true, include, exclude); });
+    FDeleteRun->Start([&](TListText list) { return new TFilterDeleteObj(std::move(list), true, include, exclude); });
 }
 
 void TFmMain::actDeleteListedExecute()
@@ -124,5 +141,5 @@ void TFmMain::actDeleteListedAccept()
     }
     // The list may have changed while the file was chosen and read.
     if (MayStart(*FListedRun))
-        FListedRun->Start([listed](const TStringList &lines) { return new TFilterListedObj(lines, true, listed); });
+        FListedRun->Start([listed](TListText list) { return new TFilterListedObj(std::move(list), true, listed); });
 }

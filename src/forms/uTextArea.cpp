@@ -145,6 +145,13 @@ qint64 TTextArea::LineStart(int line) const
     return SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)line);
 }
 
+qint64 TTextArea::LineEnd(int line) const
+{
+    if (line >= LineCount())
+        return ByteLength();
+    return SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)line);
+}
+
 qint64 TTextArea::ByteLength() const
 {
     return SendScintilla(SCI_GETLENGTH);
@@ -180,6 +187,15 @@ QByteArrayView TTextArea::Bytes() const
 {
     const auto *text = reinterpret_cast<const char *>(SendScintilla(SCI_GETCHARACTERPOINTER));
     return QByteArrayView(text, ByteLength());
+}
+
+QByteArrayView TTextArea::RangeBytes(qint64 position, qint64 length) const
+{
+    if (length <= 0)
+        return {};
+    const auto *text =
+        reinterpret_cast<const char *>(SendScintilla(SCI_GETRANGEPOINTER, (unsigned long)position, long(length)));
+    return QByteArrayView(text, length);
 }
 
 QString TTextArea::PlainText() const

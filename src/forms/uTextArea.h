@@ -35,10 +35,15 @@ public:
     QString LineText(int line) const;
     // Byte position where text line i starts; the text's length past the last.
     qint64 LineStart(int line) const;
+    // Byte position where text line i ends (where its break starts).
+    qint64 LineEnd(int line) const;
     qint64 ByteLength() const;
     bool EndsWithBreak() const;
     // The whole text, contiguous; valid until the next change.
     QByteArrayView Bytes() const;
+    // Bytes [position, position + length), contiguous; valid until the next
+    // change. Unlike Bytes(), it moves no more of the text than the range.
+    QByteArrayView RangeBytes(qint64 position, qint64 length) const;
     // The text lines joined with LF.
     QString PlainText() const;
 

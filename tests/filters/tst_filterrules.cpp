@@ -3,6 +3,7 @@
 
 #include "common/uDataType.h"
 #include "filters/uEmailFilterObj.h"
+#include "filters/uListText.h"
 #include "filters/uPatternText.h"
 
 #include <QTest>
@@ -59,8 +60,49 @@ private slots:
         QFETCH(QString, line);
         QFETCH(bool, valid);
         QCOMPARE(IsValidEmail(line), valid);
+        // The same verdict on the line's UTF-8, as the worker reads it.
+        const QByteArray utf8 = line.toUtf8();
+        QCOMPARE(IsValidEmail(std::string_view(utf8.constData(), size_t(utf8.size()))), valid);
         // Changing the case of A to Z never changes a verdict.
         QCOMPARE(IsValidEmail(PatternText::LowerAscii(line)), valid);
+    }
+
+    // The workers' copy of the list splits it as the list does: at CR LF, a
+    // lone CR and a lone LF, without the empty text line after a last break.
+    void listTextLines_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty") << QByteArray() << QStringList{};
+        QTest::newRow("one line, no break") << QByteArray("a") << QStringList{"a"};
+        QTest::newRow("one line and its break") << QByteArray("a\n") << QStringList{"a"};
+        QTest::newRow("a break only") << QByteArray("\n") << QStringList{""};
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+        QTest::newRow("lone CR") << QByteArray("a\rb") << QStringList{"a", "b"};
+        QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
+        QTest::newRow("mixed, empty lines")
+            << QByteArray("\r\n\r\na\rb\n\nc\r") << QStringList{"", "", "a", "b", "", "c"};
+        QTest::newRow("last line empty after two breaks") << QByteArray("a\n\n") << QStringList{"a", ""};
+        QTest::newRow("beyond ASCII") << QByteArray("\xc3\xa9\r\n\xf0\x9d\x90\x80")
+                                      << QStringList{u"\u00e9"_qs, u"\U0001D400"_qs};
+    }
+    void listTextLines()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, lines);
+        const TListText list = TListText::FromUtf8(text);
+        QCOMPARE(list.Count(), int(lines.size()));
+        QStringList walked;
+        int expectedIndex = list.Count() - 1;
+        list.WalkBackward([&](int index, std::string_view line, qsizetype offset) {
+            if (index != expectedIndex-- || offset != line.data() - list.Text().data()
+                || list.LineEnd(offset) != offset + qsizetype(line.size()))
+                walked << "wrong index or offset";
+            walked.prepend(QString::fromUtf8(line.data(), qsizetype(line.size())));
+            return true;
+        });
+        QCOMPARE(walked, lines);
+        QCOMPARE(TListText::FromLines(lines).Count(), int(lines.size()));
     }
 
     void foldedLookup()

@@ -1,11 +1,15 @@
 // The filter workers on real threads: what reaches the receiving thread, in
 // which order, and how a run ends.
 
+#include "common/uDataType.h"
 #include "filters/uEmailFilterObj.h"
+#include "filters/uPatternText.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -122,6 +126,90 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QList<int>, reports);
         QCOMPARE(ReportsOf(new TFilterDuplicateObj(lines, true)), reports);
+    }
+
+    // The workers read the list as UTF-8; each must give the verdicts that
+    // its rule gives on the lines as texts (UTF-16 code units), beyond ASCII
+    // and outside the BMP too. The reference for the duplicate rule is the
+    // hashed string list, for the pattern rule the texts' own matching.
+    void sameVerdictsAsOnTexts()
+    {
+        const QStringList lines{u"Ann@Example.com"_qs,
+                                u"ann@example.com"_qs,
+                                u"\u0131a@x.y"_qs,
+                                u"IA@X.Y"_qs,
+                                u"ia@x.y"_qs,
+                                u"\u017fo@x.y"_qs,
+                                u"SO@X.Y"_qs,
+                                u"stra\u00dfe"_qs,
+                                u"STRASSE"_qs,
+                                u"STRA\u00dfE"_qs,
+                                u"\u212a"_qs,
+                                u"k"_qs,
+                                u"K"_qs,
+                                u"\u00e9"_qs,
+                                u"\u00c9"_qs,
+                                u"\U0001D400@x.y"_qs,
+                                u"\U0001D400@X.Y"_qs,
+                                u"\U00010428"_qs,
+                                u"\U00010400"_qs,
+                                u"\uffff"_qs,
+                                u"\ufffd"_qs,
+                                u""_qs,
+                                u" "_qs,
+                                u""_qs,
+                                u"a@b.c "_qs,
+                                u"a@b.c"_qs,
+                                u"A@B.C"_qs,
+                                u"j\u00f6rg@SALES.de"_qs,
+                                u"J\u00d6RG@sales.DE"_qs};
+        QList<int> duplicates;
+        THashedStringList reference;
+        for (const QString &line : lines)
+            reference.Add(line);
+        for (int i = reference.Count() - 1; i >= 0; --i)
+            if (reference.LastIndexOfFoldedLine(i) > i)
+                duplicates << i;
+        QCOMPARE(ReportsOf(new TFilterDuplicateObj(lines, true)), duplicates);
+
+        QList<int> invalid;
+        for (int i = int(lines.size()) - 1; i >= 0; --i)
+            if (!IsValidEmail(lines[i]))
+                invalid << i;
+        QCOMPARE(ReportsOf(new TFilterInValidObj(lines, true)), invalid);
+
+        const QList<std::pair<QString, QString>> patterns{
+            {u"\u00f6rg"_qs, {}},   {u"\u00d6RG"_qs, {}}, {{}, u"@x.y"_qs},  {u"sales"_qs, {}},
+            {u"\U0001D400"_qs, {}}, {{}, u"\u0131"_qs},   {u"s"_qs, u"k"_qs}};
+        for (const auto &[include, exclude] : patterns) {
+            const QStringList in = PatternText::Fragments(include), out = PatternText::Fragments(exclude);
+            QList<int> expected;
+            for (int i = int(lines.size()) - 1; i >= 0; --i) {
+                const QString line = PatternText::LowerAscii(lines[i]);
+                const bool goes =
+                    std::any_of(in.begin(), in.end(), [&](const QString &f) { return PatternText::Occurs(f, line); })
+                    || std::any_of(out.begin(), out.end(),
+                                   [&](const QString &f) { return !PatternText::Occurs(f, line); });
+                if (goes)
+                    expected << i;
+            }
+            QCOMPARE(ReportsOf(new TFilterDeleteObj(lines, true, include, exclude)), expected);
+        }
+    }
+
+    // Many distinct lines and many repeats: every line after the first of
+    // its kind is found, however the table's slots are shared.
+    void duplicatesInALargeList()
+    {
+        QStringList lines;
+        QList<int> expected;
+        const int n = 50000;
+        for (int i = 0; i < n; ++i)
+            lines << QStringLiteral("user%1@example.com").arg(i % 20011);
+        for (int i = n - 1; i >= 0; --i)
+            if (i + 20011 < n)
+                expected << i;
+        QCOMPARE(ReportsOf(new TFilterDuplicateObj(lines, true)), expected);
     }
 
     void patterns_data()

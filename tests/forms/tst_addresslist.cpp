@@ -157,6 +157,41 @@ private slots:
         QCOMPARE(changes.size(), indices.isEmpty() ? 0 : 1);
     }
 
+    // Deletions and replacements in one change, every index a line of the
+    // text before it, as a run's round makes them: a replaced line keeps its
+    // break, and one line may become several.
+    void editLines_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QStringList>("edits");  // "i" deletes line i, "i=text" replaces it ("/" a break)
+        QTest::addColumn<QString>("after");
+        QTest::newRow("one becomes two") << "a|x <b@c.d>, e@f.g|h" << QStringList{"1=b@c.d/e@f.g"} << "a|b@c.d|e@f.g|h";
+        QTest::newRow("replace and delete") << "a|b|c|d" << QStringList{"3=D", "2", "0=A/A2"} << "A|A2|b|D";
+        QTest::newRow("last text line, no break after it") << "a|b" << QStringList{"1=x/y"} << "a|x|y";
+        QTest::newRow("replaced by nothing keeps an empty line") << "a|b" << QStringList{"0="} << "|b";
+        QTest::newRow("non-ASCII") << u"\u00e4|\U0001F600|x"_qs << QStringList{u"1=\u00f6/\u00fc"_qs, "0"}
+                                   << u"\u00f6|\u00fc|x"_qs;
+    }
+    void editLines()
+    {
+        QFETCH(QString, before);
+        QFETCH(QStringList, edits);
+        QFETCH(QString, after);
+        SetText(before);
+        std::vector<TAddressList::TLineEdit> list;
+        for (const QString &edit : edits) {
+            const qsizetype eq = edit.indexOf(u'=');
+            if (eq < 0)
+                list.push_back({edit.toInt()});
+            else
+                list.push_back({edit.left(eq).toInt(), true, edit.mid(eq + 1).replace(u'/', u'\n').toUtf8()});
+        }
+        QSignalSpy changes(FMemo, &TTextArea::Changed);
+        FList->EditLines(std::move(list));
+        QCOMPARE(FList->Text(), Crlf(after));
+        QCOMPARE(changes.size(), 1);
+    }
+
     void blank_data()
     {
         QTest::addColumn<QString>("text");

@@ -28,6 +28,7 @@
 #include <QToolBar>
 
 using namespace GuiTest;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -101,6 +102,8 @@ private slots:
         QTest::newRow("invalid") << "actFilterInvalid";
         QTest::newRow("duplicate") << "actFilterDuplicate";
         QTest::newRow("delete") << "actDeleteEmails";
+        QTest::newRow("malformed") << "actFilterMalformed";
+        QTest::newRow("extract") << "actExtractEmails";
         QTest::newRow("listed") << "actDeleteListed";
     }
     void blankListIsRefused()
@@ -143,6 +146,84 @@ private slots:
                                          << "Checking Invalid Emails..."
                                          << "Invalid Emails" << QStringList{} << QStringList{"a@b.com", "c@d.org"};
     }
+    // The commands of the Internet standard's rule, from the keyboard
+    // (Alt+I and the item's letter), with what the result window shows: the
+    // removed lines as they were, and beside each (not in its text) why it went.
+    void addressCommandsFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("itemKey");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QStringList>("notes");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("malformed") << int(Qt::Key_M)
+                                   << QStringList{"ann@example.com",
+                                                  "first-last@t-online.de",
+                                                  "user+tag@example.com",
+                                                  " a@b.c",
+                                                  "no-at-sign",
+                                                  "a@b@c.de",
+                                                  "@host.tld",
+                                                  "name.x@",
+                                                  u"j\u00f6rg@ex\u00e4mple.de"_s,
+                                                  "\"a b\"@example.com"}
+                                   << "Malformed Emails"
+                                   << QStringList{"name.x@", "@host.tld", "a@b@c.de", "no-at-sign", " a@b.c"}
+                                   << QStringList{DataConst::AddressEmptyDomain, DataConst::AddressEmptyLocalPart,
+                                                  DataConst::AddressMoreThanOneAt, DataConst::AddressNoAt,
+                                                  DataConst::AddressBlankAround}
+                                   << QStringList{"ann@example.com", "first-last@t-online.de", "user+tag@example.com",
+                                                  u"j\u00f6rg@ex\u00e4mple.de"_s, "\"a b\"@example.com"};
+        QTest::newRow("extract") << int(Qt::Key_E)
+                                 << QStringList{"Ann Lee <ann@example.com>",
+                                                "\"Bob\" <bob@example.com>, carl@example.org",
+                                                "To: Dan <Dan@Example.com>",
+                                                "mailto:eve@example.com?subject=x",
+                                                "Fay,fay@example.com,ACME",
+                                                "no address here",
+                                                "gus@example.com",
+                                                "(hal@example.com).",
+                                                ""}
+                                 << "Lines Without Emails" << QStringList{"", "no address here"} << QStringList{}
+                                 << QStringList{"ann@example.com", "bob@example.com", "carl@example.org",
+                                                "Dan@Example.com", "eve@example.com", "fay@example.com",
+                                                "gus@example.com", "hal@example.com"};
+    }
+    void addressCommandsFromTheKeyboard()
+    {
+        QFETCH(int, itemKey);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, title);
+        QFETCH(QStringList, removed);
+        QFETCH(QStringList, notes);
+        QFETCH(QStringList, left);
+        SetLines(lines);
+        QTest::keyClick(Child<TTextArea>(FmMain, "mmoEmails"), Qt::Key_I, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key(itemKey));
+        QTRY_VERIFY(FmInvalidEmails->isVisible());
+        QTRY_VERIFY(!FmMain->IsFilterRunning());
+        QCOMPARE(FmInvalidEmails->windowTitle(), title);
+        QCOMPARE(List()->Lines(), left);
+        QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(), QStringLiteral("Email Count: %1").arg(left.size()));
+        QCOMPARE(ResultLines(), removed);
+        auto *result = Child<TTextArea>(FmInvalidEmails, "mmoInvalideEmails");
+        QStringList seenNotes;
+        for (int i = 0; i < notes.size(); ++i) {
+            char *text = nullptr;
+            const long length = result->SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT, i, text);
+            QByteArray bytes(length, Qt::Uninitialized);
+            result->SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT, i, bytes.data());
+            seenNotes << QString::fromUtf8(bytes);
+        }
+        QCOMPARE(seenNotes, notes);
+        auto *summary = Child<QLabel>(FmInvalidEmails, "lblNotes");
+        QCOMPARE(summary->isVisible(), !notes.isEmpty());
+        for (const QString &note : notes)
+            QVERIFY2(summary->text().contains(note), qPrintable(summary->text()));
+    }
+
     void runs()
     {
         QFETCH(QString, command);

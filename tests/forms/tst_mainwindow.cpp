@@ -170,9 +170,12 @@ private slots:
             {"actExit", "File", "Exit", "Exit", 9},
             {"actClear", "File", "Clear", "Clear email list", 10},
             {"actDeleteEmails", "Filter", "Delete Emails", "Delete Emails", 11},
-            {"actImportFromCsv", "File", "Import From CSV", "Import emails from one column of a CSV file", 12},
+            {"actFilterMalformed", "Filter", "Filter Malformed Emails",
+             "Delete lines that are not e-mail addresses by the Internet standard", 12},
+            {"actExtractEmails", "Filter", "Extract Emails", "Keep only the e-mail addresses found in each line", 13},
+            {"actImportFromCsv", "File", "Import From CSV", "Import emails from one column of a CSV file", 14},
             {"actDeleteListed", "Filter", "Delete Emails Listed In File",
-             "Delete the emails that another list holds (unsubscribed, bounced)", 13},
+             "Delete the emails that another list holds (unsubscribed, bounced)", 15},
         };
         const QList<QAction *> actions = FmMain->actions();
         QCOMPARE(actions.size(), int(std::size(table)));
@@ -202,8 +205,8 @@ private slots:
         QCOMPARE(seen, (QStringList{
                            "&File: &Import From Text\t" + ctrlO + ", I&mport From Excel\t" + ctrlO
                                + ", Import From CS&V, -, &Export To Text, E&xport To Excel, -, &Clear, -, Exi&t",
-                           "F&ilter: &Filter Invalid Emails, F&ilter Duplicate Emails, &Delete Emails..., "
-                           "Delete Emails &Listed In File...",
+                           "F&ilter: &Filter Invalid Emails, F&ilter Duplicate Emails, Filter &Malformed Emails, "
+                           "&Extract Emails, &Delete Emails..., Delete Emails &Listed In File...",
                            "&Help: &Home Page, &About",
                        }));
     }
@@ -224,8 +227,8 @@ private slots:
         }
         QCOMPARE(seen, (QStringList{"&Import From Text", "I&mport From Excel", "Import From CS&V", "-", "&Clear", "-",
                                     "&Delete Emails", "Delete Emails &Listed In File", "&Filter Invalid Emails",
-                                    "Fi&lter Duplicate Emails", "-", "&Export To Text", "E&xport To Excel", "-",
-                                    "&Home Page", "&About", "Exi&t"}));
+                                    "Fi&lter Duplicate Emails", "Filter &Malformed Emails", "Ex&tract Emails", "-",
+                                    "&Export To Text", "E&xport To Excel", "-", "&Home Page", "&About", "Exi&t"}));
     }
 
     void ctrlORunsImportFromText()

@@ -5,6 +5,8 @@
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
+#include "filters/uAddressExtract.h"
+#include "filters/uAddressParser.h"
 #include "filters/uPatternText.h"
 #include "spreadsheet/uSheetData.h"
 #include "spreadsheet/uWorkbookReader.h"
@@ -109,6 +111,28 @@ private slots:
         for (const QString &f : PatternText::Fragments(text))
             QVERIFY(!f.isEmpty());
         PatternText::Split(text);
+    }
+
+    // one line through the address rule and the address finder, with the
+    // promises the fuzz target checks
+    void address_data() { AddInputs(QStringLiteral("address")); }
+    void address()
+    {
+        QFETCH(QString, path);
+        if (path.isEmpty())
+            QSKIP("no inputs");
+        const QByteArray bytes = Bytes(path);
+        const std::string_view line(bytes.constData(), size_t(bytes.size()));
+        const bool valid = AddressParser::IsAddress(line);
+        const std::vector<AddressExtract::TFound> found = AddressExtract::Find(line);
+        if (valid)
+            QVERIFY(found.size() == 1 && found[0].In(line) == line);
+        std::size_t lastEnd = 0;
+        for (const AddressExtract::TFound &f : found) {
+            QVERIFY(f.Offset >= lastEnd && f.Length > 0 && f.Offset + f.Length <= line.size());
+            lastEnd = f.Offset + f.Length;
+            QVERIFY(AddressParser::IsAddress(f.In(line)));
+        }
     }
 
     void xlsx_data() { AddInputs(QStringLiteral("xlsx")); }

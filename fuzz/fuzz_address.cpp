@@ -1,0 +1,59 @@
+// Fuzz target: any bytes as one line, through the address rule and the
+// address finder of Extract Emails.
+
+#include "fuzz_support.h"
+
+#include "filters/uAddressExtract.h"
+#include "filters/uAddressParser.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace {
+
+bool IsBlankAround(std::string_view s)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    return !s.empty() && (blank(s.front()) || blank(s.back()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const std::string_view line(reinterpret_cast<const char *>(data), size);
+
+    const AddressParser::TReason reason = AddressParser::Check(line);
+    FUZZ_CHECK(int(reason) >= 0 && int(reason) < AddressParser::ReasonCount);
+    FUZZ_CHECK(AddressParser::ReasonText(reason).isEmpty() == (reason == AddressParser::TReason::None));
+    if (reason == AddressParser::TReason::None) {
+        // an address is UTF-8 of at most 254 octets with an "@"
+        FUZZ_CHECK(size <= AddressParser::MaxAddress);
+        FUZZ_CHECK(AddressParser::IsValidUtf8(line) && !IsBlankAround(line));
+        FUZZ_CHECK(line.find('@') != std::string_view::npos);
+    }
+    // text that is not UTF-8 is refused as such, unless blanks around it are refused first
+    const bool utf8 = AddressParser::IsValidUtf8(line);
+    FUZZ_CHECK((reason == AddressParser::TReason::InvalidUtf8) == (!utf8 && size > 0 && !IsBlankAround(line)));
+
+    const std::vector<AddressExtract::TFound> found = AddressExtract::Find(line);
+    if (line.find('@') == std::string_view::npos)
+        FUZZ_CHECK(found.empty());
+    // a line that is an address is found as itself
+    if (reason == AddressParser::TReason::None)
+        FUZZ_CHECK(found.size() == 1 && found[0].In(line) == line);
+    std::size_t lastEnd = 0;
+    for (const AddressExtract::TFound &f : found) {
+        // in order, each from bytes of its own, and an address by the rule
+        FUZZ_CHECK(f.Offset >= lastEnd && f.Length > 0 && f.Offset + f.Length <= size);
+        lastEnd = f.Offset + f.Length;
+        const std::string_view address = f.In(line);
+        FUZZ_CHECK(AddressParser::IsAddress(address));
+        // only the reading of an address list gives an address not written as such
+        if (!f.Decoded.empty())
+            FUZZ_CHECK(utf8 && (AddressExtract::IsHeaderLine(line) || line.find('<') != std::string_view::npos));
+        else
+            FUZZ_CHECK(line.substr(f.Offset, f.Length) == address);
+    }
+    return 0;
+}

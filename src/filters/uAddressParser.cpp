@@ -1,0 +1,566 @@
+#include "filters/uAddressParser.h"
+
+#include <QChar>
+
+#include <idn2.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace AddressParser {
+
+namespace {
+
+using R = TReason;
+
+constexpr std::array<bool, 256> MakeAtextTable()
+{
+    std::array<bool, 256> t{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        t[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        t[c] = true;
+    for (int c = '0'; c <= '9'; ++c)
+        t[c] = true;
+    for (unsigned char c : std::string_view("!#$%&'*+-/=?^_`{|}~"))
+        t[c] = true;
+    return t;
+}
+constexpr std::array<bool, 256> Atext = MakeAtextTable();
+
+bool IsBlank(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+bool IsAscii(std::string_view s)
+{
+    unsigned char any = 0;
+    for (unsigned char c : s)
+        any |= c;
+    return any < 0x80;
+}
+
+// One code point of text already known to be valid UTF-8; p moves past it.
+char32_t Decode(const unsigned char *&p)
+{
+    const unsigned char c = *p;
+    if (c < 0x80) {
+        ++p;
+        return c;
+    }
+    if (c < 0xE0) {
+        const char32_t cp = (char32_t(c & 0x1F) << 6) | (p[1] & 0x3F);
+        p += 2;
+        return cp;
+    }
+    if (c < 0xF0) {
+        const char32_t cp = (char32_t(c & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        p += 3;
+        return cp;
+    }
+    const char32_t cp =
+        (char32_t(c & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+    p += 4;
+    return cp;
+}
+
+// A non-ASCII character that may stand in a local part: not a space, a
+// control, a format character, a private-use or unassigned code point, which
+// a reader cannot see or tell apart (RFC 6530 §10.1, RFC 5198 §2).
+bool IsVisible(char32_t cp)
+{
+    switch (QChar::category(cp)) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// A space that is not ASCII (no-break, ideographic, the thin ones). The
+// invisible characters UTS #46 ignores in a domain (zero-width space, byte
+// order mark, soft hyphen) are no blank there: the name is the same without
+// them.
+bool IsUnicodeBlank(char32_t cp)
+{
+    return cp >= 0x80 && QChar::category(cp) == QChar::Separator_Space;
+}
+
+char32_t FirstCodePoint(std::string_view s)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    return Decode(p);
+}
+
+char32_t LastCodePoint(std::string_view s)
+{
+    std::size_t i = s.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+        --i;
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data()) + i;
+    return Decode(p);
+}
+
+bool IsMark(char32_t cp)
+{
+    const QChar::Category c = QChar::category(cp);
+    return c == QChar::Mark_NonSpacing || c == QChar::Mark_SpacingCombining || c == QChar::Mark_Enclosing;
+}
+
+// A dot-atom local part (RFC 5322 §3.2.3 with RFC 6532's UTF-8), not empty.
+R CheckDotAtom(std::string_view local)
+{
+    const auto *const begin = reinterpret_cast<const unsigned char *>(local.data());
+    const auto *const end = begin + local.size();
+    bool afterDot = true;
+    for (const unsigned char *p = begin; p < end;) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            if (Atext[c]) {
+                afterDot = false;
+            } else if (c == '.') {
+                if (afterDot)
+                    return R::BadLocalDot;
+                afterDot = true;
+            } else if (c == '"') {
+                // a quote in the middle of an atom: either a lone one, or a
+                // quoted part that does not make up the whole local part
+                const auto quotes = std::count(local.begin(), local.end(), '"');
+                return quotes % 2 ? R::UnbalancedQuotes : R::BadLocalCharacter;
+            } else {
+                return R::BadLocalCharacter;
+            }
+            ++p;
+        } else {
+            const bool first = p == begin;
+            const char32_t cp = Decode(p);
+            if (!IsVisible(cp) || (first && IsMark(cp)))
+                return R::BadLocalCharacter;
+            afterDot = false;
+        }
+    }
+    return afterDot ? R::BadLocalDot : R::None;
+}
+
+// A quoted local part, quotes included and known to close at its end
+// (RFC 5321 §4.1.2 Quoted-string, RFC 6531 §3.3 adds UTF-8).
+R CheckQuoted(std::string_view local)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(local.data()) + 1;
+    const auto *const end = reinterpret_cast<const unsigned char *>(local.data()) + local.size() - 1;
+    while (p < end) {
+        if (*p == '\\')
+            ++p;  // the quoted character follows, and the closing quote comes after it
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            if (c < 32 || c == 127)
+                return R::BadLocalCharacter;
+            ++p;
+        } else if (!IsVisible(Decode(p))) {
+            return R::BadLocalCharacter;
+        }
+    }
+    return R::None;
+}
+
+bool AllDigits(std::string_view s)
+{
+    for (unsigned char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+bool IsAceLabel(std::string_view label)
+{
+    return label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' && label[2] == '-'
+           && label[3] == '-';
+}
+
+// A domain name in ASCII (RFC 5321 §4.1.2 Domain, RFC 1123 §2.1, RFC 3696
+// §2): labels of letters, digits and inner hyphens, at least two of them,
+// the last not all digits. A label with "--" in its third and fourth place
+// is reserved for IDNA (RFC 5890 §2.3.1): only an A-label ("xn--") may have
+// it, and hasAce tells that one is there.
+R CheckDomainName(std::string_view d, bool &hasAce)
+{
+    std::size_t labels = 0;
+    std::string_view last;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t stop = d.find('.', start);
+        if (stop == std::string_view::npos)
+            stop = d.size();
+        const std::string_view label = d.substr(start, stop - start);
+        if (label.empty() || label.size() > MaxLabel || label.front() == '-' || label.back() == '-')
+            return R::BadDomainLabel;
+        for (unsigned char c : label)
+            if (!IsLdh(c))
+                return R::BadDomainLabel;
+        if (label.size() >= 4 && label[2] == '-' && label[3] == '-') {
+            if (!IsAceLabel(label))
+                return R::BadDomainLabel;
+            hasAce = true;
+        }
+        ++labels;
+        last = label;
+        if (stop == d.size())
+            break;
+        start = stop + 1;
+    }
+    if (labels < 2)
+        return R::NoTopLevelDomain;
+    if (AllDigits(last))
+        return R::NumericTopLevelDomain;
+    if (d.size() > MaxDomain)
+        return R::DomainTooLong;
+    return R::None;
+}
+
+// IDNA 2008 with the UTS #46 mapping (non-transitional, as browsers and
+// mail programs look names up) of a domain of at most MaxDomain octets;
+// its ASCII form goes to ace. libidn2 also decides the A-labels of an ASCII
+// domain: valid Punycode of a valid U-label.
+R ToAscii(std::string_view d, std::array<char, MaxDomain * 4 + 1> &ace, std::size_t &aceSize)
+{
+    char input[MaxDomain + 1];
+    std::memcpy(input, d.data(), d.size());
+    input[d.size()] = 0;
+    uint8_t *out = nullptr;
+    const int rc =
+        idn2_lookup_u8(reinterpret_cast<const uint8_t *>(input), &out, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+    if (rc != IDN2_OK) {
+        idn2_free(out);
+        switch (rc) {
+        case IDN2_TOO_BIG_DOMAIN:
+            return R::DomainTooLong;
+        case IDN2_TOO_BIG_LABEL:
+        case IDN2_PUNYCODE_BIG_OUTPUT:  // a label too long for Punycode's 63 octets
+        case IDN2_2HYPHEN:
+        case IDN2_HYPHEN_STARTEND:
+            return R::BadDomainLabel;
+        case IDN2_MALLOC:
+            throw std::bad_alloc();
+        default:
+            return R::BadInternationalDomain;
+        }
+    }
+    const std::size_t n = std::strlen(reinterpret_cast<const char *>(out));
+    if (n >= ace.size()) {
+        idn2_free(out);
+        return R::DomainTooLong;
+    }
+    std::memcpy(ace.data(), out, n);
+    aceSize = n;
+    idn2_free(out);
+    return R::None;
+}
+
+// RFC 5321 §4.1.3 IPv4-address-literal: four decimal numbers 0 to 255 of
+// one to three digits.
+bool IsIPv4(std::string_view s)
+{
+    int parts = 0;
+    std::size_t i = 0;
+    for (;;) {
+        std::size_t digits = 0;
+        int value = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9' && digits < 4) {
+            value = value * 10 + (s[i] - '0');
+            ++digits;
+            ++i;
+        }
+        if (digits == 0 || digits > 3 || value > 255)
+            return false;
+        ++parts;
+        if (i == s.size())
+            return parts == 4;
+        if (s[i] != '.' || parts == 4)
+            return false;
+        ++i;
+    }
+}
+
+bool IsHex(char c)
+{
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+
+// RFC 5321 §4.1.3 IPv6-addr: eight groups of one to four hex digits; "::"
+// once, standing for at least two groups, with at most six others; or six
+// groups (four with "::") before an IPv4 address.
+bool IsIPv6(std::string_view s)
+{
+    std::size_t i = 0;
+    int groups = 0;
+    bool compressed = false;
+    bool v4 = false;
+    if (s.substr(0, 2) == "::") {
+        compressed = true;
+        i = 2;
+    }
+    while (i < s.size()) {
+        std::size_t stop = i;
+        while (stop < s.size() && s[stop] != ':')
+            ++stop;
+        const std::string_view group = s.substr(i, stop - i);
+        if (stop == s.size() && group.find('.') != std::string_view::npos) {
+            if (!IsIPv4(group))
+                return false;
+            v4 = true;
+            break;
+        }
+        if (group.empty() || group.size() > 4)
+            return false;
+        for (char c : group)
+            if (!IsHex(c))
+                return false;
+        ++groups;
+        i = stop;
+        if (i == s.size())
+            break;
+        if (i + 1 < s.size() && s[i + 1] == ':') {
+            if (compressed)
+                return false;
+            compressed = true;
+            i += 2;
+        } else {
+            ++i;
+            if (i == s.size())
+                return false;
+        }
+    }
+    if (compressed)
+        return groups <= (v4 ? 4 : 6);
+    return groups == (v4 ? 6 : 8);
+}
+
+R CheckAddressLiteral(std::string_view d)
+{
+    if (d.size() < 3 || d.back() != ']')
+        return R::BadAddressLiteral;
+    const std::string_view inner = d.substr(1, d.size() - 2);
+    if (IsIPv4(inner))
+        return R::None;
+    // "IPv6:" is the only tag registered for a General-address-literal;
+    // ABNF strings are case-blind.
+    if (inner.size() > 5 && (inner[0] | 0x20) == 'i' && (inner[1] | 0x20) == 'p' && (inner[2] | 0x20) == 'v'
+        && inner[3] == '6' && inner[4] == ':' && IsIPv6(inner.substr(5)))
+        return R::None;
+    return R::BadAddressLiteral;
+}
+
+}  // namespace
+
+bool IsAtext(unsigned char c)
+{
+    return Atext[c];
+}
+
+std::string_view Utf8Of(QStringView text, std::string &buffer)
+{
+    const qsizetype n = text.size();
+    buffer.resize(std::size_t(n) * 3);  // at most three bytes per UTF-16 unit
+    char *out = buffer.data();
+    const char16_t *p = text.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = p[i];
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+                c = QChar::surrogateToUcs4(char16_t(c), p[++i]);
+                *out++ = char(0xF0 | (c >> 18));
+                *out++ = char(0x80 | ((c >> 12) & 0x3F));
+            } else {
+                *out++ = char(0xE0 | (c >> 12));
+            }
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    return std::string_view(buffer.data(), std::size_t(out - buffer.data()));
+}
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *const end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        std::ptrdiff_t len;
+        unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+        if (c < 0xC2)
+            return false;
+        else if (c < 0xE0)
+            len = 2;
+        else if (c < 0xF0) {
+            len = 3;
+            if (c == 0xE0)
+                lo = 0xA0;  // overlong
+            else if (c == 0xED)
+                hi = 0x9F;  // surrogates
+        } else if (c < 0xF5) {
+            len = 4;
+            if (c == 0xF0)
+                lo = 0x90;  // overlong
+            else if (c == 0xF4)
+                hi = 0x8F;  // past U+10FFFF
+        } else
+            return false;
+        if (end - p < len || p[1] < lo || p[1] > hi)
+            return false;
+        for (std::ptrdiff_t k = 2; k < len; ++k)
+            if ((p[k] & 0xC0) != 0x80)
+                return false;
+        p += len;
+    }
+    return true;
+}
+
+TReason Check(std::string_view s)
+{
+    const std::size_t n = s.size();
+    if (n == 0)
+        return R::EmptyLine;
+    if (IsBlank(s.front()) || IsBlank(s.back()))
+        return R::BlankAround;
+    const bool ascii = IsAscii(s);
+    if (!ascii && !IsValidUtf8(s))
+        return R::InvalidUtf8;
+    // a byte order mark before the line is what a paste from a file leaves
+    if (!ascii
+        && (IsUnicodeBlank(FirstCodePoint(s)) || FirstCodePoint(s) == 0xFEFF || IsUnicodeBlank(LastCodePoint(s))))
+        return R::BlankAround;
+
+    // Where the local part ends: at the first "@", or after the closing quote
+    // of a quoted local part, which may hold "@" itself.
+    std::size_t at;
+    if (s.front() == '"') {
+        std::size_t i = 1;
+        while (i < n && s[i] != '"')
+            i += s[i] == '\\' ? 2 : 1;
+        const bool hasAt = s.find('@') != std::string_view::npos;
+        if (i >= n)
+            return hasAt ? R::UnbalancedQuotes : R::NoAt;
+        at = i + 1;
+        if (at == n || s[at] != '@')
+            return s.find('@', at) == std::string_view::npos ? R::NoAt : R::BadLocalCharacter;
+    } else {
+        at = s.find('@');
+        if (at == std::string_view::npos)
+            return R::NoAt;
+    }
+    const std::string_view local = s.substr(0, at);
+    const std::string_view domain = s.substr(at + 1);
+    if (domain.find('@') != std::string_view::npos)
+        return R::MoreThanOneAt;
+
+    if (local.empty())
+        return R::EmptyLocalPart;
+    const R localReason = local.front() == '"' ? CheckQuoted(local) : CheckDotAtom(local);
+    if (localReason != R::None)
+        return localReason;
+    if (local.size() > MaxLocalPart)
+        return R::LocalPartTooLong;
+
+    if (domain.empty())
+        return R::EmptyDomain;
+    std::size_t asciiLength = n;  // the address with its domain in ASCII
+    if (domain.front() == '[') {
+        const R literal = CheckAddressLiteral(domain);
+        if (literal != R::None)
+            return literal;
+    } else if (ascii || IsAscii(domain)) {
+        bool hasAce = false;
+        const R name = CheckDomainName(domain, hasAce);
+        if (name != R::None)
+            return name;
+        if (hasAce) {
+            std::array<char, MaxDomain * 4 + 1> ace;
+            std::size_t aceSize = 0;
+            const R idna = ToAscii(domain, ace, aceSize);
+            if (idna != R::None)
+                return idna == R::BadDomainLabel ? R::BadInternationalDomain : idna;
+        }
+    } else {
+        if (domain.size() > MaxDomain)
+            return R::DomainTooLong;
+        std::array<char, MaxDomain * 4 + 1> ace;
+        std::size_t aceSize = 0;
+        const R idna = ToAscii(domain, ace, aceSize);
+        if (idna != R::None)
+            return idna;
+        bool hasAce = false;
+        const R name = CheckDomainName(std::string_view(ace.data(), aceSize), hasAce);
+        if (name != R::None)
+            return name;
+        asciiLength = local.size() + 1 + aceSize;
+    }
+    if (n > MaxAddress || (IsAscii(local) && asciiLength > MaxAddress))
+        return R::AddressTooLong;
+    return R::None;
+}
+
+QString ReasonText(TReason reason)
+{
+    switch (reason) {
+    case R::None:
+        return {};
+    case R::EmptyLine:
+        return DataConst::AddressEmptyLine;
+    case R::BlankAround:
+        return DataConst::AddressBlankAround;
+    case R::InvalidUtf8:
+        return DataConst::AddressInvalidUtf8;
+    case R::NoAt:
+        return DataConst::AddressNoAt;
+    case R::MoreThanOneAt:
+        return DataConst::AddressMoreThanOneAt;
+    case R::UnbalancedQuotes:
+        return DataConst::AddressUnbalancedQuotes;
+    case R::EmptyLocalPart:
+        return DataConst::AddressEmptyLocalPart;
+    case R::BadLocalCharacter:
+        return DataConst::AddressBadLocalCharacter;
+    case R::BadLocalDot:
+        return DataConst::AddressBadLocalDot;
+    case R::LocalPartTooLong:
+        return DataConst::AddressLocalPartTooLong;
+    case R::EmptyDomain:
+        return DataConst::AddressEmptyDomain;
+    case R::BadDomainLabel:
+        return DataConst::AddressBadDomainLabel;
+    case R::BadInternationalDomain:
+        return DataConst::AddressBadInternationalDomain;
+    case R::NoTopLevelDomain:
+        return DataConst::AddressNoTopLevelDomain;
+    case R::NumericTopLevelDomain:
+        return DataConst::AddressNumericTopLevelDomain;
+    case R::DomainTooLong:
+        return DataConst::AddressDomainTooLong;
+    case R::BadAddressLiteral:
+        return DataConst::AddressBadAddressLiteral;
+    case R::AddressTooLong:
+        return DataConst::AddressTooLong;
+    }
+    return {};
+}
+
+}  // namespace AddressParser

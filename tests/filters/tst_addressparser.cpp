@@ -1,0 +1,281 @@
+// The address rule of the Internet standard, line by line: the examples of
+// RFC 3696 (with its errata), RFC 5321, RFC 5322 and RFC 6530/6531, each
+// trait of the rule on both sides of its edge, and hostile lines, each
+// with the reason expected (None for an address).
+
+#include "filters/uAddressParser.h"
+
+#include <QSet>
+#include <QTest>
+
+using AddressParser::TReason;
+
+Q_DECLARE_METATYPE(TReason)
+
+namespace {
+
+QByteArray Repeat(const char *piece, int times)
+{
+    return QByteArray(piece).repeated(times);
+}
+
+}  // namespace
+
+class TestAddressParser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void check_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<TReason>("reason");
+        using R = TReason;
+        const struct
+        {
+            const char *name;
+            const char *line;
+            R reason;
+        } rows[] = {
+            // RFC 3696 §3 (with errata 246 and 3563 for the quoted forms)
+            {"3696 plain", "Abc@example.com", R::None},
+            {"3696 dotted", "Abc.123@example.com", R::None},
+            {"3696 slash and equals", "user+mailbox/department=shipping@example.com", R::None},
+            {"3696 every special", "!#$%&'*+-/=?^_`.{|}~@example.com", R::None},
+            {"3696 customer", "customer/department=shipping@example.com", R::None},
+            {"3696 dollar", "$A12345@example.com", R::None},
+            {"3696 bangs", "!def!xyz%abc@example.com", R::None},
+            {"3696 underscore", "_somename@example.com", R::None},
+            {"3696 quoted at", "\"Abc@def\"@example.com", R::None},
+            {"3696 quoted blank", "\"Fred Bloggs\"@example.com", R::None},
+            {"3696 quoted pair blank", "\"Fred\\ Bloggs\"@example.com", R::None},
+            {"3696 quoted backslash", "\"Joe.\\\\Blow\"@example.com", R::None},
+            // RFC 5322 Appendix A
+            {"5322 A.1.1", "jdoe@one.test", R::None},
+            {"5322 A.1.2", "boss@nil.test", R::None},
+            {"5322 A.1.3", "john.q.public@example.com", R::None},
+            {"5322 A.5 comment in domain", "c@(Chris's host.)public.example", R::BadDomainLabel},
+            // RFC 5321 §4.1.3 address literals, §4.5.1 postmaster
+            {"5321 postmaster", "Postmaster@example.com", R::None},
+            {"5321 IPv4 literal", "user@[192.0.2.1]", R::None},
+            {"5321 IPv4 leading zeros", "user@[192.000.002.001]", R::None},
+            {"5321 IPv6 full", "user@[IPv6:2001:0db8:85a3:0000:0000:8a2e:0370:7334]", R::None},
+            {"5321 IPv6 compressed", "user@[IPv6:2001:db8::1]", R::None},
+            {"5321 IPv6 all zero", "user@[IPv6:::]", R::None},
+            {"5321 IPv6 tag any case", "user@[ipv6:2001:db8::1]", R::None},
+            {"5321 IPv6 with IPv4", "user@[IPv6:1:2:3:4:5:6:192.0.2.1]", R::None},
+            {"5321 IPv6 compressed with IPv4", "user@[IPv6:::ffff:192.0.2.1]", R::None},
+            {"IPv4 value past 255", "user@[192.0.2.256]", R::BadAddressLiteral},
+            {"IPv4 three parts", "user@[192.0.2]", R::BadAddressLiteral},
+            {"IPv4 four digits", "user@[192.0.2.0001]", R::BadAddressLiteral},
+            {"IPv6 without tag", "user@[2001:db8::1]", R::BadAddressLiteral},
+            {"IPv6 two compressions", "user@[IPv6:1::2::3]", R::BadAddressLiteral},
+            {"IPv6 nine groups", "user@[IPv6:1:2:3:4:5:6:7:8:9]", R::BadAddressLiteral},
+            {"IPv6 seven groups uncompressed", "user@[IPv6:1:2:3:4:5:6:7]", R::BadAddressLiteral},
+            {"IPv6 compression beside seven", "user@[IPv6:1:2:3:4:5:6::7]", R::BadAddressLiteral},
+            {"IPv6 five hex digits", "user@[IPv6:12345::1]", R::BadAddressLiteral},
+            {"IPv6 trailing colon", "user@[IPv6:1:2:3:4:5:6:7:]", R::BadAddressLiteral},
+            {"IPv6 IPv4 after seven", "user@[IPv6:1:2:3:4:5:6:7:192.0.2.1]", R::BadAddressLiteral},
+            {"unregistered tag", "user@[tag:content]", R::BadAddressLiteral},
+            {"literal unclosed", "user@[192.0.2.1", R::BadAddressLiteral},
+            {"literal empty", "user@[]", R::BadAddressLiteral},
+            // RFC 6530 §1 and RFC 6531: UTF-8 local parts, IDNA domains
+            {"6531 Chinese", "\u7528\u6237@\u4f8b\u5b50.\u5e7f\u544a", R::None},
+            {"6531 Hindi", "\u0905\u091c\u092f@\u0921\u093e\u091f\u093e.\u092d\u093e\u0930\u0924", R::None},
+            {"6531 Ukrainian",
+             "\u043a\u0432\u0456\u0442\u043e\u0447\u043a\u0430@\u043f\u043e\u0448\u0442\u0430."
+             "\u0443\u043a\u0440",
+             R::None},
+            {"6531 Greek", "\u03b8\u03c3\u03b5\u03c1@\u03b5\u03c7\u03b1\u03bc\u03c0\u03bb\u03b5.\u03c8\u03bf\u03bc",
+             R::None},
+            {"6531 German", "D\u00f6rte@S\u00f6rensen.example.com", R::None},
+            {"UTF-8 local, ASCII domain", "jos\u00e9@example.com", R::None},
+            {"UTF-8 quoted", "\"\u7528 \u6237\"@example.com", R::None},
+            {"IDN capitals", "a@B\u00fccher.EXAMPLE", R::None},
+            {"IDN full-width and ideographic dot", "a@\uff25\uff38\uff21\uff2d\uff30\uff2c\uff25\u3002com", R::None},
+            {"A-label", "a@xn--mller-kva.example", R::None},
+            {"A-label top-level", "a@example.xn--p1ai", R::None},
+            {"A-label not Punycode", "a@xn--zz.example", R::BadInternationalDomain},
+            {"symbol in IDN", "a@\u2603.example", R::BadInternationalDomain},
+            {"joiner in IDN", "a@a\u200db.example", R::BadInternationalDomain},
+            {"underscore beside an IDN label", "a@a_b.b\u00fccher.example", R::BadDomainLabel},
+            {"hyphen starts an IDN label", "a@-a.b\u00fccher.example", R::BadDomainLabel},
+            {"empty IDN label", "a@b\u00fccher..example", R::BadDomainLabel},
+            {"no-break space in local part", "a\u00a0b@example.com", R::BadLocalCharacter},
+            {"zero-width space in local part", "a\u200bb@example.com", R::BadLocalCharacter},
+            {"private use in local part", "a\ue000b@example.com", R::BadLocalCharacter},
+            {"C1 control in local part", "a\u0085b@example.com", R::BadLocalCharacter},
+            {"combining mark first", "\u0301a@example.com", R::BadLocalCharacter},
+            {"combining mark inside", "a\u0301@example.com", R::None},
+            {"line separator in quotes", "\"a\u2028b\"@example.com", R::BadLocalCharacter},
+            // the whole line
+            {"empty", "", R::EmptyLine},
+            {"blank before", " a@example.com", R::BlankAround},
+            {"blank after", "a@example.com ", R::BlankAround},
+            {"tab after", "a@example.com\t", R::BlankAround},
+            {"carriage return after", "a@example.com\r", R::BlankAround},
+            {"only a blank", " ", R::BlankAround},
+            {"no-break space after", "a@example.com\u00a0", R::BlankAround},
+            {"ideographic space before", "\u3000a@example.com", R::BlankAround},
+            {"byte order mark before", "\ufeffa@example.com", R::BlankAround},
+            // UTS #46 maps these to nothing: the domain is example.com
+            {"zero-width space after", "a@example.com\u200b", R::None},
+            {"soft hyphen in domain", "a@exa\u00admple.com", R::None},
+            {"byte FF", "a\xff@example.com", R::InvalidUtf8},
+            {"overlong slash", "\xc0\xaf@example.com", R::InvalidUtf8},
+            {"overlong three bytes", "a\xe0\x80\xaf@example.com", R::InvalidUtf8},
+            {"surrogate", "\xed\xa0\x80@example.com", R::InvalidUtf8},
+            {"past U+10FFFF", "\xf4\x90\x80\x80@example.com", R::InvalidUtf8},
+            {"cut character", "a@example.com\xe2\x82", R::InvalidUtf8},
+            {"lone continuation", "\x80@example.com", R::InvalidUtf8},
+            // "@"
+            {"no at", "Abc.example.com", R::NoAt},
+            {"only text", "hello world", R::NoAt},
+            {"quoted without at", "\"abc\"", R::NoAt},
+            {"unclosed quote without at", "\"abc", R::NoAt},
+            {"three at", "A@b@c@example.com", R::MoreThanOneAt},
+            {"at in domain literal", "a@[1.2.3.4@]", R::MoreThanOneAt},
+            {"at after quoted", "\"a@b\"@c@example.com", R::MoreThanOneAt},
+            // the local part
+            {"empty local part", "@example.com", R::EmptyLocalPart},
+            {"empty quoted local part", "\"\"@example.com", R::None},
+            {"specials", "a(b)c@example.com", R::BadLocalCharacter},
+            {"comma", "a,b@example.com", R::BadLocalCharacter},
+            {"blank inside", "john doe@example.com", R::BadLocalCharacter},
+            {"two quoted parts", "just\"not\"right@example.com", R::BadLocalCharacter},
+            {"lone quote inside", "abc\"def@example.com", R::UnbalancedQuotes},
+            {"lone quote at the end", "abc\"@example.com", R::UnbalancedQuotes},
+            {"unclosed quote", "\"abc@example.com", R::UnbalancedQuotes},
+            {"escaped closing quote", "\"abc\\\"@example.com", R::UnbalancedQuotes},
+            {"text after quotes", "\"a\"b@example.com", R::BadLocalCharacter},
+            {"blank after quotes", "\"a\" @example.com", R::BadLocalCharacter},
+            {"escaped quote inside", "\"a\\\"b\"@example.com", R::None},
+            {"tab in quotes", "\"a\tb\"@example.com", R::BadLocalCharacter},
+            {"DEL in quotes", "\"a\x7f\"@example.com", R::BadLocalCharacter},
+            {"quoted at and dots", "\"a..b@c\"@example.com", R::None},
+            {"comment in local part", "john.smith(comment)@example.com", R::BadLocalCharacter},
+            {"two dots", "john..doe@example.com", R::BadLocalDot},
+            {"dot first", ".john@example.com", R::BadLocalDot},
+            {"dot last", "john.@example.com", R::BadLocalDot},
+            {"only a dot", ".@example.com", R::BadLocalDot},
+            {"hyphen and plus", "first-last+tag@t-online.de", R::None},
+            {"percent", "user%example.com@example.org", R::None},
+            {"hyphen last", "user-@example.org", R::None},
+            // the domain
+            {"empty domain", "john@", R::EmptyDomain},
+            {"one label", "john@localhost", R::NoTopLevelDomain},
+            {"one IDN label", "john@b\u00fccher", R::NoTopLevelDomain},
+            {"all-digit top level", "john@example.123", R::NumericTopLevelDomain},
+            {"dotted quad", "john@192.0.2.1", R::NumericTopLevelDomain},
+            {"digit in top level", "john@example.c0m", R::None},
+            {"all-digit inner label", "john@123.example", R::None},
+            {"one-letter labels", "a@b.c", R::None},
+            {"capitals", "A@EXAMPLE.COM", R::None},
+            {"hyphen first", "john@-example.com", R::BadDomainLabel},
+            {"hyphen last in label", "john@example-.com", R::BadDomainLabel},
+            {"inner hyphens", "john@a--b.t-online.de", R::None},
+            {"reserved hyphens", "john@ab--cd.example", R::BadDomainLabel},
+            {"underscore", "i.like.underscores@but_they_are_not_allowed_in_this_part.example", R::BadDomainLabel},
+            {"blank in domain", "a@ex ample.com", R::BadDomainLabel},
+            {"two dots in domain", "john@example..com", R::BadDomainLabel},
+            {"dot after at", "john@.example.com", R::BadDomainLabel},
+            {"trailing dot", "john@example.com.", R::BadDomainLabel},
+            {"comment in domain", "john.smith@(comment)example.com", R::BadDomainLabel},
+            {"slash in domain", "a@example.com/path", R::BadDomainLabel},
+            {"question mark in domain", "a@example.com?subject=x", R::BadDomainLabel},
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row.name) << QByteArray(row.line) << row.reason;
+
+        // the lengths
+        const QByteArray label63 = Repeat("a", 63);
+        QTest::newRow("local part 64") << Repeat("a", 64) + "@example.com" << R::None;
+        QTest::newRow("local part 65") << Repeat("a", 65) + "@example.com" << R::LocalPartTooLong;
+        QTest::newRow("3696 local part 65")
+            << QByteArray("1234567890123456789012345678901234567890123456789012345678901234+x@example.com")
+            << R::LocalPartTooLong;
+        QTest::newRow("quoted local part 65") << "\"" + Repeat("a", 63) + "\"@example.com" << R::LocalPartTooLong;
+        QTest::newRow("UTF-8 local part 66 octets") << Repeat("\u00e9", 33) + "@example.com" << R::LocalPartTooLong;
+        QTest::newRow("label 63") << "a@" + label63 + ".example" << R::None;
+        QTest::newRow("label 64") << "a@" + label63 + "a.example" << R::BadDomainLabel;
+        // 4 x 63 + 3 dots = 255 octets of domain, the whole address then 257
+        const QByteArray domain255 = label63 + "." + label63 + "." + label63 + "." + label63;
+        QTest::newRow("domain 255") << "a@" + domain255 << R::AddressTooLong;
+        QTest::newRow("domain 257") << "a@" + domain255 + ".b" << R::DomainTooLong;
+        const QByteArray domain252 = label63 + "." + label63 + "." + label63 + "." + Repeat("a", 60);
+        QTest::newRow("address 254") << "a@" + domain252 << R::None;
+        QTest::newRow("address 255") << "ab@" + domain252 << R::AddressTooLong;
+        // the domain's ASCII form counts when the local part is ASCII
+        QTest::newRow("address 254 with IDN longer in ASCII")
+            << "a@" + label63 + "." + label63 + "." + label63 + "." + Repeat("a", 50) + "\u00fc.de"
+            << R::AddressTooLong;
+        QTest::newRow("IDN longer than 255 octets") << "a@" + Repeat("\u00fc", 130) + ".de" << R::DomainTooLong;
+        QTest::newRow("IDN label over 63 in ASCII") << "a@" + Repeat("\u00fc", 62) + ".de" << R::BadDomainLabel;
+
+        // hostile lines: each is answered in time linear in its length
+        QTest::newRow("100,000 at") << Repeat("@", 100000) << R::MoreThanOneAt;
+        QTest::newRow("100,000 quotes") << Repeat("\"", 100000) + "@example.com" << R::BadLocalCharacter;
+        QTest::newRow("100,000 escaped quotes")
+            << "\"" + Repeat("\\\"", 100000) + "@example.com" << R::UnbalancedQuotes;
+        QTest::newRow("100,000 dots") << "a" + Repeat(".", 100000) + "@example.com" << R::BadLocalDot;
+        QTest::newRow("50 MB local part") << Repeat("a", 50 << 20) + "@example.com" << R::LocalPartTooLong;
+        QTest::newRow("50 MB of labels") << "a@" + Repeat("b.", 25 << 20) + "com" << R::DomainTooLong;
+        QTest::newRow("50 MB without at") << Repeat("x", 50 << 20) << R::NoAt;
+        QTest::newRow("1 MB of IDN labels") << "a@" + Repeat("\u00fc.", 1 << 19) + "de" << R::DomainTooLong;
+        QTest::newRow("1 MB literal") << "a@[" + Repeat("1:", 1 << 19) + "]" << R::BadAddressLiteral;
+        QTest::newRow("invalid UTF-8 at the end of 1 MB")
+            << Repeat("\u00e9", 1 << 19) + "@example.com\xc3" << R::InvalidUtf8;
+    }
+
+    void check()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(TReason, reason);
+        const TReason actual = AddressParser::Check(std::string_view(line.constData(), line.size()));
+        QCOMPARE(AddressParser::ReasonText(actual), AddressParser::ReasonText(reason));
+        QCOMPARE(actual, reason);
+    }
+
+    // A line of the list (UTF-16) as the rule reads it; one buffer serves
+    // every line, a longer line before a shorter one included.
+    void utf8Of_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<TReason>("reason");
+        QTest::newRow("ASCII") << QStringLiteral("john@example.com") << TReason::None;
+        QTest::newRow("two and three bytes") << QStringLiteral(u"jos\u00e9@\u4f8b\u5b50.example") << TReason::None;
+        QTest::newRow("surrogate pair") << QStringLiteral(u"\U0001F600x@example.com") << TReason::None;
+        QTest::newRow("lone high surrogate")
+            << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("@example.com") << TReason::InvalidUtf8;
+        QTest::newRow("lone low surrogate")
+            << QString(QChar(0xDC00)) + QStringLiteral("a@example.com") << TReason::InvalidUtf8;
+        QTest::newRow("high surrogate last") << QStringLiteral("a@example.com") + QChar(0xD83D) << TReason::InvalidUtf8;
+        QTest::newRow("empty") << QString() << TReason::EmptyLine;
+    }
+    void utf8Of()
+    {
+        QFETCH(QString, line);
+        QFETCH(TReason, reason);
+        std::string buffer(300, 'x');
+        const std::string_view bytes = AddressParser::Utf8Of(line, buffer);
+        if (reason != TReason::InvalidUtf8)
+            QCOMPARE(QByteArray(bytes.data(), qsizetype(bytes.size())), line.toUtf8());
+        QCOMPARE(AddressParser::Check(bytes), reason);
+    }
+
+    // Every reason a line can have is shown with a text of its own.
+    void reasonTexts()
+    {
+        QVERIFY(AddressParser::ReasonText(TReason::None).isEmpty());
+        QSet<QString> texts;
+        for (int r = 1; r < AddressParser::ReasonCount; ++r) {
+            const QString text = AddressParser::ReasonText(TReason(r));
+            QVERIFY2(!text.isEmpty(), qPrintable(QString::number(r)));
+            texts.insert(text);
+        }
+        QCOMPARE(texts.size(), AddressParser::ReasonCount - 1);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestAddressParser)
+#include "tst_addressparser.moc"
