@@ -270,4 +270,33 @@ inline const QString AddressDomainTooLong = QStringLiteral("Domain longer than %
 inline const QString AddressBadAddressLiteral = QStringLiteral("Bad address literal in brackets");
 inline const QString AddressTooLong = QStringLiteral("Address longer than %1 bytes").arg(AddressMaxLength);
 
+// CSV files and Import From CSV
+inline const QString ActImportFromCsvCaption = QStringLiteral("Import From CSV");
+inline const QString ActImportFromCsvHint = QStringLiteral("Import emails from one column of a CSV file");
+inline const QString MenuImportFromCsv = QStringLiteral("Import From CS&V");
+inline const QString CsvFileFilter = QStringLiteral("CSV File(*.csv;*.tsv;*.txt) (*.csv *.tsv *.txt)");
+inline const QString CsvFileDefaultSuffix = QStringLiteral("csv");
+// %1 the full path, %2 the line (from 1), %3 the reason
+inline const QString CsvCannotRead = QStringLiteral("Cannot read CSV file \"%1\". Line %2: %3");
+inline const QString CsvUnclosedQuote = QStringLiteral("a quoted field begins here and never ends.");
+inline const QString CsvBinary = QStringLiteral("it holds a NUL character, so it is a binary file, not text.");
+inline const QString CsvFieldTooLong =
+    QStringLiteral("a field is longer than %1 characters.").arg(SpreadsheetMaxCellChars);
+inline const QString CsvTooManyFields = QStringLiteral("a row has more than %1 fields.").arg(SpreadsheetMaxColumns);
+inline const QString CsvTooManyRows = QStringLiteral("the file has more than %1 rows.").arg(SpreadsheetMaxRows);
+inline const QString CsvTooManyCells =
+    QStringLiteral("the file has more than %1 cells with values.").arg(SpreadsheetMaxCells);
+
+// Delete Emails Listed In File
+inline const QString ActDeleteListedCaption = QStringLiteral("Delete Emails Listed In File");
+inline const QString ActDeleteListedHint =
+    QStringLiteral("Delete the emails that another list holds (unsubscribed, bounced)");
+inline const QString MenuDeleteListed = QStringLiteral("Delete Emails &Listed In File...");
+inline const QString ToolDeleteListed = QStringLiteral("Delete Emails &Listed In File");
+inline const QString ListedFileFilter =
+    QStringLiteral("List File(*.txt;*.csv;*.tsv;*.xlsx;*.xls) (*.txt *.csv *.tsv *.xlsx *.xls)");
+inline const QString TitleListedEmails = QStringLiteral("Listed Emails");
+// %1 the full path
+inline const QString ListedFileEmpty = QStringLiteral("The list in file \"%1\" holds no emails.");
+
 }  // namespace DataConst

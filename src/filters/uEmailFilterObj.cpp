@@ -310,3 +310,18 @@ void TFilterDeleteObj::Execute()
         return false;
     });
 }
+
+TFilterListedObj::TFilterListedObj(TListText List, bool CreateSuspended,
+                                   std::shared_ptr<const TSuppressionList> Listed)
+    : TFilterBaseObj(std::move(List), CreateSuspended), FListed(std::move(Listed))
+{}
+
+TFilterListedObj::TFilterListedObj(const TStringList &EmailList, bool CreateSuspended,
+                                   std::shared_ptr<const TSuppressionList> Listed)
+    : TFilterListedObj(TListText::FromLines(EmailList), CreateSuspended, std::move(Listed))
+{}
+
+void TFilterListedObj::Execute()
+{
+    Walk([this](int, std::string_view line) { return FListed->Listed(line); });
+}

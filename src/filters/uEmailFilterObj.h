@@ -7,11 +7,13 @@
 #include "common/uDataType.h"
 #include "filters/uHandOver.h"
 #include "filters/uListText.h"
+#include "filters/uSuppressionList.h"
 
 #include <QThread>
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -164,4 +166,20 @@ private:
     // The same fragments as UTF-8, for lines of ASCII only.
     std::vector<QByteArray> FIncludeUtf8;
     std::vector<QByteArray> FExcludeUtf8;
+};
+
+// Delete Emails Listed In File: a line goes when the suppression list lists it.
+class TFilterListedObj : public TFilterBaseObj
+{
+    Q_OBJECT
+public:
+    TFilterListedObj(TListText List, bool CreateSuspended, std::shared_ptr<const TSuppressionList> Listed);
+    TFilterListedObj(const TStringList &EmailList, bool CreateSuspended,
+                     std::shared_ptr<const TSuppressionList> Listed);
+
+protected:
+    void Execute() override;
+
+private:
+    std::shared_ptr<const TSuppressionList> FListed;
 };

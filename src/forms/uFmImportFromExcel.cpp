@@ -97,7 +97,10 @@ void TFmImportFromExcel::FormShow()
     // The title tells which file the picker is for.
     setWindowTitle(DataConst::PickerTitleForFile.arg(QFileInfo(ExcelFile).fileName()));
     ExcelApp = CreateSpreadsheetApp();
-    ExcelApp->WorkBooksOpen(ExcelFile);
+    if (CsvFile)
+        ExcelApp->WorkBooksOpenText(ExcelFile);
+    else
+        ExcelApp->WorkBooksOpen(ExcelFile);
     const int n = ExcelApp->WorkSheetsCount();
     lbSheets->clear();
     for (int i = 1; i <= n; ++i)

@@ -27,6 +27,7 @@ public:
     // The workbook's file, set by the command before it shows the picker, and
     // the picker's own server instance while it is shown.
     QString ExcelFile;
+    bool CsvFile = false;  // ExcelFile is a CSV file (a workbook of one sheet)
     std::unique_ptr<TSpreadsheetApp> ExcelApp;
 
     void done(int result) override;

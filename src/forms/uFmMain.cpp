@@ -131,12 +131,16 @@ void TFmMain::CreateActions()
                           &TFmMain::actClearExecute);
     actDeleteEmails = AddCommand("actDeleteEmails", "Filter", QStringLiteral("Delete Emails"), QString(), 11,
                                  &TFmMain::actDeleteEmailsExecute);
+    actImportFromCsv = AddCommand("actImportFromCsv", "File", DataConst::ActImportFromCsvCaption,
+                                  DataConst::ActImportFromCsvHint, 12, &TFmMain::actImportFromCsvExecute);
+    actDeleteListed = AddCommand("actDeleteListed", "Filter", DataConst::ActDeleteListedCaption,
+                                 DataConst::ActDeleteListedHint, 13, &TFmMain::actDeleteListedExecute);
     actFilterMalformed =
         AddCommand("actFilterMalformed", "Filter", QStringLiteral("Filter Malformed Emails"),
-                   QStringLiteral("Delete lines that are not e-mail addresses by the Internet standard"), 12,
+                   QStringLiteral("Delete lines that are not e-mail addresses by the Internet standard"), 14,
                    &TFmMain::actFilterMalformedExecute);
     actExtractEmails = AddCommand("actExtractEmails", "Filter", QStringLiteral("Extract Emails"),
-                                  QStringLiteral("Keep only the e-mail addresses found in each line"), 13,
+                                  QStringLiteral("Keep only the e-mail addresses found in each line"), 15,
                                   &TFmMain::actExtractEmailsExecute);
 
     // Ctrl+O belongs to both imports; the first in the list takes the key, so
@@ -166,6 +170,7 @@ void TFmMain::CreateMenuBar()
     file->setObjectName(QStringLiteral("mnuFile"));
     addItem(file, QStringLiteral("&Import From Text"), actImportFromText, ctrlO);
     addItem(file, QStringLiteral("I&mport From Excel"), actImportFromExcel, ctrlO);
+    addItem(file, DataConst::MenuImportFromCsv, actImportFromCsv);
     file->addSeparator();
     addItem(file, QStringLiteral("&Export To Text"), actExportToText);
     addItem(file, QStringLiteral("E&xport To Excel"), actExportToExcel);
@@ -181,6 +186,7 @@ void TFmMain::CreateMenuBar()
     addItem(filter, QStringLiteral("Filter &Malformed Emails"), actFilterMalformed);
     addItem(filter, QStringLiteral("&Extract Emails"), actExtractEmails);
     addItem(filter, QStringLiteral("&Delete Emails..."), actDeleteEmails);
+    addItem(filter, DataConst::MenuDeleteListed, actDeleteListed);
 
     QMenu *help = ActionMainMenuBar1->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
@@ -204,14 +210,16 @@ void TFmMain::CreateToolBar()
     const struct
     {
         QAction *command;
-        const char *caption;
+        QString caption;
     } items[] = {
         {actImportFromText, "&Import From Text"},
         {actImportFromExcel, "I&mport From Excel"},
+        {actImportFromCsv, DataConst::MenuImportFromCsv},
         {nullptr, nullptr},
         {actClear, "&Clear"},
         {nullptr, nullptr},
         {actDeleteEmails, "&Delete Emails"},
+        {actDeleteListed, DataConst::ToolDeleteListed},
         {actFilterInvalid, "&Filter Invalid Emails"},
         {actFilterDuplicate, "Fi&lter Duplicate Emails"},
         {actFilterMalformed, "Filter &Malformed Emails"},
@@ -233,7 +241,7 @@ void TFmMain::CreateToolBar()
         // The item's own caption is kept with its button, not displayed.
         QWidget *button = ActionToolBar1->widgetForAction(item.command);
         button->setObjectName(QStringLiteral("tb") + item.command->objectName().mid(3));
-        button->setProperty("itemCaption", QString::fromLatin1(item.caption));
+        button->setProperty("itemCaption", item.caption);
     }
 }
 

@@ -31,6 +31,8 @@ public:
     QFileDialog *ImportFromTextDialog() const { return FdlgImportFromText; }
     QFileDialog *ImportFromExcelDialog() const { return FdlgImportFromExcel; }
     QFileDialog *ExportToTextDialog() const { return FdlgExportToText; }
+    QFileDialog *ImportFromCsvDialog() const { return FdlgImportFromCsv; }
+    QFileDialog *DeleteListedDialog() const { return FdlgDeleteListed; }
     // Whether a filter of any kind is running.
     bool IsFilterRunning() const;
 
@@ -55,6 +57,14 @@ public:
     void actDeleteEmailsExecute();
     void actFilterMalformedExecute();
     void actExtractEmailsExecute();
+    // Import From CSV: a column of a CSV file through the spreadsheet picker.
+    void actImportFromCsvExecute();
+    void actImportFromCsvAccept();
+    void ImportFromCsvFile(const QString &fileName);
+    // Delete Emails Listed In File: the file's entries read (a workbook's or
+    // a CSV file's column through the picker), then the filter run.
+    void actDeleteListedExecute();
+    void actDeleteListedAccept();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -79,6 +89,11 @@ private:
     // A filter command's checks before a run: refused without a word while
     // the same kind runs, with "Email list is blank." on a blank list.
     bool MayStart(const TFilterRun &run);
+    // The picker for a column of a workbook (csv false) or a CSV file, then
+    // the column's trimmed non-empty cells; false when the picker was
+    // cancelled. bytes: their UTF-8 length with a break after each.
+    bool ReadPickedColumn(const QString &fileName, bool csv, QStringList &cells, qint64 &bytes);
+    void ImportColumnFile(const QString &fileName, bool csv);
 
     QMenuBar *ActionMainMenuBar1;
     QToolBar *ActionToolBar1;
@@ -99,11 +114,15 @@ private:
     QAction *actFilterMalformed;
     QAction *actExtractEmails;
     QLabel *StatusBar1Panel0;
+    QAction *actImportFromCsv;
+    QAction *actDeleteListed;
 
     std::unique_ptr<TAddressList> FAddressList;
     QFileDialog *FdlgImportFromText = nullptr;
     QFileDialog *FdlgImportFromExcel = nullptr;
     QFileDialog *FdlgExportToText = nullptr;
+    QFileDialog *FdlgImportFromCsv = nullptr;
+    QFileDialog *FdlgDeleteListed = nullptr;
 
     // The filters, one run each.
     TFilterRun *FInvalidRun = nullptr;
@@ -111,6 +130,7 @@ private:
     TFilterRun *FDeleteRun = nullptr;
     TFilterRun *FMalformedRun = nullptr;
     TFilterRun *FExtractRun = nullptr;
+    TFilterRun *FListedRun = nullptr;
 };
 
 extern TFmMain *FmMain;

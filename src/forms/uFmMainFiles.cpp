@@ -1,5 +1,5 @@
 // The main window's text file commands, Import From Text and Export To Text,
-// and the file dialogs of the three file commands.
+// and the file dialogs of the file commands.
 
 #include "forms/uFmMain.h"
 
@@ -31,6 +31,10 @@ void TFmMain::CreateFileDialogs()
                                      DataConst::ExcelFileDefaultSuffix);
     FdlgExportToText = makeDialog("dlgExportToText", QFileDialog::AcceptSave, DataConst::TextFileFilter,
                                   DataConst::TextFileDefaultSuffix);
+    FdlgImportFromCsv = makeDialog("dlgImportFromCsv", QFileDialog::AcceptOpen, DataConst::CsvFileFilter,
+                                   DataConst::CsvFileDefaultSuffix);
+    FdlgDeleteListed = makeDialog("dlgDeleteListed", QFileDialog::AcceptOpen, DataConst::ListedFileFilter,
+                                  DataConst::TextFileDefaultSuffix);
 }
 
 void TFmMain::RunFileCommand(QFileDialog *dialog, void (TFmMain::*accept)())
@@ -51,6 +55,11 @@ void TFmMain::actImportFromTextExecute()
 void TFmMain::actImportFromExcelExecute()
 {
     RunFileCommand(FdlgImportFromExcel, &TFmMain::actImportFromExcelAccept);
+}
+
+void TFmMain::actImportFromCsvExecute()
+{
+    RunFileCommand(FdlgImportFromCsv, &TFmMain::actImportFromCsvAccept);
 }
 
 void TFmMain::actExportToTextExecute()

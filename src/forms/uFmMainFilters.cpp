@@ -9,6 +9,11 @@
 #include "forms/uAddressList.h"
 #include "forms/uFilterRun.h"
 #include "forms/uFmDeleteEmails.h"
+#include "spreadsheet/uWorkbookReader.h"
+#include "textfile/uTextFile.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
 
 #include <QMenuBar>
 #include <QMessageBox>
@@ -33,6 +38,8 @@ void TFmMain::CreateFilterRuns()
                            [](TListText list) { return new TFilterExtractObj(std::move(list), true); }});
     // Its worker takes the user's choice from the dialog; the command makes it.
     FDeleteRun = declare({DataConst::CheckingEmails, DataConst::TitleDeletedEmails, {}});
+    // Its worker takes the list read from the user's file; the command makes it.
+    FListedRun = declare({DataConst::CheckingEmails, DataConst::TitleListedEmails, {}});
 }
 
 bool TFmMain::IsFilterRunning() const
@@ -102,4 +109,38 @@ void TFmMain::actDeleteEmailsExecute()
     const QString include = dialog->IncludeText();
     const QString exclude = dialog->ExcludeText();
     FDeleteRun->Start([&](TListText list) { return new TFilterDeleteObj(std::move(list), true, include, exclude); });
+}
+
+void TFmMain::actDeleteListedExecute()
+{
+    if (MayStart(*FListedRun))
+        RunFileCommand(FdlgDeleteListed, &TFmMain::actDeleteListedAccept);
+}
+
+void TFmMain::actDeleteListedAccept()
+{
+    const QString fileName = FdlgDeleteListed->selectedFiles().value(0);
+    // The file is read whole before the run, by the reader of its kind: a
+    // workbook (by its first bytes) or a CSV file (by its name) through the
+    // picker for its column, anything else as a text file of one entry a line.
+    QStringList entries;
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (WorkbookFileFormat(fileName) != TWorkbookFormat::None || suffix == u"csv" || suffix == u"tsv") {
+        qint64 bytes = 0;
+        if (!ReadPickedColumn(fileName, WorkbookFileFormat(fileName) == TWorkbookFormat::None, entries, bytes))
+            return;
+    } else {
+        entries = TextFile::LoadLines(fileName);
+    }
+    auto listed = std::make_shared<const TSuppressionList>(entries);
+    entries.clear();
+    if (listed->IsEmpty()) {
+        QMessageBox::information(this, DataConst::HintCaption,
+                                 DataConst::ListedFileEmpty.arg(TextFile::FullPath(fileName)));
+        return;
+    }
+    // The list may have changed while the file was chosen and read.
+    if (MayStart(*FListedRun))
+        FListedRun->Start(
+            [listed](TListText list) { return new TFilterListedObj(std::move(list), true, listed); });
 }

@@ -1,5 +1,5 @@
-// The main window's spreadsheet commands: Import From Excel with its picker,
-// and Export To Excel.
+// The main window's spreadsheet commands: Import From Excel and Import From
+// CSV with their picker, and Export To Excel.
 
 #include "forms/uFmMain.h"
 
@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,8 +54,25 @@ void TFmMain::actImportFromExcelAccept()
 
 void TFmMain::ImportFromExcelFile(const QString &fileName)
 {
+    ImportColumnFile(fileName, false);
+}
+
+void TFmMain::actImportFromCsvAccept()
+{
+    ImportFromCsvFile(FdlgImportFromCsv->selectedFiles().value(0));
+}
+
+void TFmMain::ImportFromCsvFile(const QString &fileName)
+{
+    ImportColumnFile(fileName, true);
+}
+
+bool TFmMain::ReadPickedColumn(const QString &fileName, bool csv, QStringList &kept, qint64 &bytes)
+{
+    kept.clear();
+    bytes = 0;
     if (!IsExcelInstalled())
-        return;
+        return false;
 
     std::unique_ptr<TFmImportFromExcel> picker(new TFmImportFromExcel(this));
     FmImportFromExcel = picker.get();
@@ -62,14 +81,18 @@ void TFmMain::ImportFromExcelFile(const QString &fileName)
         ~TResetReference() { FmImportFromExcel = nullptr; }
     } resetReference;
     picker->ExcelFile = fileName;
+    picker->CsvFile = csv;
     if (picker->exec() != QDialog::Accepted)
-        return;
+        return false;
     const int sheet = picker->SheetNumber();
     const int column = picker->ColumnNumber();
     const int firstRow = picker->FirstRow();
 
     std::unique_ptr<TSpreadsheetApp> app = CreateSpreadsheetApp();
-    app->WorkBooksOpen(fileName);
+    if (csv)
+        app->WorkBooksOpenText(fileName);
+    else
+        app->WorkBooksOpen(fileName);
     app->WorkSheetActivate(sheet);
     // Read to the last row of the used range, wherever that range starts.
     const int lastRow = app->UsedRangeFirstRow() + app->UsedRangeRowsCount() - 1;
@@ -82,8 +105,7 @@ void TFmMain::ImportFromExcelFile(const QString &fileName)
             n += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 || c.isSurrogate() ? 2 : 3;
         return n;
     };
-    QStringList kept;
-    qint64 bytes = 0;            // UTF-8, a break after each line
+    kept.reserve(std::max(lastRow - firstRow + 1, 0));
     QString lastCell, lastKept;  // the cell before and what is kept of it
     qint64 lastBytes = 0;
     for (int row = firstRow; row <= lastRow; ++row) {
@@ -101,21 +123,39 @@ void TFmMain::ImportFromExcelFile(const QString &fileName)
                                      .arg(DataConst::SpreadsheetImportMaxBytes >> 20));
         kept.append(lastKept);
     }
+    app->WorkBooksClose();
+    app->Quit();
+    return true;
+}
+
+void TFmMain::ImportColumnFile(const QString &fileName, bool csv)
+{
+    QStringList kept;
+    qint64 bytes = 0;
+    if (!ReadPickedColumn(fileName, csv, kept, bytes))
+        return;
     // One edit that gives the text of one append per kept cell: no kept cell
     // ends with a line break, so the appends all take the same form. The list
-    // takes the lines one by one, never joined into a second copy.
+    // takes the lines in pieces of a few megabytes, never joined into a second
+    // copy of the whole.
     if (!kept.isEmpty())
         FAddressList->AppendPieces(
             [&](const TAddressList::TPieceSink &sink) {
+                constexpr qsizetype PieceBytes = 4 << 20;
+                QByteArray piece;
+                piece.reserve(PieceBytes + 4096);
                 for (qsizetype i = 0; i < kept.size(); ++i) {
                     if (i > 0)
-                        sink("\n");
-                    sink(TTextArea::ToStoredText(kept[i]));
+                        piece += '\n';
+                    piece += TTextArea::ToStoredText(kept[i]);
+                    if (piece.size() >= PieceBytes) {
+                        sink(piece);
+                        piece.clear();
+                    }
                 }
+                sink(piece);
             },
             bytes);
-    app->WorkBooksClose();
-    app->Quit();
     UpdateEmailCount();
     QMessageBox::information(this, DataConst::HintCaption, DataConst::ImportFinished);
 }

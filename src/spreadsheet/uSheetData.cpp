@@ -6,6 +6,25 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/mman.h>
+
+namespace {
+
+// Room set aside for a large sheet is written from its start as the cells
+// come: asked for in huge pages, it is mapped a few hundred times less often
+// (where the system gives huge pages only when asked).
+void AskHugePages(const void *data, size_t bytes)
+{
+    constexpr uintptr_t Huge = uintptr_t(2) << 20;
+    if (bytes < 16 * Huge)
+        return;
+    const uintptr_t start = (uintptr_t(data) + Huge - 1) & ~(Huge - 1);
+    const uintptr_t end = (uintptr_t(data) + bytes) & ~(Huge - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+}
+
+}  // namespace
 
 uint32_t TStringPool::Add(std::string_view text)
 {
@@ -20,10 +39,21 @@ void TStringPool::Clear()
     FOffsets.assign(1, 0);
 }
 
+void TStringPool::Reserve(size_t bytes, size_t texts)
+{
+    FBytes.reserve(bytes);
+    FOffsets.reserve(texts + 1);
+    AskHugePages(FBytes.data(), FBytes.capacity());
+    AskHugePages(FOffsets.data(), FOffsets.capacity() * sizeof(uint64_t));
+}
+
 void TStringPool::Shrink()
 {
-    FBytes.shrink_to_fit();
-    FOffsets.shrink_to_fit();
+    // Room set aside and not written costs nothing; a copy of a large pool would.
+    if (FBytes.size() < FBytes.capacity() / 2)
+        FBytes.shrink_to_fit();
+    if (FOffsets.size() < FOffsets.capacity() / 2)
+        FOffsets.shrink_to_fit();
 }
 
 bool TSheetData::Push(const TCell &cell)
@@ -42,6 +72,13 @@ bool TSheetData::Push(const TCell &cell)
 void TSheetData::Reserve(int64_t cells)
 {
     FCells.reserve(size_t(std::clamp<int64_t>(cells, 0, DataConst::SpreadsheetMaxCells)));
+    AskHugePages(FCells.data(), FCells.capacity() * sizeof(TCell));
+}
+
+void TSheetData::ReserveText(int64_t bytes, int64_t texts)
+{
+    FOwn.Reserve(size_t(std::max<int64_t>(bytes, 0)),
+                 size_t(std::clamp<int64_t>(texts, 0, DataConst::SpreadsheetMaxCells)));
 }
 
 bool TSheetData::AddText(int row, int column, std::string_view text)

@@ -1,5 +1,6 @@
 #include "uSpreadsheetServer.h"
 
+#include "uCsvReader.h"
 #include "uWorkbookCache.h"
 #include "uWorkbookReader.h"
 #include "uWorkbookWriter.h"
@@ -40,6 +41,7 @@ struct TOpenWorkbook
     QString FileName;
     TFileStamp Stamp;   // of the file as it was opened
     bool Kept = false;  // taken from the kept workbook (uWorkbookCache.h)
+    bool Csv = false;   // opened as a CSV file
 };
 
 const QString NewSheetName = QStringLiteral("Sheet1");
@@ -47,7 +49,10 @@ const QString NewSheetName = QStringLiteral("Sheet1");
 class TSpreadsheetServer final : public TSpreadsheetApp
 {
 public:
-    void WorkBooksOpen(const QString &fileName) override
+    void WorkBooksOpen(const QString &fileName) override { Open(fileName, false); }
+    void WorkBooksOpenText(const QString &fileName) override { Open(fileName, true); }
+
+    void Open(const QString &fileName, bool csv)
     {
         CheckRunning();
         auto book = std::make_unique<TOpenWorkbook>();
@@ -55,14 +60,15 @@ public:
         // makes the kept copy a stranger to the next look.
         book->FileName = fileName;
         book->Stamp = FileStampOf(fileName);
-        TCachedWorkbook kept = TakeKeptWorkbook(fileName, book->Stamp);
+        book->Csv = csv;
+        TCachedWorkbook kept = TakeKeptWorkbook(fileName, book->Stamp, csv);
         if (kept.Reader) {
             book->Reader = std::move(kept.Reader);
             book->Sheet = std::move(kept.Sheet);
             book->SheetRead = kept.SheetIndex;
             book->Kept = true;
         } else {
-            book->Reader = OpenWorkbookFile(fileName);
+            book->Reader = csv ? OpenCsvWorkbook(fileName) : OpenWorkbookFile(fileName);
         }
         FBooks.push_back(std::move(book));
     }
@@ -163,7 +169,7 @@ private:
             TOpenWorkbook &book = **it;
             if (book.Reader && !book.Kept) {
                 KeepClosedWorkbook({book.FileName, book.Stamp, std::move(book.Reader), book.Sheet ? book.SheetRead : -1,
-                                    std::move(book.Sheet)});
+                                    std::move(book.Sheet), book.Csv});
                 break;
             }
         }

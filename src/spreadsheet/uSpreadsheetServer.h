@@ -18,6 +18,9 @@ public:
     virtual ~TSpreadsheetApp();
     // Opens a .xlsx or .xls workbook, recognised by its first bytes; it becomes active.
     virtual void WorkBooksOpen(const QString &fileName) = 0;
+    // Opens a CSV file as a workbook of one sheet named after the file
+    // (uCsvReader.h); it becomes active.
+    virtual void WorkBooksOpenText(const QString &fileName) = 0;
     // A new empty workbook with one sheet ("Sheet1") becomes active.
     virtual void WorkBooksAdd() = 0;
     // Every open workbook closes; new workbooks not handed over are thrown away.

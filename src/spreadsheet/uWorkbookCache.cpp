@@ -38,7 +38,7 @@ void KeepClosedWorkbook(TCachedWorkbook book)
     Kept = std::move(book);
 }
 
-TCachedWorkbook TakeKeptWorkbook(const QString &fileName, const TFileStamp &stamp)
+TCachedWorkbook TakeKeptWorkbook(const QString &fileName, const TFileStamp &stamp, bool csv)
 {
     TCachedWorkbook taken;
     {
@@ -46,7 +46,7 @@ TCachedWorkbook TakeKeptWorkbook(const QString &fileName, const TFileStamp &stam
         taken = std::move(Kept);
         Kept = TCachedWorkbook();
     }
-    if (!stamp.Valid || taken.FileName != fileName || !(taken.Stamp == stamp))
+    if (!stamp.Valid || taken.FileName != fileName || !(taken.Stamp == stamp) || taken.Csv != csv)
         return {};  // `taken` is freed here, outside the lock
     return taken;
 }

@@ -33,10 +33,12 @@ struct TCachedWorkbook
     std::unique_ptr<TWorkbookReader> Reader;
     int SheetIndex = -1;  // 0-based; which sheet Sheet holds
     std::unique_ptr<TSheetData> Sheet;
+    bool Csv = false;  // read as a CSV file, not as a workbook
 };
 
 // Keeps `book` (of a Valid stamp) in place of whatever was kept.
 void KeepClosedWorkbook(TCachedWorkbook book);
-// The kept workbook when it is of `fileName` with this stamp; empty else. Either
-// way nothing is kept afterwards: opening another file lets the last one go.
-TCachedWorkbook TakeKeptWorkbook(const QString &fileName, const TFileStamp &stamp);
+// The kept workbook when it is of `fileName` with this stamp, read the same
+// way (as CSV or not); empty else. Either way nothing is kept afterwards:
+// opening another file lets the last one go.
+TCachedWorkbook TakeKeptWorkbook(const QString &fileName, const TFileStamp &stamp, bool csv = false);

@@ -118,7 +118,7 @@ qsizetype FirstInvalidUtf8(QByteArrayView bytes)
 // ---------------------------------------------------------------------------
 // Decoding in pieces
 
-TTextDecoder::TTextDecoder(QString fileName) : FFileName(std::move(fileName))
+TTextDecoder::TTextDecoder(QString fileName, TLineBreaks breaks) : FFileName(std::move(fileName)), FBreaks(breaks)
 {
     // Qt takes the system encoding to be UTF-8 on Unix; elsewhere it is the
     // locale's, and a two-byte UTF-8 sequence tells the two apart.
@@ -147,6 +147,26 @@ qsizetype Utf8CutPoint(QByteArrayView bytes)
 }  // namespace
 
 namespace {
+
+// Copies text to out as it is, up to the first U+0000, which ends the text.
+template <class TChar, class TOut>
+void CopyText(const TChar *s, qsizetype n, bool &textEnded, TOut &out)
+{
+    qsizetype end = 0;
+    if constexpr (sizeof(TChar) == 1) {
+        const void *nul = std::memchr(s, 0, size_t(n));
+        end = nul ? static_cast<const TChar *>(nul) - s : n;
+    } else {
+        while (end < n && s[end] != TChar('\0'))
+            ++end;
+    }
+    if constexpr (sizeof(TChar) == 1)
+        out.append(reinterpret_cast<const char *>(s), end);
+    else
+        out.append(reinterpret_cast<const QChar *>(s), end);
+    if (end < n)
+        textEnded = true;
+}
 
 // Copies text to out with every line break (CR LF, CR, LF) as one LF, up to
 // the first U+0000, which ends the text; a piece may end anywhere, the state
@@ -194,6 +214,16 @@ void CopyLines(const TChar *s, qsizetype n, bool &afterCr, bool &lineOpen, bool 
     }
 }
 
+// The text as the decoder gives it: lines with LF breaks, or as written.
+template <class TChar, class TOut>
+void CopyAs(TLineBreaks breaks, const TChar *s, qsizetype n, bool &afterCr, bool &lineOpen, bool &textEnded, TOut &out)
+{
+    if (breaks == TLineBreaks::AsWritten)
+        CopyText(s, n, textEnded, out);
+    else
+        CopyLines(s, n, afterCr, lineOpen, textEnded, out);
+}
+
 }  // namespace
 
 QString TTextDecoder::Feed(QByteArrayView bytes)
@@ -215,7 +245,7 @@ QString TTextDecoder::Finish()
         return {};
     QString text = Decode(true);
     // The last line, when it has no break of its own.
-    if (FLineOpen) {
+    if (FLineOpen && FBreaks == TLineBreaks::AsLf) {
         if (FUtf8Out)
             FUtf8Out->append('\n');
         else
@@ -283,7 +313,7 @@ QString TTextDecoder::Decode(bool last)
         if (FTextEnded)
             break;
         if (FUtf8Out) {
-            CopyLines(part.data(), part.size(), FAfterCr, FLineOpen, FTextEnded, *FUtf8Out);
+            CopyAs(FBreaks, part.data(), part.size(), FAfterCr, FLineOpen, FTextEnded, *FUtf8Out);
             FHeld.remove(0, cut);
             FOffset += cut;
             return {};
@@ -305,7 +335,7 @@ QString TTextDecoder::Decode(bool last)
         }
         if (FUtf8Out && FSystemIsUtf8 && FirstInvalidUtf8(QByteArrayView(FHeld).first(cut)) < 0) {
             // Valid UTF-8 goes through as it is.
-            CopyLines(FHeld.constData(), cut, FAfterCr, FLineOpen, FTextEnded, *FUtf8Out);
+            CopyAs(FBreaks, FHeld.constData(), cut, FAfterCr, FLineOpen, FTextEnded, *FUtf8Out);
             FHeld.remove(0, cut);
             FOffset += cut;
             return {};
@@ -328,12 +358,12 @@ QString TTextDecoder::Lines(QStringView text)
     if (FUtf8Out) {
         // Lone surrogates of UTF-16 text cannot be written as UTF-8; they
         // become U+FFFD.
-        CopyLines(text.utf16(), text.size(), FAfterCr, FLineOpen, FTextEnded, out);
+        CopyAs(FBreaks, text.utf16(), text.size(), FAfterCr, FLineOpen, FTextEnded, out);
         FUtf8Out->append(out.toUtf8());
         return {};
     }
     out.reserve(text.size() + 1);
-    CopyLines(text.utf16(), text.size(), FAfterCr, FLineOpen, FTextEnded, out);
+    CopyAs(FBreaks, text.utf16(), text.size(), FAfterCr, FLineOpen, FTextEnded, out);
     return out;
 }
 
@@ -384,11 +414,11 @@ TTextReader::TTextReader(const QString &fileName) : FFileName(fileName), FFile(f
         ThrowTooLarge(fileName);
 }
 
-void TTextReader::ReadPieces(const std::function<void(TTextDecoder &, QByteArrayView, bool last)> &decode)
+void TTextReader::ReadPieces(TTextDecoder &decoder,
+                             const std::function<void(TTextDecoder &, QByteArrayView, bool last)> &decode)
 {
     // Pieces of a few megabytes: the file is never held whole.
     constexpr qint64 PieceBytes = 4 << 20;
-    TTextDecoder decoder(FullPath(FFileName));
     QByteArray piece(PieceBytes, Qt::Uninitialized);
     qint64 total = 0;
     while (!decoder.Ended()) {
@@ -408,7 +438,8 @@ void TTextReader::ReadPieces(const std::function<void(TTextDecoder &, QByteArray
 
 void TTextReader::ReadText(const std::function<void(const QString &text)> &sink)
 {
-    ReadPieces([&](TTextDecoder &decoder, QByteArrayView bytes, bool last) {
+    TTextDecoder decoder(FullPath(FFileName));
+    ReadPieces(decoder, [&](TTextDecoder &decoder, QByteArrayView bytes, bool last) {
         const QString text = last ? decoder.Finish() : decoder.Feed(bytes);
         if (!text.isEmpty())
             sink(text);
@@ -417,11 +448,23 @@ void TTextReader::ReadText(const std::function<void(const QString &text)> &sink)
 
 void TTextReader::Read(const std::function<void(QByteArrayView utf8)> &sink)
 {
-    ReadPieces([&](TTextDecoder &decoder, QByteArrayView bytes, bool last) {
+    TTextDecoder decoder(FullPath(FFileName));
+    ReadPieces(decoder, [&](TTextDecoder &decoder, QByteArrayView bytes, bool last) {
         const QByteArray text = last ? decoder.FinishUtf8() : decoder.FeedUtf8(bytes);
         if (!text.isEmpty())
             sink(text);
     });
+}
+
+bool TTextReader::ReadAsWritten(const std::function<void(QByteArrayView utf8)> &sink)
+{
+    TTextDecoder decoder(FullPath(FFileName), TLineBreaks::AsWritten);
+    ReadPieces(decoder, [&](TTextDecoder &decoder, QByteArrayView bytes, bool last) {
+        const QByteArray text = last ? decoder.FinishUtf8() : decoder.FeedUtf8(bytes);
+        if (!text.isEmpty())
+            sink(text);
+    });
+    return decoder.EndedAtNul();
 }
 
 QStringList LoadLines(const QString &fileName)

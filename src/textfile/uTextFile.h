@@ -40,14 +40,20 @@ void SaveLines(const QString &fileName, const QStringList &lines);
 // system encoding is UTF-8.
 void SaveUtf8Lines(const QString &fileName, QByteArrayView text, qsizetype lineCount);
 
+// How a decoded text gives its line breaks: each as one LF with a break
+// after the last line (lines of addresses), or as the file writes them, the
+// last line as it ends (CSV, whose quoted fields keep their breaks).
+enum class TLineBreaks { AsLf, AsWritten };
+
 // Decodes a file's bytes piece by piece by the rules of DecodeLines, so that
 // a file is never held whole: each piece gives the text it completes, with
-// every line break written as LF and every line ending in one.
+// every line break written as LF and every line ending in one (or, for
+// TLineBreaks::AsWritten, the text as it is up to the first U+0000).
 class TTextDecoder
 {
 public:
     // fileName is shown in messages.
-    explicit TTextDecoder(QString fileName);
+    explicit TTextDecoder(QString fileName, TLineBreaks breaks = TLineBreaks::AsLf);
     // The next bytes of the file. Throws ESorvantaError(CannotReadUtf8) at the
     // first bad byte of a UTF-8-marked file.
     QString Feed(QByteArrayView bytes);
@@ -59,6 +65,8 @@ public:
     // Nothing more to look at: the end of the file, or a U+0000 that ended
     // the text (past which only a UTF-8-marked file is still checked).
     bool Ended() const { return FFinished || (FTextEnded && FEncoding != TEncoding::Utf8); }
+    // A U+0000 ended the text: the file is binary rather than text.
+    bool EndedAtNul() const { return FTextEnded; }
 
 private:
     enum class TEncoding { Unknown, System, Utf16Le, Utf16Be, Utf8 };
@@ -66,6 +74,7 @@ private:
     QString Lines(QStringView text);
 
     QString FFileName;
+    TLineBreaks FBreaks = TLineBreaks::AsLf;
     TEncoding FEncoding = TEncoding::Unknown;
     bool FSystemIsUtf8 = true;
     QByteArray FHeld;    // bytes not decoded yet: the start of the file, a cut sequence, an odd byte
@@ -86,11 +95,15 @@ public:
     explicit TTextReader(const QString &fileName);
     qint64 Size() const { return FSize; }
     void Read(const std::function<void(QByteArrayView utf8)> &sink);
+    // The same with the line breaks as the file writes them; true when a
+    // U+0000 ended the text before the end of the file.
+    bool ReadAsWritten(const std::function<void(QByteArrayView utf8)> &sink);
     // The same pieces as UTF-16, before they are turned into UTF-8.
     void ReadText(const std::function<void(const QString &text)> &sink);
 
 private:
-    void ReadPieces(const std::function<void(TTextDecoder &, QByteArrayView bytes, bool last)> &decode);
+    void ReadPieces(TTextDecoder &decoder,
+                    const std::function<void(TTextDecoder &, QByteArrayView bytes, bool last)> &decode);
 
     QString FFileName;
     QFile FFile;

@@ -245,6 +245,25 @@ private slots:
         QCOMPARE(ReportsOf(new TFilterDeleteObj(lines, true, include, exclude)), reports);
     }
 
+    void listed_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QList<int>>("reports");
+        QTest::newRow("an address, a domain") << QStringList{"ANN@example.com", "@spam.test"} << QList<int>{3, 0};
+        QTest::newRow("nothing shared") << QStringList{"zed@example.com"} << QList<int>{};
+        QTest::newRow("every line but the empty one")
+            << QStringList{"example.com", "example.org", "spam.test", ""} << QList<int>{4, 3, 1, 0};
+    }
+    void listed()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QList<int>, reports);
+        const QStringList lines{"Ann@Example.com", "bo@example.org", "", "x@SPAM.test", "joann@example.com"};
+        // The empty line stays: no entry is empty.
+        auto list = std::make_shared<const TSuppressionList>(entries);
+        QCOMPARE(ReportsOf(new TFilterListedObj(lines, true, list)), reports);
+    }
+
     void largeRunKeepsEveryEventInOrder()
     {
         // Enough lines and removals to fill the backlog many times over.

@@ -4,12 +4,17 @@
 #include "common/uDataConst.h"
 #include "forms/uAddressList.h"
 #include "forms/uFmDeleteEmails.h"
+#include "forms/uFmImportFromExcel.h"
 #include "forms/uFmInvalidEmails.h"
 #include "forms/uFmProgress.h"
 #include "forms/uTextArea.h"
 #include "uGuiTestSupport.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -50,6 +55,37 @@ std::shared_ptr<TSeen> AnswerDeleteEmails(const QString &include, const QString 
     });
 }
 
+// Writes a suppression file into dir and chooses it in Delete Emails Listed
+// In File's open dialog; a CSV file or a workbook is answered in the picker
+// with its column and "Ignore the first row".
+std::shared_ptr<TSeen> DeleteListedWith(const QString &path, int column = 0, bool ignoreFirstRow = false)
+{
+    auto seen = ChooseFile(FmMain->DeleteListedDialog(), path, [=](QFileDialog *) {
+        const QString suffix = QFileInfo(path).suffix();
+        if (suffix != u"csv" && suffix != u"xlsx")
+            return;
+        AnswerNextModal([=](QWidget *p) {
+            auto *form = qobject_cast<TFmImportFromExcel *>(p);
+            QVERIFY(form);
+            Child<QListWidget>(form, "lbSheets")->setCurrentRow(0);
+            Child<QListWidget>(form, "lbColumns")->setCurrentRow(column);
+            Child<QCheckBox>(form, "chkIgnore1stRow")->setChecked(ignoreFirstRow);
+            Child<QPushButton>(form, "btnOK")->click();
+        });
+    });
+    Child<QAction>(FmMain, "actDeleteListed")->trigger();
+    return seen;
+}
+
+QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
 }  // namespace
 
 class TestFilterCommands : public QObject
@@ -68,6 +104,7 @@ private slots:
         QTest::newRow("delete") << "actDeleteEmails";
         QTest::newRow("malformed") << "actFilterMalformed";
         QTest::newRow("extract") << "actExtractEmails";
+        QTest::newRow("listed") << "actDeleteListed";
     }
     void blankListIsRefused()
     {
@@ -316,6 +353,9 @@ private slots:
         auto seen = AnswerNextModal([](QWidget *w) {
             auto *include = Child<QLineEdit>(w, "edtInclude");
             auto *exclude = Child<QLineEdit>(w, "edtExclude");
+            // Keys go to the focus of the active window, which the window
+            // system may make the dialog only a moment after it shows.
+            QTRY_COMPARE(QApplication::activeWindow(), w);
             QTest::mouseClick(exclude, Qt::LeftButton);
             QTest::keyClicks(exclude, QStringLiteral("shop"));
             QVERIFY(Child<QRadioButton>(w, "rbExclude")->isChecked());
@@ -373,6 +413,133 @@ private slots:
         QTest::keyClick(Child<QLineEdit>(&dialog, "edtExclude"), Qt::Key_Escape);
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    // Delete Emails Listed In File: the lines a suppression file lists go, by
+    // address and by domain, case folded as the duplicate filter folds it.
+    void deleteListed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("left");
+        const auto utf16 = [](const QString &text) {
+            return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        };
+        const QStringList lines{"Ann@Example.com",    "joann@example.com", "bo@mail.example.com", "",
+                                u"josé@bücher.de"_qs, "cy@example.org"};
+        QTest::newRow("an address, any case, not its fragments")
+            << "unsubscribed.txt" << QByteArray("ANN@EXAMPLE.COM\r\n") << lines
+            << QStringList{"joann@example.com", "bo@mail.example.com", "", u"josé@bücher.de"_qs, "cy@example.org"};
+        QTest::newRow("a domain, not its subdomains")
+            << "bounced.txt" << QByteArray("  @example.com\n\n") << lines
+            << QStringList{"bo@mail.example.com", "", u"josé@bücher.de"_qs, "cy@example.org"};
+        QTest::newRow("a bare domain") << "domains.txt" << QByteArray("example.org\n") << lines
+                                       << QStringList{"Ann@Example.com", "joann@example.com", "bo@mail.example.com", "",
+                                                      u"josé@bücher.de"_qs};
+        QTest::newRow("letters beyond A to Z, UTF-16 file")
+            << "utf16.txt" << utf16(u"JOS\u00c9@B\u00dcCHER.DE\r\n"_qs) << lines
+            << QStringList{"Ann@Example.com", "joann@example.com", "bo@mail.example.com", "", "cy@example.org"};
+        QTest::newRow("nothing shared") << "other.txt" << QByteArray("zed@example.net\n@example.net\n") << lines
+                                        << lines;
+        QTest::newRow("every line") << "all.txt"
+                                    << QByteArray("example.com\nmail.example.com\n\xC3\xBC@b\xC3\xBC"
+                                                  "cher.de\n@B\xC3\x9C"
+                                                  "CHER.DE\nCY@example.ORG\n")
+                                    << lines << QStringList{""};
+        QTest::newRow("a CSV file's column through the picker")
+            << "export.csv" << QByteArray("Name;Email\r\n\"Lee; Ann\";ann@example.com\r\nCy;cy@example.org\r\n")
+            << lines << QStringList{"joann@example.com", "bo@mail.example.com", "", u"josé@bücher.de"_qs};
+    }
+    void deleteListed()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, left);
+        QTemporaryDir dir;
+        SetLines(lines);
+        auto seen = DeleteListedWith(WriteFile(dir, name, file), 1, true);
+        QVERIFY(seen->Answered);
+        QTRY_VERIFY(!FmMain->IsFilterRunning());
+        QCOMPARE(List()->Lines(), left);
+        QVERIFY(FmInvalidEmails->isVisible());
+        QCOMPARE(FmInvalidEmails->windowTitle(), QStringLiteral("Listed Emails"));
+        QCOMPARE(Child<QLabel>(FmProgress, "lblItem")->text(), QStringLiteral("Checking Emails..."));
+        // The removed lines, last first, as the other filters report them.
+        QStringList removed;
+        for (qsizetype i = lines.size() - 1; i >= 0; --i)
+            if (!left.contains(lines[i]))
+                removed << lines[i];
+        QCOMPARE(ResultLines(), removed);
+        QVERIFY(BarsEnabled());
+    }
+
+    // A workbook's column through the picker.
+    void deleteListedFromAWorkbook()
+    {
+        SetLines({"x@y.z", "BOB@example.com", "alice@example.com"});
+        auto seen = DeleteListedWith(QStringLiteral(SORVANTA_FIXTURES "/spreadsheet/workbook.xlsx"), 0, true);
+        QVERIFY(seen->Answered);
+        QTRY_VERIFY(!FmMain->IsFilterRunning());
+        QCOMPARE(List()->Lines(), QStringList{"x@y.z"});
+    }
+
+    // A file that lists nothing is said so; the list stays and no run starts.
+    void deleteListedWithAnEmptyFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("empty") << "empty.txt" << QByteArray();
+        QTest::newRow("blank lines") << "blank.txt" << QByteArray(" \r\n\t\r\n\r\n");
+        QTest::newRow("a CSV column without values") << "header.csv" << QByteArray("Name,Email\r\nAnn,\r\n");
+    }
+    void deleteListedWithAnEmptyFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, file);
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir, name, file);
+        SetLines({"ann@example.com"});
+        std::shared_ptr<TSeen> box;
+        auto seen = ChooseFile(FmMain->DeleteListedDialog(), path, [&](QFileDialog *) {
+            const auto answerBox = [&] { box = AnswerNextBox(QMessageBox::Ok); };
+            if (!name.endsWith(u".csv")) {
+                answerBox();
+                return;
+            }
+            AnswerNextModal([=](QWidget *p) {
+                Child<QListWidget>(p, "lbSheets")->setCurrentRow(0);
+                Child<QListWidget>(p, "lbColumns")->setCurrentRow(1);
+                Child<QCheckBox>(p, "chkIgnore1stRow")->setChecked(true);
+                answerBox();
+                Child<QPushButton>(p, "btnOK")->click();
+            });
+        });
+        Child<QAction>(FmMain, "actDeleteListed")->trigger();
+        QVERIFY(seen->Answered);
+        QVERIFY(box && box->Answered);
+        QCOMPARE(box->Text, QStringLiteral("The list in file \"%1\" holds no emails.").arg(path));
+        QCOMPARE(box->Icon, QMessageBox::Information);
+        QVERIFY(!FmMain->IsFilterRunning());
+        QCOMPARE(List()->Lines(), QStringList{"ann@example.com"});
+        QVERIFY(!FmInvalidEmails->isVisible());
+    }
+
+    // While a run of the kind is under way the command is refused without a word.
+    void deleteListedIsRefusedWhileItRuns()
+    {
+        QTemporaryDir dir;
+        QStringList lines;
+        for (int i = 0; i < 200000; ++i)
+            lines << QStringLiteral("u%1@x.y").arg(i);
+        SetLines(lines);
+        DeleteListedWith(WriteFile(dir, "x.txt", "@x.y\n"));
+        QVERIFY(FmMain->IsFilterRunning());
+        Child<QAction>(FmMain, "actDeleteListed")->trigger();
+        QVERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(!FmMain->IsFilterRunning(), 60000);
+        QCOMPARE(List()->Count(), 0);
     }
 };
 

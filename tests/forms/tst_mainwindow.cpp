@@ -170,9 +170,12 @@ private slots:
             {"actExit", "File", "Exit", "Exit", 9},
             {"actClear", "File", "Clear", "Clear email list", 10},
             {"actDeleteEmails", "Filter", "Delete Emails", "Delete Emails", 11},
+            {"actImportFromCsv", "File", "Import From CSV", "Import emails from one column of a CSV file", 12},
+            {"actDeleteListed", "Filter", "Delete Emails Listed In File",
+             "Delete the emails that another list holds (unsubscribed, bounced)", 13},
             {"actFilterMalformed", "Filter", "Filter Malformed Emails",
-             "Delete lines that are not e-mail addresses by the Internet standard", 12},
-            {"actExtractEmails", "Filter", "Extract Emails", "Keep only the e-mail addresses found in each line", 13},
+             "Delete lines that are not e-mail addresses by the Internet standard", 14},
+            {"actExtractEmails", "Filter", "Extract Emails", "Keep only the e-mail addresses found in each line", 15},
         };
         const QList<QAction *> actions = FmMain->actions();
         QCOMPARE(actions.size(), int(std::size(table)));
@@ -201,9 +204,9 @@ private slots:
         const QString ctrlO = QKeySequence(QStringLiteral("Ctrl+O")).toString(QKeySequence::NativeText);
         QCOMPARE(seen, (QStringList{
                            "&File: &Import From Text\t" + ctrlO + ", I&mport From Excel\t" + ctrlO
-                               + ", -, &Export To Text, E&xport To Excel, -, &Clear, -, Exi&t",
+                               + ", Import From CS&V, -, &Export To Text, E&xport To Excel, -, &Clear, -, Exi&t",
                            "F&ilter: &Filter Invalid Emails, F&ilter Duplicate Emails, Filter &Malformed Emails, "
-                           "&Extract Emails, &Delete Emails...",
+                           "&Extract Emails, &Delete Emails..., Delete Emails &Listed In File...",
                            "&Help: &Home Page, &About",
                        }));
     }
@@ -222,10 +225,10 @@ private slots:
             QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
             seen << button->property("itemCaption").toString();
         }
-        QCOMPARE(seen, (QStringList{"&Import From Text", "I&mport From Excel", "-", "&Clear", "-", "&Delete Emails",
-                                    "&Filter Invalid Emails", "Fi&lter Duplicate Emails", "Filter &Malformed Emails",
-                                    "Ex&tract Emails", "-", "&Export To Text", "E&xport To Excel", "-", "&Home Page",
-                                    "&About", "Exi&t"}));
+        QCOMPARE(seen, (QStringList{"&Import From Text", "I&mport From Excel", "Import From CS&V", "-", "&Clear", "-",
+                                    "&Delete Emails", "Delete Emails &Listed In File", "&Filter Invalid Emails",
+                                    "Fi&lter Duplicate Emails", "Filter &Malformed Emails", "Ex&tract Emails", "-",
+                                    "&Export To Text", "E&xport To Excel", "-", "&Home Page", "&About", "Exi&t"}));
     }
 
     void ctrlORunsImportFromText()
@@ -402,6 +405,13 @@ private slots:
         QTest::newRow("columns") << "FmImportFromExcel"
                                  << "lbColumns"
                                  << "Select Column";
+        // Tool buttons show an icon alone: a screen reader names them by their command.
+        QTest::newRow("Import From CSV button") << "FmMain"
+                                                << "tbImportFromCsv"
+                                                << "Import From CSV";
+        QTest::newRow("Delete Emails Listed In File button") << "FmMain"
+                                                             << "tbDeleteListed"
+                                                             << "Delete Emails Listed In File";
         QTest::newRow("include box") << "FmDeleteEmails"
                                      << "edtInclude"
                                      << "If Email Address includes";

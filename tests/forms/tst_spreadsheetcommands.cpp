@@ -53,6 +53,22 @@ std::shared_ptr<TSeen> ImportWith(const QString &file, std::function<void(TFmImp
     return seen;
 }
 
+const QString CsvFixtures = QStringLiteral(SORVANTA_FIXTURES "/csv/");
+
+// Chooses a CSV file in Import From CSV's open dialog, then lets pick() answer the picker.
+std::shared_ptr<TSeen> ImportCsvWith(const QString &file, std::function<void(TFmImportFromExcel *)> pick)
+{
+    auto seen = ChooseFile(FmMain->ImportFromCsvDialog(), file, [=](QFileDialog *) {
+        AnswerNextModal([=](QWidget *p) {
+            auto *form = qobject_cast<TFmImportFromExcel *>(p);
+            QVERIFY(form);
+            pick(form);
+        });
+    });
+    Child<QAction>(FmMain, "actImportFromCsv")->trigger();
+    return seen;
+}
+
 // Picks sheet and column (by index) and confirms; the "Import finished." box is answered too.
 std::function<void(TFmImportFromExcel *)> Pick(int sheet, int column, bool ignoreFirstRow,
                                                std::shared_ptr<TSeen> *finished)
@@ -84,6 +100,7 @@ class TFailingWriter : public TSpreadsheetApp
 public:
     explicit TFailingWriter(std::shared_ptr<TSpreadsheetApp> app) : FApp(std::move(app)) {}
     void WorkBooksOpen(const QString &f) override { FApp->WorkBooksOpen(f); }
+    void WorkBooksOpenText(const QString &f) override { FApp->WorkBooksOpenText(f); }
     void WorkBooksAdd() override { FApp->WorkBooksAdd(); }
     void WorkBooksClose() override { FApp->WorkBooksClose(); }
     int WorkSheetsCount() override { return FApp->WorkSheetsCount(); }
@@ -373,6 +390,137 @@ private slots:
         QCOMPARE(report->Icon, QMessageBox::Critical);
         QCOMPARE(report->Text, DataConst::SpreadsheetImportTooLarge.arg(path, QStringLiteral("Sheet1")).arg(1024));
         QCOMPARE(List()->Lines(), QStringList{"keep@me.com"});
+    }
+
+    // Import From CSV: the file through the same picker, as a workbook of one
+    // sheet named after the file, its columns named by the first row's cells.
+    void importCsvColumn_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("ignoreFirstRow");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("commas, quoted fields with breaks")
+            << "python-writer.csv"
+            << "python-writer" << QStringList{"Name", "Email", "Company", "Note"} << 1 << true
+            << QStringList{"ann@example.com", "bo@example.org", "cy@example.net", "dee@example.com"};
+        QTest::newRow("a quoted comma stays in its field")
+            << "python-writer.csv"
+            << "python-writer" << QStringList{"Name", "Email", "Company", "Note"} << 2 << false
+            << QStringList{"Company", "ACME, Inc.", "Park & Sons", u"Ünïcødé GmbH"_qs};
+        QTest::newRow("semicolons") << "excel-semicolon.csv"
+                                    << "excel-semicolon" << QStringList{"Name", "Email", "Score", "Since"} << 1 << true
+                                    << QStringList{"ann@example.com", "bo@example.org", "cy@example.net"};
+        QTest::newRow("UTF-16 with tabs")
+            << "unicode-text.txt"
+            << "unicode-text" << QStringList{"Name", "Email", "Phone"} << 1 << true
+            << QStringList{"ann@example.com", "olcek@example.com.tr", "emoji@example.com"};
+        QTest::newRow("UTF-8 mark") << "excel-utf8.csv"
+                                    << "excel-utf8" << QStringList{"Name", "Email", "City"} << 0 << true
+                                    << QStringList{u"José Núñez"_qs, u"山田太郎"_qs, u"Zoë"_qs};
+        // The columns end before the first empty header cell, as for a workbook.
+        QTest::newRow("ragged rows, empty header cells")
+            << "ragged.csv"
+            << "ragged" << QStringList{"Name"} << 0 << true << QStringList{"Ann", "Bo", "only-one", "Cy"};
+        QTest::newRow("one column") << "one-column.txt"
+                                    << "one-column" << QStringList{"ann@example.com"} << 0 << false
+                                    << QStringList{"ann@example.com", "bo@example.org", "cy@example.net"};
+    }
+    void importCsvColumn()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, sheet);
+        QFETCH(QStringList, columns);
+        QFETCH(int, column);
+        QFETCH(bool, ignoreFirstRow);
+        QFETCH(QStringList, lines);
+        std::shared_ptr<TSeen> finished;
+        QStringList sheets, seenColumns;
+        QString title;
+        auto seen = ImportCsvWith(CsvFixtures + file, [&](TFmImportFromExcel *form) {
+            title = form->windowTitle();
+            sheets = Items(Child<QListWidget>(form, "lbSheets"));
+            Child<QListWidget>(form, "lbSheets")->setCurrentRow(0);
+            seenColumns = Items(Child<QListWidget>(form, "lbColumns"));
+            Child<QListWidget>(form, "lbColumns")->setCurrentRow(column);
+            Child<QCheckBox>(form, "chkIgnore1stRow")->setChecked(ignoreFirstRow);
+            finished = AnswerNextBox(QMessageBox::Ok);
+            Child<QPushButton>(form, "btnOK")->click();
+        });
+        QVERIFY(seen->Answered);
+        QCOMPARE(title, QStringLiteral("Import Emails From Excel - ") + file);
+        QCOMPARE(sheets, QStringList{sheet});
+        QCOMPARE(seenColumns, columns);
+        QVERIFY(finished && finished->Answered);
+        QCOMPARE(finished->Text, QStringLiteral("Import finished."));
+        QCOMPARE(List()->Lines(), lines);
+        QCOMPARE(Child<QLabel>(FmMain, "StatusBar1Panel0")->text(),
+                 QStringLiteral("Email Count: %1").arg(lines.size()));
+    }
+
+    // A broken CSV file is reported as the picker opens, naming the file and
+    // the line; the list keeps what it held.
+    void brokenCsvIsReportedAsThePickerOpens_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("unclosed quote") << CsvFixtures + "unclosed-quote.csv"
+                                        << "Line 3: a quoted field";
+        QTest::newRow("binary") << CsvFixtures + "binary.csv"
+                                << "Line 3: it holds a NUL character";
+        QTest::newRow("a workbook") << Fixtures + "workbook.xlsx"
+                                    << "NUL character";
+        QTest::newRow("named pipe") << NamedPipe(QStringLiteral("pipe.csv")) << "It is a named pipe";
+    }
+    void brokenCsvIsReportedAsThePickerOpens()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, says);
+        FmMain->AddressList()->Append(QStringLiteral("keep@me.com"));
+        std::shared_ptr<TSeen> report;
+        QStringList sheets{"not looked at"};
+        auto seen = ChooseFile(FmMain->ImportFromCsvDialog(), file, [&](QFileDialog *) {
+            report = AnswerNextModal([&](QWidget *box) {
+                AnswerNextModal([&](QWidget *p) {
+                    auto *form = qobject_cast<TFmImportFromExcel *>(p);
+                    QVERIFY(form);
+                    sheets = Items(Child<QListWidget>(form, "lbSheets"));
+                    Child<QPushButton>(form, "btnCancel")->click();
+                });
+                static_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+            });
+        });
+        Child<QAction>(FmMain, "actImportFromCsv")->trigger();
+        QVERIFY(seen->Answered);
+        QVERIFY(report && report->Answered);
+        QCOMPARE(report->Icon, QMessageBox::Critical);
+        QVERIFY2(report->Text.contains(QFileInfo(file).fileName()) && report->Text.contains(says),
+                 qPrintable(report->Text));
+        QVERIFY(sheets.isEmpty());
+        QCOMPARE(List()->Lines(), QStringList{"keep@me.com"});
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // A CSV file read by the picker is not taken for a workbook by Import
+    // From Excel afterwards, nor the other way round.
+    void csvAndWorkbookReadsAreKeptApart()
+    {
+        const QString file = CsvFixtures + "python-writer.csv";
+        std::shared_ptr<TSeen> finished;
+        ImportCsvWith(file, Pick(0, 1, true, &finished));
+        QVERIFY(finished && finished->Answered);
+        std::shared_ptr<TSeen> report;
+        auto seen = ChooseFile(FmMain->ImportFromExcelDialog(), file, [&](QFileDialog *) {
+            report = AnswerNextModal([&](QWidget *box) {
+                AnswerNextModal([&](QWidget *p) { Child<QPushButton>(p, "btnCancel")->click(); });
+                static_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+            });
+        });
+        Child<QAction>(FmMain, "actImportFromExcel")->trigger();
+        QVERIFY(report && report->Answered);
+        QVERIFY2(report->Text.contains(DataConst::NotAWorkbook), qPrintable(report->Text));
     }
 
     void badSheetIsReportedWhenPicked()
