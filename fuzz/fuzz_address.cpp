@@ -1,5 +1,6 @@
 // Fuzz target: any bytes as one line, through the address rule and the
-// address finder of Extract Emails.
+// address finder of Extract Emails; the same bytes as UTF-16 through the
+// conversion the workers use before the rule.
 
 #include "fuzz_support.h"
 
@@ -7,6 +8,8 @@
 #include "filters/uAddressParser.h"
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -54,6 +57,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(utf8 && (AddressExtract::IsHeaderLine(line) || line.find('<') != std::string_view::npos));
         else
             FUZZ_CHECK(line.substr(f.Offset, f.Length) == address);
+    }
+
+    // the same bytes as a line of the list (UTF-16 code units), turned into
+    // UTF-8 as the workers do: as QString does when it holds no lone surrogate
+    QString text(qsizetype(size / 2), Qt::Uninitialized);
+    if (size >= 2)
+        std::memcpy(text.data(), data, (size / 2) * 2);
+    std::string buffer;
+    const std::string_view bytes = AddressParser::Utf8Of(text, buffer);
+    bool loneSurrogate = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            loneSurrogate = true;
+    }
+    FUZZ_CHECK(AddressParser::IsValidUtf8(bytes) == !loneSurrogate);
+    if (!loneSurrogate) {
+        const QByteArray utf8 = text.toUtf8();
+        FUZZ_CHECK(bytes == std::string_view(utf8.constData(), size_t(utf8.size())));
     }
     return 0;
 }

@@ -311,7 +311,8 @@ void TFilterDeleteObj::Execute()
     });
 }
 
-TFilterListedObj::TFilterListedObj(TListText List, bool CreateSuspended, std::shared_ptr<const TSuppressionList> Listed)
+TFilterListedObj::TFilterListedObj(TListText List, bool CreateSuspended,
+                                   std::shared_ptr<const TSuppressionList> Listed)
     : TFilterBaseObj(std::move(List), CreateSuspended), FListed(std::move(Listed))
 {}
 

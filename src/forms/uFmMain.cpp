@@ -131,17 +131,17 @@ void TFmMain::CreateActions()
                           &TFmMain::actClearExecute);
     actDeleteEmails = AddCommand("actDeleteEmails", "Filter", QStringLiteral("Delete Emails"), QString(), 11,
                                  &TFmMain::actDeleteEmailsExecute);
+    actImportFromCsv = AddCommand("actImportFromCsv", "File", DataConst::ActImportFromCsvCaption,
+                                  DataConst::ActImportFromCsvHint, 12, &TFmMain::actImportFromCsvExecute);
+    actDeleteListed = AddCommand("actDeleteListed", "Filter", DataConst::ActDeleteListedCaption,
+                                 DataConst::ActDeleteListedHint, 13, &TFmMain::actDeleteListedExecute);
     actFilterMalformed =
         AddCommand("actFilterMalformed", "Filter", QStringLiteral("Filter Malformed Emails"),
-                   QStringLiteral("Delete lines that are not e-mail addresses by the Internet standard"), 12,
+                   QStringLiteral("Delete lines that are not e-mail addresses by the Internet standard"), 14,
                    &TFmMain::actFilterMalformedExecute);
     actExtractEmails = AddCommand("actExtractEmails", "Filter", QStringLiteral("Extract Emails"),
-                                  QStringLiteral("Keep only the e-mail addresses found in each line"), 13,
+                                  QStringLiteral("Keep only the e-mail addresses found in each line"), 15,
                                   &TFmMain::actExtractEmailsExecute);
-    actImportFromCsv = AddCommand("actImportFromCsv", "File", DataConst::ActImportFromCsvCaption,
-                                  DataConst::ActImportFromCsvHint, 14, &TFmMain::actImportFromCsvExecute);
-    actDeleteListed = AddCommand("actDeleteListed", "Filter", DataConst::ActDeleteListedCaption,
-                                 DataConst::ActDeleteListedHint, 15, &TFmMain::actDeleteListedExecute);
 
     // Ctrl+O belongs to both imports; the first in the list takes the key, so
     // only Import From Text registers it (two actions sharing a key would both

@@ -141,5 +141,6 @@ void TFmMain::actDeleteListedAccept()
     }
     // The list may have changed while the file was chosen and read.
     if (MayStart(*FListedRun))
-        FListedRun->Start([listed](TListText list) { return new TFilterListedObj(std::move(list), true, listed); });
+        FListedRun->Start(
+            [listed](TListText list) { return new TFilterListedObj(std::move(list), true, listed); });
 }

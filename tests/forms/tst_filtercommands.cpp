@@ -356,6 +356,9 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(w));
             auto *include = Child<QLineEdit>(w, "edtInclude");
             auto *exclude = Child<QLineEdit>(w, "edtExclude");
+            // Keys go to the focus of the active window, which the window
+            // system may make the dialog only a moment after it shows.
+            QTRY_COMPARE(QApplication::activeWindow(), w);
             QTest::mouseClick(exclude, Qt::LeftButton);
             QTest::keyClicks(exclude, QStringLiteral("shop"));
             QVERIFY(Child<QRadioButton>(w, "rbExclude")->isChecked());

@@ -170,12 +170,12 @@ private slots:
             {"actExit", "File", "Exit", "Exit", 9},
             {"actClear", "File", "Clear", "Clear email list", 10},
             {"actDeleteEmails", "Filter", "Delete Emails", "Delete Emails", 11},
-            {"actFilterMalformed", "Filter", "Filter Malformed Emails",
-             "Delete lines that are not e-mail addresses by the Internet standard", 12},
-            {"actExtractEmails", "Filter", "Extract Emails", "Keep only the e-mail addresses found in each line", 13},
-            {"actImportFromCsv", "File", "Import From CSV", "Import emails from one column of a CSV file", 14},
+            {"actImportFromCsv", "File", "Import From CSV", "Import emails from one column of a CSV file", 12},
             {"actDeleteListed", "Filter", "Delete Emails Listed In File",
-             "Delete the emails that another list holds (unsubscribed, bounced)", 15},
+             "Delete the emails that another list holds (unsubscribed, bounced)", 13},
+            {"actFilterMalformed", "Filter", "Filter Malformed Emails",
+             "Delete lines that are not e-mail addresses by the Internet standard", 14},
+            {"actExtractEmails", "Filter", "Extract Emails", "Keep only the e-mail addresses found in each line", 15},
         };
         const QList<QAction *> actions = FmMain->actions();
         QCOMPARE(actions.size(), int(std::size(table)));
