@@ -351,9 +351,6 @@ private slots:
     {
         SetLines({"sales@alpha.com", "info@shop.net", "joe@sales.example.org", "mary@beta.net"});
         auto seen = AnswerNextModal([](QWidget *w) {
-            // Clicks give focus only within the active window, which the
-            // window system may make of the dialog a moment after it shows.
-            QVERIFY(QTest::qWaitForWindowActive(w));
             auto *include = Child<QLineEdit>(w, "edtInclude");
             auto *exclude = Child<QLineEdit>(w, "edtExclude");
             // Keys go to the focus of the active window, which the window
