@@ -73,7 +73,6 @@ void TFmInvalidEmails::SetUtf8Lines(const QByteArray &lines, const QStringList &
 
 void TFmInvalidEmails::ShowNotes(const QStringList &notes)
 {
-    mmoInvalideEmails->clearMarginText();
     if (notes.isEmpty()) {
         mmoInvalideEmails->setMarginWidth(NoteMargin, 0);
         lblNotes->clear();
@@ -102,6 +101,8 @@ void TFmInvalidEmails::ShowText(QByteArrayView text)
     // The text area's buffer takes the text and its end mark; reserving the
     // text's size alone would make it grow, to twice the size, on the last byte.
     mmoInvalideEmails->ReplaceAllBytes({});
+    // The notes of earlier lines go while there is no line left to visit.
+    mmoInvalideEmails->clearMarginText();
     mmoInvalideEmails->Reserve(text.size() + 1);
     mmoInvalideEmails->AppendBytes(text);
     mmoInvalideEmails->EndProgramChange(0);
