@@ -34,7 +34,7 @@ struct THandOverEvent
     int A = 0;
     int B = 0;
     QString Text;
-    QByteArray Bytes;
+    QByteArray Bytes = {};
 };
 
 class THandOver
