@@ -54,7 +54,7 @@ public:
     {
         int Index;
         bool Replace = false;
-        QByteArray Text;
+        QByteArray Text = {};
     };
     // Makes these changes in one change of the text; every index is a line of
     // the text before it. Indices out of range are skipped, and of two
