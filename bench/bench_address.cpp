@@ -23,7 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "uBenchSupport.h"
+
 namespace {
+
+using BenchSupport::MawkDedupeMs;
+using BenchSupport::ReadAll;
 
 // Lines of about 24 characters; one in ten is not an address by the
 // standard (a blank, no top-level domain, two dots, an underscore in the
@@ -89,30 +94,6 @@ void WriteFile(const QString &path, qint64 lines, QByteArray (*make)(qint64))
         }
     }
     out.write(chunk);
-}
-
-double MawkDedupeMs(const QString &file)
-{
-    double best = 1e18;
-    for (int run = 0; run < 2; ++run) {
-        QProcess process;
-        process.setStandardOutputFile(QProcess::nullDevice());
-        QElapsedTimer timer;
-        timer.start();
-        process.start(QStringLiteral("mawk"), {QStringLiteral("!seen[tolower($0)]++"), file});
-        if (!process.waitForFinished(-1) || process.exitCode() != 0)
-            qFatal("mawk failed");
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    return f.readAll();
 }
 
 template <class Each>

@@ -36,6 +36,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using BenchSupport::ReadAll;
+using BenchSupport::ReferenceMs;
+
 template <class T>
 T *Child(const QObject *parent, const char *name)
 {
@@ -47,30 +50,6 @@ T *Child(const QObject *parent, const char *name)
 
 // Wall time of a reference command, in ms (the best of two runs); its output
 // goes to `out` when one is given.
-double ReferenceMs(const QStringList &args, const QString &out = {})
-{
-    double best = 1e18;
-    for (int run = 0; run < 2; ++run) {
-        QProcess process;
-        process.setStandardOutputFile(out.isEmpty() ? QProcess::nullDevice() : out);
-        QElapsedTimer timer;
-        timer.start();
-        process.start(u"mawk"_s, args);
-        if (!process.waitForFinished(-1) || process.exitCode() != 0)
-            qFatal("mawk failed");
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
-QByteArray ReadAll(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(file));
-    return f.readAll();
-}
-
 void Write(const QString &file, const QByteArray &bytes)
 {
     QFile f(file);
@@ -208,14 +187,15 @@ int main(int argc, char **argv)
 
     const QString csv = dir.filePath(u"export.csv"_s), column = dir.filePath(u"column.txt"_s);
     WriteCsv(csv, rows);
-    const double csvMawk = ReferenceMs({u"-F,"_s, u"{print $2}"_s, csv}, column);
+    const double csvMawk = ReferenceMs(u"mawk"_s, {u"-F,"_s, u"{print $2}"_s, csv}, column);
     failures += !BenchSupport::RunInChild({u"--csv"_s, csv, column, QString::number(csvMawk)});
     QFile::remove(csv);
 
     const QString list = dir.filePath(u"list.txt"_s), sup = dir.filePath(u"suppression.txt"_s),
                   left = dir.filePath(u"left.txt"_s);
     WriteListed(list, sup, rows);
-    const double listedMawk = ReferenceMs({u"NR==FNR{s[tolower($0)];next}!(tolower($0) in s)"_s, sup, list}, left);
+    const double listedMawk =
+        ReferenceMs(u"mawk"_s, {u"NR==FNR{s[tolower($0)];next}!(tolower($0) in s)"_s, sup, list}, left);
     failures += !BenchSupport::RunInChild({u"--listed"_s, list, sup, left, QString::number(listedMawk)});
     return failures == 0 ? 0 : 1;
 }

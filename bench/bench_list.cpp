@@ -64,7 +64,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using BenchSupport::CurrentRssMb;
+using BenchSupport::MawkDedupeMs;
 using BenchSupport::PeakRssMb;
+using BenchSupport::ReferenceMs;
 
 // ---------------------------------------------------------------------------
 // Data, made once per size by the parent
@@ -103,28 +105,6 @@ void WriteList(const QString &path, const QString &kind, qint64 n, int percent)
         }
     }
     out.write(chunk);
-}
-
-// Wall time of a reference command, in ms (the best of two runs).
-double ReferenceMs(const QString &program, const QStringList &args)
-{
-    double best = 1e18;
-    for (int run = 0; run < 2; ++run) {
-        QProcess process;
-        process.setStandardOutputFile(QProcess::nullDevice());
-        QElapsedTimer timer;
-        timer.start();
-        process.start(program, args);
-        if (!process.waitForFinished(-1) || process.exitCode() != 0)
-            qFatal("reference command %s failed", qPrintable(program));
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
-double MawkDedupeMs(const QString &file)
-{
-    return ReferenceMs(u"mawk"_s, {u"!seen[tolower($0)]++"_s, file});
 }
 
 // The case-blind dedupe of sort, which scales better than mawk's hash at ten

@@ -3,8 +3,12 @@
 // step in a fresh copy of the program so that each peak is its own.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -39,6 +43,38 @@ inline bool RunInChild(const QStringList &args)
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(), args);
     return child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
+// Wall time of a reference command in ms, the best of two runs; its output
+// goes to `out` (nowhere when empty).
+inline double ReferenceMs(const QString &program, const QStringList &args, const QString &out = {})
+{
+    double best = 1e18;
+    for (int run = 0; run < 2; ++run) {
+        QProcess process;
+        process.setStandardOutputFile(out.isEmpty() ? QProcess::nullDevice() : out);
+        QElapsedTimer timer;
+        timer.start();
+        process.start(program, args);
+        if (!process.waitForFinished(-1) || process.exitCode() != 0)
+            qFatal("reference command %s failed", qPrintable(program));
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+// mawk's case-blind dedupe of a file, the reference of the filter runs.
+inline double MawkDedupeMs(const QString &file)
+{
+    return ReferenceMs(QStringLiteral("mawk"), {QStringLiteral("!seen[tolower($0)]++"), file});
+}
+
+inline QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return f.readAll();
 }
 
 }  // namespace BenchSupport
