@@ -4,7 +4,6 @@
 #include "forms/uFormLook.h"
 #include "forms/uTextArea.h"
 
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMap>
