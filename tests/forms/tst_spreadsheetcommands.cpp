@@ -92,6 +92,29 @@ QString NamedPipe(const QString &name)
     return path;
 }
 
+// Chooses `file` in the command's file dialog and runs the command; the error
+// report that comes while the picker opens is answered, then the picker is
+// cancelled. Gives what answered the file dialog and the report, and the
+// sheets the picker listed.
+std::pair<std::shared_ptr<TSeen>, std::shared_ptr<TSeen>> ReportAsPickerOpens(QFileDialog *dialog, const char *command,
+                                                                              const QString &file, QStringList &sheets)
+{
+    auto report = std::make_shared<std::shared_ptr<TSeen>>();
+    auto seen = ChooseFile(dialog, file, [report, &sheets](QFileDialog *) {
+        *report = AnswerNextModal([&sheets](QWidget *box) {
+            AnswerNextModal([&sheets](QWidget *p) {
+                auto *form = qobject_cast<TFmImportFromExcel *>(p);
+                QVERIFY(form);
+                sheets = Items(Child<QListWidget>(form, "lbSheets"));
+                Child<QPushButton>(form, "btnCancel")->click();
+            });
+            static_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+        });
+    });
+    Child<QAction>(FmMain, command)->trigger();
+    return {seen, *report};
+}
+
 }  // namespace
 
 // The built-in server, but writing the third row of a new workbook fails.
@@ -319,21 +342,9 @@ private slots:
     {
         QFETCH(QString, file);
         FmMain->AddressList()->Append(QStringLiteral("keep@me.com"));
-        std::shared_ptr<TSeen> report;
         QStringList sheets{"not looked at"};
-        auto seen = ChooseFile(FmMain->ImportFromExcelDialog(), file, [&](QFileDialog *) {
-            // The error report comes while the picker opens; then the picker is answered.
-            report = AnswerNextModal([&](QWidget *box) {
-                AnswerNextModal([&](QWidget *p) {
-                    auto *form = qobject_cast<TFmImportFromExcel *>(p);
-                    QVERIFY(form);
-                    sheets = Items(Child<QListWidget>(form, "lbSheets"));
-                    Child<QPushButton>(form, "btnCancel")->click();
-                });
-                static_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
-            });
-        });
-        Child<QAction>(FmMain, "actImportFromExcel")->trigger();
+        const auto [seen, report] =
+            ReportAsPickerOpens(FmMain->ImportFromExcelDialog(), "actImportFromExcel", file, sheets);
         QVERIFY(seen->Answered);
         QVERIFY(report && report->Answered);
         QCOMPARE(report->Icon, QMessageBox::Critical);
@@ -479,20 +490,9 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, says);
         FmMain->AddressList()->Append(QStringLiteral("keep@me.com"));
-        std::shared_ptr<TSeen> report;
         QStringList sheets{"not looked at"};
-        auto seen = ChooseFile(FmMain->ImportFromCsvDialog(), file, [&](QFileDialog *) {
-            report = AnswerNextModal([&](QWidget *box) {
-                AnswerNextModal([&](QWidget *p) {
-                    auto *form = qobject_cast<TFmImportFromExcel *>(p);
-                    QVERIFY(form);
-                    sheets = Items(Child<QListWidget>(form, "lbSheets"));
-                    Child<QPushButton>(form, "btnCancel")->click();
-                });
-                static_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
-            });
-        });
-        Child<QAction>(FmMain, "actImportFromCsv")->trigger();
+        const auto [seen, report] =
+            ReportAsPickerOpens(FmMain->ImportFromCsvDialog(), "actImportFromCsv", file, sheets);
         QVERIFY(seen->Answered);
         QVERIFY(report && report->Answered);
         QCOMPARE(report->Icon, QMessageBox::Critical);
