@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include "uBenchSupport.h"
+#include "uBenchWindow.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,17 +37,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using BenchWindow::Child;
+
 using BenchSupport::ReadAll;
 using BenchSupport::ReferenceMs;
-
-template <class T>
-T *Child(const QObject *parent, const char *name)
-{
-    T *child = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!child)
-        qFatal("no %s named %s", T::staticMetaObject.className(), name);
-    return child;
-}
 
 // Wall time of a reference command, in ms (the best of two runs); its output
 // goes to `out` when one is given.
@@ -115,17 +109,7 @@ int CsvCase(const QString &file, const QString &reference, double mawkMs)
 {
     StartProgram();
     FmMain->ImportFromCsvDialog()->selectFile(file);
-    QTimer::singleShot(0, [] {
-        auto *picker = qobject_cast<TFmImportFromExcel *>(QApplication::activeModalWidget());
-        Child<QListWidget>(picker, "lbSheets")->setCurrentRow(0);
-        Child<QListWidget>(picker, "lbColumns")->setCurrentRow(1);
-        Child<QCheckBox>(picker, "chkIgnore1stRow")->setChecked(true);
-        QTimer::singleShot(0, [] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-                box->accept();
-        });
-        Child<QPushButton>(picker, "btnOK")->click();
-    });
+    BenchWindow::AnswerPickerSoon(1, true);
     QElapsedTimer timer;
     timer.start();
     FmMain->actImportFromCsvAccept();

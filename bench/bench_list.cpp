@@ -43,16 +43,7 @@
 #include <QTimer>
 
 #include "uBenchSupport.h"
-
-// A window's part found by its object name.
-template <class T>
-T *Child(const QObject *parent, const char *name)
-{
-    T *child = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!child)
-        qFatal("no %s named %s", T::staticMetaObject.className(), name);
-    return child;
-}
+#include "uBenchWindow.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -62,6 +53,8 @@ T *Child(const QObject *parent, const char *name)
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using BenchWindow::Child;
 
 using BenchSupport::CurrentRssMb;
 using BenchSupport::MawkDedupeMs;
@@ -215,7 +208,8 @@ int ExportTextCase(const QString &file, const QString &out, double catMs)
                 "peak %ld MB (%ld MB before)\n",
                 FmMain->AddressList()->Count(), ms, Ratio(ms, catMs), catMs, PeakRssMb(), loaded);
     std::fflush(stdout);
-    return QFileInfo(out).size() == QFileInfo(file).size() ? 0 : 1;
+    // The file's lines, and the break of the empty line the import appends after them.
+    return QFileInfo(out).size() == QFileInfo(file).size() + 2 ? 0 : 1;
 }
 
 // Export To Excel of the list, and Import From Excel of the workbook it wrote,
@@ -227,6 +221,7 @@ int SpreadsheetCase(const QString &file, double mawkMs)
     StartProgram();
     Import(file);
     const int n = FmMain->AddressList()->Count();
+    const int nonEmpty = n - int(FmMain->AddressList()->Lines().count(QString()));
     QElapsedTimer timer;
     timer.start();
     FmMain->actExportToExcelExecute();
@@ -237,17 +232,7 @@ int SpreadsheetCase(const QString &file, double mawkMs)
 
     FmMain->AddressList()->Clear();
     FmMain->ImportFromExcelDialog()->selectFile(written);
-    QTimer::singleShot(0, [] {
-        auto *picker = qobject_cast<TFmImportFromExcel *>(QApplication::activeModalWidget());
-        Child<QListWidget>(picker, "lbSheets")->setCurrentRow(0);
-        Child<QListWidget>(picker, "lbColumns")->setCurrentRow(0);
-        Child<QCheckBox>(picker, "chkIgnore1stRow")->setChecked(true);
-        QTimer::singleShot(0, [] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-                box->accept();
-        });
-        Child<QPushButton>(picker, "btnOK")->click();
-    });
+    BenchWindow::AnswerPickerSoon(0, true);
     timer.restart();
     FmMain->actImportFromExcelAccept();
     QCoreApplication::processEvents();
@@ -258,7 +243,8 @@ int SpreadsheetCase(const QString &file, double mawkMs)
                 PeakRssMb());
     std::fflush(stdout);
     QDir(QFileInfo(written).absolutePath()).removeRecursively();
-    return FmMain->AddressList()->Count() == n ? 0 : 1;
+    // A workbook keeps no empty cells: the list's empty last line does not come back.
+    return FmMain->AddressList()->Count() == nonEmpty ? 0 : 1;
 }
 
 // Import From Excel of column A of the first sheet, header row included,
@@ -268,16 +254,7 @@ int WorkbookImportCase(const QString &file)
     StartProgram();
     const long before = PeakRssMb();
     FmMain->ImportFromExcelDialog()->selectFile(file);
-    QTimer::singleShot(0, [] {
-        auto *picker = qobject_cast<TFmImportFromExcel *>(QApplication::activeModalWidget());
-        Child<QListWidget>(picker, "lbSheets")->setCurrentRow(0);
-        Child<QListWidget>(picker, "lbColumns")->setCurrentRow(0);
-        QTimer::singleShot(0, [] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-                box->accept();
-        });
-        Child<QPushButton>(picker, "btnOK")->click();
-    });
+    BenchWindow::AnswerPickerSoon(0, false);
     QElapsedTimer timer;
     timer.start();
     FmMain->actImportFromExcelAccept();
@@ -391,7 +368,12 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     int failures = 0;
-    auto run = [&](const QStringList &caseArgs) { failures += !BenchSupport::RunInChild(caseArgs); };
+    auto run = [&](const QStringList &caseArgs) {
+        if (!BenchSupport::RunInChild(caseArgs)) {
+            ++failures;
+            std::fprintf(stderr, "case failed: %s\n", qPrintable(caseArgs.join(u' ')));
+        }
+    };
 
     if (arg(0) == u"--import-workbook") {
         for (int i = 1; i < args.size(); ++i)
