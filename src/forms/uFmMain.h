@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -90,9 +91,11 @@ private:
     // the same kind runs, with "Email list is blank." on a blank list.
     bool MayStart(const TFilterRun &run);
     // The picker for a column of a workbook (csv false) or a CSV file, then
-    // the column's trimmed non-empty cells; false when the picker was
-    // cancelled. bytes: their UTF-8 length with a break after each.
-    bool ReadPickedColumn(const QString &fileName, bool csv, QStringList &cells, qint64 &bytes);
+    // each of the column's non-empty cells, trimmed, as UTF-8 to `keep`, in
+    // order; false when the picker was cancelled. Returns the cells' UTF-8
+    // length with a break after each in `bytes`.
+    bool ReadPickedColumn(const QString &fileName, bool csv, const std::function<void(QByteArrayView)> &keep,
+                          qint64 &bytes);
     void ImportColumnFile(const QString &fileName, bool csv);
 
     QMenuBar *ActionMainMenuBar1;

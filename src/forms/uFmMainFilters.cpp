@@ -127,7 +127,8 @@ void TFmMain::actDeleteListedAccept()
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     if (WorkbookFileFormat(fileName) != TWorkbookFormat::None || suffix == u"csv" || suffix == u"tsv") {
         qint64 bytes = 0;
-        if (!ReadPickedColumn(fileName, WorkbookFileFormat(fileName) == TWorkbookFormat::None, entries, bytes))
+        const auto keep = [&](QByteArrayView cell) { entries.append(QString::fromUtf8(cell)); };
+        if (!ReadPickedColumn(fileName, WorkbookFileFormat(fileName) == TWorkbookFormat::None, keep, bytes))
             return;
     } else {
         entries = TextFile::LoadLines(fileName);
@@ -141,6 +142,5 @@ void TFmMain::actDeleteListedAccept()
     }
     // The list may have changed while the file was chosen and read.
     if (MayStart(*FListedRun))
-        FListedRun->Start(
-            [listed](TListText list) { return new TFilterListedObj(std::move(list), true, listed); });
+        FListedRun->Start([listed](TListText list) { return new TFilterListedObj(std::move(list), true, listed); });
 }

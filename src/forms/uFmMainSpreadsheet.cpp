@@ -10,24 +10,27 @@
 #include "forms/uFmProgress.h"
 #include "forms/uTextArea.h"
 #include "spreadsheet/uSpreadsheetServer.h"
+#include "textfile/uTextFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include <algorithm>
+#include <vector>
 
 namespace {
 
-QString TrimControls(const QString &text)
+// A cell's text without the blanks and control characters around it: those
+// are all one byte in UTF-8, and never part of a longer sequence.
+QByteArrayView TrimControls(QByteArrayView text)
 {
     qsizetype start = 0, end = text.size();
-    while (start < end && text[start].unicode() <= 0x20)
+    while (start < end && uchar(text[start]) <= 0x20)
         ++start;
-    while (end > start && text[end - 1].unicode() <= 0x20)
+    while (end > start && uchar(text[end - 1]) <= 0x20)
         --end;
-    return text.mid(start, end - start);
+    return text.sliced(start, end - start);
 }
 
 }  // namespace
@@ -67,9 +70,9 @@ void TFmMain::ImportFromCsvFile(const QString &fileName)
     ImportColumnFile(fileName, true);
 }
 
-bool TFmMain::ReadPickedColumn(const QString &fileName, bool csv, QStringList &kept, qint64 &bytes)
+bool TFmMain::ReadPickedColumn(const QString &fileName, bool csv, const std::function<void(QByteArrayView)> &keep,
+                               qint64 &bytes)
 {
-    kept.clear();
     bytes = 0;
     if (!IsExcelInstalled())
         return false;
@@ -96,32 +99,24 @@ bool TFmMain::ReadPickedColumn(const QString &fileName, bool csv, QStringList &k
     app->WorkSheetActivate(sheet);
     // Read to the last row of the used range, wherever that range starts.
     const int lastRow = app->UsedRangeFirstRow() + app->UsedRangeRowsCount() - 1;
-    // Cells that show one shared string share its text (QString's implicit
-    // sharing), and so do the kept cells: each text is held once until the
-    // list takes it. The text the import adds is capped as a text file is.
-    const auto utf8Length = [](const QString &text) {
-        qint64 n = 0;
-        for (const QChar c : text)
-            n += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 || c.isSurrogate() ? 2 : 3;
-        return n;
-    };
-    kept.reserve(std::max(lastRow - firstRow + 1, 0));
-    QString lastCell, lastKept;  // the cell before and what is kept of it
-    qint64 lastBytes = 0;
+    // The cells are read as the sheet stores them, UTF-8, without a string
+    // each. The text the import adds is capped as a text file is.
+    QByteArray wellFormed;
     for (int row = firstRow; row <= lastRow; ++row) {
-        const QString cell = app->Cells(row, column);
-        if (lastCell.isEmpty() || cell.constData() != lastCell.constData() || cell.size() != lastCell.size()) {
-            lastCell = cell;
-            lastKept = TrimControls(cell);
-            lastBytes = lastKept.isEmpty() ? 0 : utf8Length(lastKept) + 1;
-        }
-        if (lastKept.isEmpty())
+        QByteArrayView cell = TrimControls(app->CellsUtf8(row, column));
+        if (cell.isEmpty())
             continue;
-        bytes += lastBytes;
+        // What a cell holds beyond well-formed UTF-8 is taken as the text
+        // the cell shows: replacement characters.
+        if (TextFile::FirstInvalidUtf8(cell) >= 0) {
+            wellFormed = QString::fromUtf8(cell).toUtf8();
+            cell = wellFormed;
+        }
+        bytes += cell.size() + 1;
         if (bytes > DataConst::SpreadsheetImportMaxBytes)
             throw ESorvantaError(DataConst::SpreadsheetImportTooLarge.arg(fileName, app->WorkSheetName(sheet))
                                      .arg(DataConst::SpreadsheetImportMaxBytes >> 20));
-        kept.append(lastKept);
+        keep(cell);
     }
     app->WorkBooksClose();
     app->Quit();
@@ -130,30 +125,33 @@ bool TFmMain::ReadPickedColumn(const QString &fileName, bool csv, QStringList &k
 
 void TFmMain::ImportColumnFile(const QString &fileName, bool csv)
 {
-    QStringList kept;
+    // The kept cells are joined into the list's text form in pieces of a few
+    // megabytes, which the list then takes one by one: one line each, or more
+    // where a cell holds line breaks.
+    constexpr qsizetype PieceBytes = 4 << 20;
+    std::vector<QByteArray> pieces(1);
+    bool first = true;
     qint64 bytes = 0;
-    if (!ReadPickedColumn(fileName, csv, kept, bytes))
+    const auto keep = [&](QByteArrayView cell) {
+        if (pieces.back().size() >= PieceBytes)
+            pieces.emplace_back();
+        QByteArray &piece = pieces.back();
+        if (piece.capacity() < PieceBytes)
+            piece.reserve(PieceBytes + 4096);
+        if (!first)
+            piece += '\n';
+        first = false;
+        TTextArea::AppendStoredText(piece, cell);
+    };
+    if (!ReadPickedColumn(fileName, csv, keep, bytes))
         return;
-    // One edit that gives the text of one append per kept cell: no kept cell
-    // ends with a line break, so the appends all take the same form. The list
-    // takes the lines in pieces of a few megabytes, never joined into a second
-    // copy of the whole.
-    if (!kept.isEmpty())
+    if (!first)
         FAddressList->AppendPieces(
             [&](const TAddressList::TPieceSink &sink) {
-                constexpr qsizetype PieceBytes = 4 << 20;
-                QByteArray piece;
-                piece.reserve(PieceBytes + 4096);
-                for (qsizetype i = 0; i < kept.size(); ++i) {
-                    if (i > 0)
-                        piece += '\n';
-                    piece += TTextArea::ToStoredText(kept[i]);
-                    if (piece.size() >= PieceBytes) {
-                        sink(piece);
-                        piece.clear();
-                    }
+                for (QByteArray &piece : pieces) {
+                    sink(piece);
+                    piece = QByteArray();
                 }
-                sink(piece);
             },
             bytes);
     UpdateEmailCount();

@@ -297,19 +297,22 @@ QByteArray TTextArea::ToStoredText(const QString &text)
     QByteArray bytes = text.toUtf8();
     if (!bytes.contains('\r'))
         return bytes;
-    // CR LF and a lone CR become LF, in place.
-    qsizetype out = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        char c = bytes[i];
-        if (c == '\r') {
-            c = '\n';
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-        }
-        bytes[out++] = c;
+    QByteArray stored;
+    stored.reserve(bytes.size());
+    AppendStoredText(stored, bytes);
+    return stored;
+}
+
+void TTextArea::AppendStoredText(QByteArray &to, QByteArrayView utf8)
+{
+    // CR LF and a lone CR become LF.
+    qsizetype from = 0;
+    for (qsizetype cr = utf8.indexOf('\r'); cr >= 0; cr = utf8.indexOf('\r', from)) {
+        to.append(utf8.sliced(from, cr - from));
+        to.append('\n');
+        from = cr + 1 < utf8.size() && utf8[cr + 1] == '\n' ? cr + 2 : cr + 1;
     }
-    bytes.truncate(out);
-    return bytes;
+    to.append(utf8.sliced(from));
 }
 
 void TTextArea::ShowChanges()

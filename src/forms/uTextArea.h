@@ -66,6 +66,8 @@ public:
 
     // Within a program change, breaks in `text` become LF.
     static QByteArray ToStoredText(const QString &text);
+    // Appends UTF-8 text in the stored form to `to`.
+    static void AppendStoredText(QByteArray &to, QByteArrayView utf8);
     // Lines joined with LF, as stored text, in one buffer.
     static QByteArray ToStoredText(const QStringList &lines);
 

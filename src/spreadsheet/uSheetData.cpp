@@ -8,11 +8,6 @@
 #include <cstring>
 #include <sys/mman.h>
 
-namespace {
-
-// Room set aside for a large sheet is written from its start as the cells
-// come: asked for in huge pages, it is mapped a few hundred times less often
-// (where the system gives huge pages only when asked).
 void AskHugePages(const void *data, size_t bytes)
 {
     constexpr uintptr_t Huge = uintptr_t(2) << 20;
@@ -23,8 +18,6 @@ void AskHugePages(const void *data, size_t bytes)
     if (end > start)
         madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
 }
-
-}  // namespace
 
 uint32_t TStringPool::Add(std::string_view text)
 {
@@ -54,6 +47,12 @@ void TStringPool::Shrink()
         FBytes.shrink_to_fit();
     if (FOffsets.size() < FOffsets.capacity() / 2)
         FOffsets.shrink_to_fit();
+}
+
+TSheetData::TSheetData(std::unique_ptr<const TTextSheet> text) : FText(std::move(text))
+{
+    FFirstRow = FText->FirstRow();
+    FRowsCount = FText->RowsCount();
 }
 
 bool TSheetData::Push(const TCell &cell)
@@ -151,36 +150,56 @@ void TSheetData::Finish()
     FRowStart[size_t(FRowsCount)] = uint32_t(k);
 }
 
-QString TSheetData::Cell(int row, int column) const
+const TSheetData::TCell *TSheetData::Find(int row, int column) const
 {
     if (FRowStart.empty() || row < FFirstRow || row >= FFirstRow + FRowsCount)
-        return QString();
+        return nullptr;
     const size_t r = size_t(row - FFirstRow);
     auto first = FCells.begin() + FRowStart[r];
     auto last = FCells.begin() + FRowStart[r + 1];
     auto it = std::lower_bound(first, last, column, [](const TCell &c, int col) { return c.Column < col; });
-    if (it == last || it->Column != column)
-        return QString();
-    switch (it->Kind) {
-    case SharedKind: {
-        const std::string_view text = FShared->At(it->Value);
+    return it == last || it->Column != column ? nullptr : &*it;
+}
+
+QString TSheetData::Cell(int row, int column) const
+{
+    const TCell *cell = Find(row, column);
+    if (cell && cell->Kind == SharedKind) {
+        const std::string_view text = FShared->At(cell->Value);
         // One copy of a long shared string, however many cells show it.
         constexpr size_t LongText = 256;
-        if (text.size() < LongText)
-            return QString::fromUtf8(text.data(), qsizetype(text.size()));
-        QString &known = FLongShared[it->Value];
-        if (known.isNull())
-            known = QString::fromUtf8(text.data(), qsizetype(text.size()));
-        return known;
+        if (text.size() >= LongText) {
+            QString &known = FLongShared[cell->Value];
+            if (known.isNull())
+                known = QString::fromUtf8(text.data(), qsizetype(text.size()));
+            return known;
+        }
     }
+    std::string scratch;
+    const std::string_view text = FText ? FText->CellUtf8(row, column) : TextOf(cell, scratch);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::string_view TSheetData::CellUtf8(int row, int column, std::string &scratch) const
+{
+    return FText ? FText->CellUtf8(row, column) : TextOf(Find(row, column), scratch);
+}
+
+std::string_view TSheetData::TextOf(const TCell *cell, std::string &scratch) const
+{
+    if (!cell)
+        return {};
+    switch (cell->Kind) {
+    case SharedKind:
+        return FShared->At(cell->Value);
     case WholeNumberKind:
-        return QString::fromStdString(FormatNumber(double(it->Value), it->Format, FDate1904));
+        scratch = FormatNumber(double(cell->Value), cell->Format, FDate1904);
+        return scratch;
     case NumberKind:
-        return QString::fromStdString(FormatNumber(FNumbers[it->Value], it->Format, FDate1904));
-    default: {
-        const std::string_view text = FOwn.At(it->Value);
-        return QString::fromUtf8(text.data(), qsizetype(text.size()));
-    }
+        scratch = FormatNumber(FNumbers[cell->Value], cell->Format, FDate1904);
+        return scratch;
+    default:
+        return FOwn.At(cell->Value);
     }
 }
 

@@ -59,6 +59,24 @@ constexpr TNumberKind WithDecimals(TNumberKind kind, int decimals)
     return TNumberKind(uint8_t(uint8_t(kind) & 0x0F) | uint8_t((decimals < 0 ? 0 : decimals > 3 ? 3 : decimals) << 4));
 }
 
+// Asks for huge pages for room set aside for large data that is written from
+// its start (where the system gives them only when asked): it is then mapped a
+// few hundred times less often. Nothing for less than 32 MiB.
+void AskHugePages(const void *data, size_t bytes);
+
+// A sheet kept as the text it was read from, split into cells when a row is
+// asked for (a CSV file's): it knows its used range and its number of cells.
+class TTextSheet
+{
+public:
+    virtual ~TTextSheet() = default;
+    // Empty when the cell is; valid until the next call. Not for two threads at once.
+    virtual std::string_view CellUtf8(int row, int column) const = 0;
+    virtual int FirstRow() const = 0;
+    virtual int RowsCount() const = 0;
+    virtual int64_t CellCount() const = 0;
+};
+
 // The cells of one sheet. Cells are added in any order; Finish() sorts them
 // (a no-op for the usual row-by-row order) and builds the row index.
 // Columns run from 1 to 16384 (DataConst::SpreadsheetMaxColumns).
@@ -68,6 +86,8 @@ public:
     static constexpr uint32_t SharedBit = 0x80000000u;
 
     explicit TSheetData(std::shared_ptr<const TStringPool> shared = nullptr) : FShared(std::move(shared)) {}
+    // A sheet of a text sheet's cells, which it holds; nothing is added to it.
+    explicit TSheetData(std::unique_ptr<const TTextSheet> text);
 
     // Adds a cell whose text is in the sheet's own pool. Empty texts are not kept.
     // Returns false when the cell cap is reached.
@@ -90,13 +110,17 @@ public:
     // "" when empty. Not for two threads at once: it keeps the long shared
     // strings it has made into text.
     QString Cell(int row, int column) const;
+    // The same text as UTF-8: a view of the stored text, or of `scratch` for a
+    // number, valid while both are. Empty when the cell is.
+    std::string_view CellUtf8(int row, int column, std::string &scratch) const;
     int FirstRow() const { return FFirstRow; }    // 1 and 1 for a sheet without values,
     int RowsCount() const { return FRowsCount; }  // as a spreadsheet's used range is then A1
-    int64_t CellCount() const { return int64_t(FCells.size()); }
+    int64_t CellCount() const { return FText ? FText->CellCount() : int64_t(FCells.size()); }
     // Calls visit(row, column, text) for every cell, in row and column order
     // (after Finish); text is SharedBit | an index into the shared pool, or an
     // index for OwnText. For sheets built by AddText and AddShared only (the
-    // .xls reader's): a number cell of AddNumber has no such index.
+    // .xls reader's): a number cell of AddNumber has no such index, and a
+    // sheet of a text sheet no cell records.
     template <class F>
     void ForEachCell(F &&visit) const
     {
@@ -122,12 +146,17 @@ private:
     };
     static_assert(sizeof(TCell) == 12);
     bool Push(const TCell &cell);
+    // The cell at a place, or null.
+    const TCell *Find(int row, int column) const;
+    // A cell's text (empty for none); a number's is made in scratch.
+    std::string_view TextOf(const TCell *cell, std::string &scratch) const;
 
     std::shared_ptr<const TStringPool> FShared;
     TStringPool FOwn;
     std::vector<double> FNumbers;
     std::vector<TCell> FCells;
     std::vector<uint32_t> FRowStart;  // for row FFirstRow + k: first cell index; one extra at the end
+    std::unique_ptr<const TTextSheet> FText;
     // Long shared strings as texts, made once however many cells show them:
     // every cell's text shares the one copy (QString's implicit sharing).
     mutable std::unordered_map<uint32_t, QString> FLongShared;

@@ -19,6 +19,12 @@
 
 TSpreadsheetApp::~TSpreadsheetApp() = default;
 
+QByteArrayView TSpreadsheetApp::CellsUtf8(int row, int column)
+{
+    FCellUtf8 = Cells(row, column).toUtf8();
+    return FCellUtf8;
+}
+
 namespace {
 
 std::mutex GlobalsLock;
@@ -117,6 +123,16 @@ public:
         if (book.Writer)
             return book.Writer->Cell(row, column);
         return LoadSheet(book).Cell(row, column);
+    }
+
+    QByteArrayView CellsUtf8(int row, int column) override
+    {
+        TOpenWorkbook &book = Active();
+        if (book.Writer || row < 1 || row > DataConst::SpreadsheetMaxRows || column < 1
+            || column > DataConst::SpreadsheetMaxColumns)
+            return TSpreadsheetApp::CellsUtf8(row, column);
+        const std::string_view text = LoadSheet(book).CellUtf8(row, column, FScratch);
+        return QByteArrayView(text.data(), qsizetype(text.size()));
     }
 
     void SetCells(int row, int column, const QString &text) override { Writer().SetCell(row, column, text); }
@@ -221,6 +237,7 @@ private:
     // The active workbook is the last one opened or added.
     std::vector<std::unique_ptr<TOpenWorkbook>> FBooks;
     bool FQuit = false;
+    std::string FScratch;  // a number's text for CellsUtf8
 };
 
 }  // namespace

@@ -8,6 +8,8 @@
 // out of range, a call after Quit), throws ESorvantaError with a message for
 // the user that names the file and what is wrong.
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -31,6 +33,9 @@ public:
     // Active sheet, 1-based, the text a user sees; "" when empty. Outside the
     // sheet's limits (rows 1..1048576, columns 1..16384) it throws.
     virtual QString Cells(int row, int column) = 0;
+    // The same text as UTF-8, without a string of its own: valid until the
+    // next call on this instance. For reading a long column.
+    virtual QByteArrayView CellsUtf8(int row, int column);
     // New workbooks only; rows are written in ascending order (see uWorkbookWriter.h).
     virtual void SetCells(int row, int column, const QString &text) = 0;
     // Used range of the active sheet: the rows that hold a cell with a value.
@@ -45,6 +50,9 @@ public:
     virtual void SetVisible(bool visible) = 0;
     // Closes every workbook and ends the instance; later calls throw.
     virtual void Quit() = 0;
+
+private:
+    QByteArray FCellUtf8;  // the text CellsUtf8 last gave by default
 };
 
 // Creates an instance. On failure throws

@@ -161,6 +161,55 @@ private slots:
                                             << DataConst::CsvCannotRead.arg(QStringLiteral("f"))
                                                    .arg(DataConst::SpreadsheetMaxRows + 2)
                                                    .arg(DataConst::CsvTooManyRows);
+        // Full rows of one-letter cells up to the cell cap; empty fields do not count.
+        const int fullRows = int(DataConst::SpreadsheetMaxCells / columns);
+        QByteArray full = QByteArray("x,").repeated(columns - 1) + "x\n";
+        full = full.repeated(fullRows);
+        QTest::newRow("cells at the cap, empty fields after") << full + QByteArray(columns - 1, ',') + "\n"
+                                                              << QString();
+        QTest::newRow("a cell past the cap")
+            << full + ",,y\n"
+            << DataConst::CsvCannotRead.arg(QStringLiteral("f")).arg(fullRows + 1).arg(DataConst::CsvTooManyCells);
+    }
+
+    // The rows a sheet reports as used and its number of cells; its cells are
+    // the same whatever order they are asked for in (a row is split into its
+    // fields when it is asked for).
+    void usedRange_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("firstRow");
+        QTest::addColumn<int>("rowsCount");
+        QTest::addColumn<qint64>("cells");
+        QTest::newRow("empty") << QByteArray() << 1 << 1 << qint64(0);
+        QTest::newRow("only empty fields and blank lines") << QByteArray("\n,,\n\"\"\r\n\r\n") << 1 << 1 << qint64(0);
+        QTest::newRow("blank lines and empty fields around")
+            << QByteArray("\n,\r\n,a\n\nb,,\"c\"\"\"\n,\n\n") << 3 << 3 << qint64(3);
+        QTest::newRow("quoted breaks, last record without a break")
+            << QByteArray("\"a\r\nb\",c\n\n\"d\"e,\"\"\"\",f") << 1 << 3 << qint64(5);
+    }
+    void usedRange()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, firstRow);
+        QFETCH(int, rowsCount);
+        QFETCH(qint64, cells);
+        const std::unique_ptr<TSheetData> sheet = ReadCsvBytes(bytes, QStringLiteral("f"));
+        QCOMPARE(sheet->FirstRow(), firstRow);
+        QCOMPARE(sheet->RowsCount(), rowsCount);
+        QCOMPARE(sheet->CellCount(), cells);
+        QStringList forward, backward;
+        qint64 seen = 0;
+        for (int row = 0; row <= firstRow + rowsCount; ++row)
+            for (int column = 0; column <= 4; ++column) {
+                forward << sheet->Cell(row, column);
+                seen += !forward.last().isEmpty();
+            }
+        for (int row = firstRow + rowsCount; row >= 0; --row)
+            for (int column = 4; column >= 0; --column)
+                backward.prepend(sheet->Cell(row, column));
+        QCOMPARE(backward, forward);
+        QCOMPARE(seen, cells);
     }
     void caps()
     {
