@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -21,13 +22,22 @@ namespace {
 
 using TCells = std::vector<std::tuple<int, int, std::string>>;
 
+// Every cell, each also asked for on its own; they fill the used range and
+// are as many as the sheet counts.
 TCells CellsOf(const TSheetData &sheet)
 {
     TCells cells;
-    sheet.ForEachCell([&](int row, int column, uint32_t text) {
-        FUZZ_CHECK(!(text & TSheetData::SharedBit));
-        cells.emplace_back(row, column, std::string(sheet.OwnText(text)));
-    });
+    sheet.ForEachText(
+        [&](int row, int column, std::string_view text) { cells.emplace_back(row, column, std::string(text)); });
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
+        const auto &[row, column, text] = *it;
+        FUZZ_CHECK(sheet.Cell(row, column) == QString::fromStdString(text));
+        FUZZ_CHECK(row >= sheet.FirstRow() && row < sheet.FirstRow() + sheet.RowsCount());
+    }
+    FUZZ_CHECK(int64_t(cells.size()) == sheet.CellCount());
+    if (!cells.empty())
+        FUZZ_CHECK(std::get<0>(cells.front()) == sheet.FirstRow()
+                   && std::get<0>(cells.back()) == sheet.FirstRow() + sheet.RowsCount() - 1);
     return cells;
 }
 

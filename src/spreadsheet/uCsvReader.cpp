@@ -167,6 +167,17 @@ public:
         const TField &f = FFields[size_t(column) - 1];
         return std::string_view(f.InScratch ? FScratch.data() + f.Start : FText.data() + f.Start, f.Size);
     }
+    void ForEachText(const std::function<void(int, int, std::string_view)> &visit) const override
+    {
+        for (int row = 1; size_t(row) <= FRecords.size(); ++row) {
+            SplitRow(row);
+            for (size_t k = 0; k < FFields.size(); ++k) {
+                const std::string_view text = CellUtf8(row, int(k + 1));
+                if (!text.empty())
+                    visit(row, int(k + 1), text);
+            }
+        }
+    }
     int FirstRow() const override { return FFirstRow; }
     int RowsCount() const override { return FRowsCount; }
     int64_t CellCount() const override { return FCellCount; }

@@ -185,6 +185,17 @@ std::string_view TSheetData::CellUtf8(int row, int column, std::string &scratch)
     return FText ? FText->CellUtf8(row, column) : TextOf(Find(row, column), scratch);
 }
 
+void TSheetData::ForEachText(const std::function<void(int, int, std::string_view)> &visit) const
+{
+    if (FText) {
+        FText->ForEachText(visit);
+        return;
+    }
+    std::string scratch;
+    for (const TCell &c : FCells)
+        visit(int(c.Row), int(c.Column), TextOf(&c, scratch));
+}
+
 std::string_view TSheetData::TextOf(const TCell *cell, std::string &scratch) const
 {
     if (!cell)

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,6 +73,8 @@ public:
     virtual ~TTextSheet() = default;
     // Empty when the cell is; valid until the next call. Not for two threads at once.
     virtual std::string_view CellUtf8(int row, int column) const = 0;
+    // Calls visit(row, column, text) for every cell with a value, in row and column order.
+    virtual void ForEachText(const std::function<void(int, int, std::string_view)> &visit) const = 0;
     virtual int FirstRow() const = 0;
     virtual int RowsCount() const = 0;
     virtual int64_t CellCount() const = 0;
@@ -116,6 +119,9 @@ public:
     int FirstRow() const { return FFirstRow; }    // 1 and 1 for a sheet without values,
     int RowsCount() const { return FRowsCount; }  // as a spreadsheet's used range is then A1
     int64_t CellCount() const { return FText ? FText->CellCount() : int64_t(FCells.size()); }
+    // Calls visit(row, column, text) for every cell with a value, in row and
+    // column order (after Finish), with its text as CellUtf8 gives it.
+    void ForEachText(const std::function<void(int, int, std::string_view)> &visit) const;
     // Calls visit(row, column, text) for every cell, in row and column order
     // (after Finish); text is SharedBit | an index into the shared pool, or an
     // index for OwnText. For sheets built by AddText and AddShared only (the
