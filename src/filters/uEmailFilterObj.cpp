@@ -156,10 +156,13 @@ void TFilterBaseObj::WalkEdits(const std::function<TFate(int Index, std::string_
 {
     using TKind = THandOverEvent::TKind;
     const int n = FEmailList.Count();
+    const int step = FProgressSteps > 0 ? std::max(1, n / FProgressSteps) : 1;
     bool completed = true;
     QByteArray replacement;
     FEmailList.WalkBackward([&](int i, std::string_view line, qsizetype) {
-        if (FOnShowProgress && !FHandOver.Post({TKind::Progress, n - 1 - i, n, {}}))
+        const int position = n - 1 - i;
+        if (FOnShowProgress && (position % step == 0 || position == n - 1)
+            && !FHandOver.Post({TKind::Progress, position, n, {}}))
             return completed = false;
         switch (Fate(i, line, replacement)) {
         case TFate::Stays:
@@ -252,8 +255,34 @@ void TFilterDuplicateObj::Execute()
 {
     // Walking from the last line, a line goes when an equal one comes after it.
     TFoldedLineSet later(FEmailList);
-    const char *text = FEmailList.Text().data();
-    Walk([&](int, std::string_view line) { return !later.Insert(line, line.data() - text); });
+    const std::string_view text = FEmailList.Text();
+    // The lines a few steps ahead of the walk are hinted to the set, so that
+    // their lookups do not wait for memory. Lines are found from LF alone
+    // here: where that finds a wrong line, only its hint is lost.
+    constexpr int Ahead = 12;
+    qsizetype hinted = -1;  // start of the last line hinted
+    const auto hintBefore = [&](qsizetype start) {
+        if (start <= 0)
+            return qsizetype(0);
+        qsizetype end = start - 1;
+        if (end > 0 && text[size_t(end)] == '\n' && text[size_t(end) - 1] == '\r')
+            --end;
+        const void *lf = memrchr(text.data(), '\n', size_t(end));
+        const qsizetype previous = lf ? static_cast<const char *>(lf) - text.data() + 1 : 0;
+        later.Prefetch(text.substr(size_t(previous), size_t(end - previous)));
+        return previous;
+    };
+    Walk([&](int, std::string_view line) {
+        const qsizetype offset = line.data() - text.data();
+        if (hinted < 0 || hinted > offset) {
+            hinted = offset;
+            for (int k = 0; k < Ahead; ++k)
+                hinted = hintBefore(hinted);
+        } else {
+            hinted = hintBefore(hinted);
+        }
+        return !later.Insert(line, offset);
+    });
 }
 
 TFilterDeleteObj::TFilterDeleteObj(TListText List, bool CreateSuspended, const QString &Include, const QString &Exclude)
@@ -311,8 +340,7 @@ void TFilterDeleteObj::Execute()
     });
 }
 
-TFilterListedObj::TFilterListedObj(TListText List, bool CreateSuspended,
-                                   std::shared_ptr<const TSuppressionList> Listed)
+TFilterListedObj::TFilterListedObj(TListText List, bool CreateSuspended, std::shared_ptr<const TSuppressionList> Listed)
     : TFilterBaseObj(std::move(List), CreateSuspended), FListed(std::move(Listed))
 {}
 

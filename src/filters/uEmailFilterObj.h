@@ -52,7 +52,14 @@ public:
     ~TFilterBaseObj() override;
 
     const TShowProgressEvent &OnShowProgress() const { return FOnShowProgress; }
-    void SetOnShowProgress(TShowProgressEvent e) { FOnShowProgress = std::move(e); }
+    // A handler that shows a bar of `steps` visible steps may say so: the
+    // walk then reports only the positions where such a bar moves (the
+    // first, the last, and one a step between them). 0: every position.
+    void SetOnShowProgress(TShowProgressEvent e, int steps = 0)
+    {
+        FOnShowProgress = std::move(e);
+        FProgressSteps = steps;
+    }
     const TExportInValidEmail &OnExportInvalidEmail() const { return FOnExportInvalidEmail; }
     // A handler that uses only the index may say so: the line's text is then not made.
     void SetOnExportInvalidEmail(TExportInValidEmail e, bool withText = true)
@@ -120,6 +127,7 @@ private:
     QStringList FNoteTexts;
     std::vector<quint8> FNotes;
     bool FReportText = true;
+    int FProgressSteps = 0;
     TNotifyEvent FOnTerminate;
     std::function<void()> FOnBeginRound;
     std::function<void()> FOnEndRound;

@@ -1,12 +1,15 @@
 #include "filters/uFoldedLineSet.h"
 
 #include "common/uDataType.h"
+#include "common/uLargeMemory.h"
 #include "filters/uListText.h"
 
 #include <QString>
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -40,8 +43,35 @@ TFoldedLineSet::TFoldedLineSet(const TListText &list) : FList(list)
 {
     // At most three quarters full when every line differs.
     const quint64 wanted = std::max<quint64>(16, quint64(list.Count()) + quint64(list.Count()) / 3 + 1);
-    FSlots.assign(std::bit_ceil(wanted), 0);
-    FMask = FSlots.size() - 1;
+    const size_t count = std::bit_ceil(wanted);
+    // A large table comes zeroed from the system and untouched, so it is
+    // written once, by the lookups; it is asked for in huge pages, since the
+    // lookups land all over it and each small page would cost a miss of the
+    // address cache.
+    FSlots.reset(static_cast<quint64 *>(std::calloc(count, sizeof(quint64))));
+    if (!FSlots)
+        throw std::bad_alloc();
+    LargeMemory::AskHugePages(FSlots.get(), count * sizeof(quint64));
+    FMask = count - 1;
+}
+
+void TFoldedLineSet::TFree::operator()(quint64 *table) const
+{
+    std::free(table);
+}
+
+void TFoldedLineSet::Prefetch(std::string_view line)
+{
+    char key[64];
+    if (line.size() > sizeof key)
+        return;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quint8(c) >= 0x80)
+            return;
+        key[i] = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+    }
+    __builtin_prefetch(&FSlots[Hash(std::string_view(key, line.size())) & FMask]);
 }
 
 quint64 TFoldedLineSet::Hash(std::string_view key)

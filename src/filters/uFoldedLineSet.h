@@ -7,6 +7,7 @@
 
 #include <QtGlobal>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,12 +27,21 @@ public:
     // Adds the line at `offset` of the list's text; false when a line equal
     // to it when folded is in already.
     bool Insert(std::string_view line, qsizetype offset);
+    // Tells that `line` is to be added soon: the part of the table it will be
+    // looked up in is fetched meanwhile. Only a hint, for ASCII lines.
+    void Prefetch(std::string_view line);
 
 private:
     static quint64 Hash(std::string_view key);
 
+    struct TFree
+    {
+        void operator()(quint64 *table) const;
+    };
+
     const TListText &FList;
-    std::vector<quint64> FSlots;  // 0 free, else tag << OffsetBits | (offset + 1)
+    // 0 free, else tag << OffsetBits | (offset + 1)
+    std::unique_ptr<quint64[], TFree> FSlots;
     quint64 FMask = 0;
     std::string FKey, FOtherKey;
 };

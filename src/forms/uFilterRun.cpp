@@ -1,5 +1,6 @@
 #include "forms/uFilterRun.h"
 
+#include "common/uLargeMemory.h"
 #include "filters/uEmailFilterObj.h"
 #include "forms/uAddressList.h"
 #include "forms/uApplication.h"
@@ -25,7 +26,8 @@ void TFilterRun::Start(const TWorkerFactory &create)
     FRunning = true;
     TFilterBaseObj *worker = nullptr;
     try {
-        worker = (create ? create : FKind.CreateWorker)(TListText::FromUtf8(FWindow.List->Utf8Text().toByteArray()));
+        worker =
+            (create ? create : FKind.CreateWorker)(TListText::FromUtf8(LargeMemory::Copy(FWindow.List->Utf8Text())));
     } catch (...) {
         FRunning = false;
         FWindow.SetBarsEnabled(true);
@@ -34,7 +36,9 @@ void TFilterRun::Start(const TWorkerFactory &create)
     TFmProgress *progress = FmProgress;
     FShownMax = -1;
     FPending.clear();
-    worker->SetOnShowProgress([this](int P, int M) { ShowProgress(P, M); });
+    // The worker reports only the positions where the bar can move: as many
+    // as it has pixels, or more while it is not laid out yet.
+    worker->SetOnShowProgress([this](int P, int M) { ShowProgress(P, M); }, std::max(progress->BarSteps(), 1024));
     worker->SetOnExportInvalidEmail([this](int i, const QString &t) { ExportInvalidEmail(i, t); }, false);
     worker->SetOnReplaceEmail([this](int i, const QByteArray &lines) { ReplaceEmail(i, lines); });
     worker->SetOnExportInvalidEmailText(

@@ -2,6 +2,7 @@
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
+#include "common/uLargeMemory.h"
 #include "textfile/uTextFile.h"
 
 #include <QFileInfo>
@@ -258,7 +259,7 @@ public:
     void Reserve(qint64 bytes)
     {
         FText.reserve(size_t(std::max<qint64>(bytes, 0)));
-        AskHugePages(FText.data(), FText.capacity());
+        LargeMemory::AskHugePages(FText.data(), FText.capacity());
     }
 
     void Feed(QByteArrayView utf8) { FText.append(utf8.data(), size_t(utf8.size())); }

@@ -1,23 +1,12 @@
 #include "uSheetData.h"
 
 #include "common/uDataConst.h"
+#include "common/uLargeMemory.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <sys/mman.h>
-
-void AskHugePages(const void *data, size_t bytes)
-{
-    constexpr uintptr_t Huge = uintptr_t(2) << 20;
-    if (bytes < 16 * Huge)
-        return;
-    const uintptr_t start = (uintptr_t(data) + Huge - 1) & ~(Huge - 1);
-    const uintptr_t end = (uintptr_t(data) + bytes) & ~(Huge - 1);
-    if (end > start)
-        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
-}
 
 uint32_t TStringPool::Add(std::string_view text)
 {
@@ -36,8 +25,8 @@ void TStringPool::Reserve(size_t bytes, size_t texts)
 {
     FBytes.reserve(bytes);
     FOffsets.reserve(texts + 1);
-    AskHugePages(FBytes.data(), FBytes.capacity());
-    AskHugePages(FOffsets.data(), FOffsets.capacity() * sizeof(uint64_t));
+    LargeMemory::AskHugePages(FBytes.data(), FBytes.capacity());
+    LargeMemory::AskHugePages(FOffsets.data(), FOffsets.capacity() * sizeof(uint64_t));
 }
 
 void TStringPool::Shrink()
@@ -71,7 +60,7 @@ bool TSheetData::Push(const TCell &cell)
 void TSheetData::Reserve(int64_t cells)
 {
     FCells.reserve(size_t(std::clamp<int64_t>(cells, 0, DataConst::SpreadsheetMaxCells)));
-    AskHugePages(FCells.data(), FCells.capacity() * sizeof(TCell));
+    LargeMemory::AskHugePages(FCells.data(), FCells.capacity() * sizeof(TCell));
 }
 
 void TSheetData::ReserveText(int64_t bytes, int64_t texts)

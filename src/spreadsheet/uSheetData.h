@@ -60,11 +60,6 @@ constexpr TNumberKind WithDecimals(TNumberKind kind, int decimals)
     return TNumberKind(uint8_t(uint8_t(kind) & 0x0F) | uint8_t((decimals < 0 ? 0 : decimals > 3 ? 3 : decimals) << 4));
 }
 
-// Asks for huge pages for room set aside for large data that is written from
-// its start (where the system gives them only when asked): it is then mapped a
-// few hundred times less often. Nothing for less than 32 MiB.
-void AskHugePages(const void *data, size_t bytes);
-
 // A sheet kept as the text it was read from, split into cells when a row is
 // asked for (a CSV file's): it knows its used range and its number of cells.
 class TTextSheet

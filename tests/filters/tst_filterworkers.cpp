@@ -72,6 +72,46 @@ private slots:
                  (QStringList{"p0/4", "r3:also bad", "p1/4", "p2/4", "r1:bad", "p3/4", "list:also bad|bad", "end"}));
     }
 
+    // A handler that shows a bar of so many steps hears only the positions
+    // where the bar moves: the first, one a step, and the last; the lines'
+    // reports are the same either way.
+    void progressForABarOfSteps_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<QList<int>>("positions");
+        QList<int> every10;
+        for (int p = 0; p < 1000; p += 10)
+            every10 << p;
+        QTest::newRow("every line without steps") << 5 << 0 << QList<int>{0, 1, 2, 3, 4};
+        QTest::newRow("fewer lines than steps") << 3 << 1024 << QList<int>{0, 1, 2};
+        QTest::newRow("a step of three, the last apart") << 10 << 3 << QList<int>{0, 3, 6, 9};
+        QTest::newRow("a step of ten") << 1000 << 100 << (every10 << 999);
+        QTest::newRow("one line") << 1 << 1024 << QList<int>{0};
+    }
+    void progressForABarOfSteps()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, steps);
+        QFETCH(QList<int>, positions);
+        TStringList list;
+        for (int i = 0; i < lines; ++i)
+            list << (i % 4 ? QStringLiteral("u%1@x.y").arg(i) : QStringLiteral("bad %1").arg(i));
+        auto *worker = new TFilterInValidObj(list, true);
+        TRunLog log;
+        Wire(worker, log, false);
+        QList<int> seen;
+        worker->SetOnShowProgress(
+            [&](int p, int m) {
+                seen << p;
+                QCOMPARE(m, lines);
+            },
+            steps);
+        RunToEnd(worker, log);
+        QCOMPARE(seen, positions);
+        QCOMPARE(log.Reports, ReportsOf(new TFilterInValidObj(list, true)));
+    }
+
     void emptyCopyHandsOverAnEmptyList()
     {
         TRunLog log;
