@@ -57,11 +57,12 @@ public:
     // its whole run (two million events for a million lines) while the window
     // is busy or a modal box is open; 65,536 events take a few megabytes.
     static constexpr int MaxQueuedEvents = 1 << 16;
-    // ... and at most this many reports. The window deletes a line for each
-    // report, by far the dearest event (some microseconds each even inside one
-    // edit), so this cap is what keeps a round down to milliseconds and lets
-    // the window answer the user between rounds.
-    static constexpr int MaxQueuedReports = 1024;
+    // ... and at most this many reports. The window takes a round's reported
+    // lines out of its text in one edit, which costs about a microsecond or
+    // two a report, so this cap keeps a round under ten milliseconds or so
+    // and lets the window answer the user between rounds; a smaller cap
+    // makes a run wait on the rounds themselves.
+    static constexpr int MaxQueuedReports = 4096;
     // The worker gathers this many events before it takes the lock once to
     // queue them all: a lock per event would cost as much as testing the line.
     // Kept to a quarter of the report cap, so that a full chunk of reports
