@@ -20,6 +20,17 @@ constexpr int SampleRecords = 20;
 
 enum class TState { StartRecord, StartField, InField, InQuoted, QuoteInQuoted };
 
+// The delimiter of a text and the bytes that end an unquoted field.
+struct TDialect
+{
+    explicit TDialect(char delimiter) : Delimiter(delimiter)
+    {
+        Ends[uchar(delimiter)] = Ends['\r'] = Ends['\n'] = true;
+    }
+    char Delimiter;
+    std::array<bool, 256> Ends{};  // the bytes that end an unquoted field
+};
+
 // Splits a CSV text into records and fields from `p`, telling the sink what it
 // finds:
 //   Record()              a record with fields starts
@@ -32,16 +43,6 @@ enum class TState { StartRecord, StartField, InField, InQuoted, QuoteInQuoted };
 //   Break()               a line break ends the record
 // Stops at the end of the text, or after the first record when oneRecord;
 // returns the state it stopped in, and `p` where it stopped.
-struct TDialect
-{
-    explicit TDialect(char delimiter) : Delimiter(delimiter)
-    {
-        Ends[uchar(delimiter)] = Ends['\r'] = Ends['\n'] = true;
-    }
-    char Delimiter;
-    std::array<bool, 256> Ends{};  // the bytes that end an unquoted field
-};
-
 template <class TSink>
 TState Split(const char *&p, const char *end, const TDialect &dialect, TSink &sink, bool oneRecord)
 {
