@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+#include <cstring>
 #include <utility>
 
 namespace {

@@ -58,6 +58,18 @@ TState Split(const char *&p, const char *end, const TDialect &dialect, TSink &si
         state = TState::StartRecord;
         return oneRecord;
     };
+    // The current field ends at a delimiter, and the next one starts ...
+    const auto nextField = [&] {
+        sink.EndField();
+        sink.Field();
+        state = TState::StartField;
+        ++p;
+    };
+    // ... or at a break, with the record.
+    const auto lastField = [&] {
+        sink.EndField();
+        return lineBreak();
+    };
     while (p < end) {
         const char c = *p;
         switch (state) {
@@ -77,13 +89,9 @@ TState Split(const char *&p, const char *end, const TDialect &dialect, TSink &si
                 state = TState::InQuoted;
                 ++p;
             } else if (c == delimiter) {
-                sink.EndField();
-                sink.Field();
-                state = TState::StartField;
-                ++p;
+                nextField();
             } else if (c == '\r' || c == '\n') {
-                sink.EndField();
-                if (lineBreak())
+                if (lastField())
                     return state;
             } else {
                 state = TState::InField;
@@ -98,14 +106,10 @@ TState Split(const char *&p, const char *end, const TDialect &dialect, TSink &si
             p = q;
             if (p == end)
                 continue;
-            sink.EndField();
-            if (*p == delimiter) {
-                sink.Field();
-                state = TState::StartField;
-                ++p;
-            } else if (lineBreak()) {
+            if (*p == delimiter)
+                nextField();
+            else if (lastField())
                 return state;
-            }
             continue;
         }
         case TState::InQuoted: {
@@ -127,13 +131,9 @@ TState Split(const char *&p, const char *end, const TDialect &dialect, TSink &si
                 state = TState::InQuoted;
                 ++p;
             } else if (c == delimiter) {
-                sink.EndField();
-                sink.Field();
-                state = TState::StartField;
-                ++p;
+                nextField();
             } else if (c == '\r' || c == '\n') {
-                sink.EndField();
-                if (lineBreak())
+                if (lastField())
                     return state;
             } else {
                 // Text after the closing quote joins the field, as Python reads it.

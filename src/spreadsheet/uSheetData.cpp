@@ -21,14 +21,6 @@ void TStringPool::Clear()
     FOffsets.assign(1, 0);
 }
 
-void TStringPool::Reserve(size_t bytes, size_t texts)
-{
-    FBytes.reserve(bytes);
-    FOffsets.reserve(texts + 1);
-    LargeMemory::AskHugePages(FBytes.data(), FBytes.capacity());
-    LargeMemory::AskHugePages(FOffsets.data(), FOffsets.capacity() * sizeof(uint64_t));
-}
-
 void TStringPool::Shrink()
 {
     // Room set aside and not written costs nothing; a copy of a large pool would.
@@ -61,12 +53,6 @@ void TSheetData::Reserve(int64_t cells)
 {
     FCells.reserve(size_t(std::clamp<int64_t>(cells, 0, DataConst::SpreadsheetMaxCells)));
     LargeMemory::AskHugePages(FCells.data(), FCells.capacity() * sizeof(TCell));
-}
-
-void TSheetData::ReserveText(int64_t bytes, int64_t texts)
-{
-    FOwn.Reserve(size_t(std::max<int64_t>(bytes, 0)),
-                 size_t(std::clamp<int64_t>(texts, 0, DataConst::SpreadsheetMaxCells)));
 }
 
 bool TSheetData::AddText(int row, int column, std::string_view text)

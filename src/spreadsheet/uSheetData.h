@@ -25,8 +25,6 @@ public:
     uint32_t Count() const { return uint32_t(FOffsets.size() - 1); }
     size_t Bytes() const { return FBytes.size(); }
     void Clear();
-    // Room for so many bytes and texts, set aside before they are added.
-    void Reserve(size_t bytes, size_t texts);
     // Gives back the room set aside when less than half of it is used.
     void Shrink();
 
@@ -99,8 +97,6 @@ public:
     // cell cap): a large sheet's cells are then never copied as they grow. Pages
     // set aside and never written take no memory.
     void Reserve(int64_t cells);
-    // The same for the sheet's own texts: about so many bytes (a CSV file's size).
-    void ReserveText(int64_t bytes, int64_t texts);
     // The date system of the numbers added by AddNumber.
     void SetDate1904(bool date1904) { FDate1904 = date1904; }
     void Finish();
