@@ -10,6 +10,7 @@
 // Usage: bench_csv [rows]   (default: 1000000)
 // Every case runs in a fresh copy of this program, so that each peak RSS is its own.
 
+#include "common/uLargeMemory.h"
 #include "forms/uAddressList.h"
 #include "forms/uAppStart.h"
 #include "forms/uApplication.h"
@@ -158,6 +159,8 @@ int ListedCase(const QString &list, const QString &sup, const QString &reference
 
 int main(int argc, char **argv)
 {
+    // As the program itself runs (src/main.cpp).
+    LargeMemory::StartAgainWithHugePageAllocations(argv);
     TApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == u"--csv")

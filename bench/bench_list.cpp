@@ -16,6 +16,7 @@
 //                                              first sheet: time, peak memory, the text it added
 // Every case runs in a fresh copy of this program, so that each peak RSS is its own.
 
+#include "common/uLargeMemory.h"
 #include "forms/uAddressList.h"
 #include "forms/uAppStart.h"
 #include "forms/uApplication.h"
@@ -346,6 +347,8 @@ int ImportMemoryCase(const QString &file)
 
 int main(int argc, char **argv)
 {
+    // As the program itself runs (src/main.cpp).
+    LargeMemory::StartAgainWithHugePageAllocations(argv);
     TApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const auto arg = [&](int i) { return args.value(i); };

@@ -1,6 +1,7 @@
 // Sorvanta: a desktop tool for cleaning lists of e-mail addresses.
 
 #include "common/uDataConst.h"
+#include "common/uLargeMemory.h"
 #include "filters/uEmailFilterObj.h"
 #include "forms/uAppStart.h"
 #include "forms/uApplication.h"
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
 {
     // --help, --version and a wrong option end here, without a display.
     AppStart::CheckCommandLine(argc, argv);
+    LargeMemory::StartAgainWithHugePageAllocations(argv);
 
     TApplication app(argc, argv);
     const QStringList files = AppStart::ParseCommandLine(TApplication::arguments());

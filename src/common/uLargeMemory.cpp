@@ -1,7 +1,12 @@
 #include "uLargeMemory.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -32,6 +37,52 @@ QByteArray Copy(QByteArrayView bytes)
     if (!bytes.isEmpty())
         std::memcpy(copy.data(), bytes.data(), size_t(bytes.size()));
     return copy;
+}
+
+void StartAgainWithHugePageAllocations(char *argv[])
+{
+#if defined(__GLIBC__) && defined(__linux__)
+    static constexpr const char *Tunables = "GLIBC_TUNABLES";
+    // In the program started again: what GLIBC_TUNABLES held before ("-" for
+    // nothing, else "=" and the value), to be given back.
+    static constexpr const char *Before = "SORVANTA_TUNABLES_BEFORE";
+    static constexpr const char *Tunable = "glibc.malloc.hugetlb=1";
+    if (const char *before = std::getenv(Before)) {
+        if (before[0] == '=')
+            setenv(Tunables, before + 1, 1);
+        else
+            unsetenv(Tunables);
+        unsetenv(Before);
+        return;
+    }
+    const char *given = std::getenv(Tunables);
+    if (given && std::strstr(given, "glibc.malloc.hugetlb"))
+        return;
+    const std::string current = given ? given : "";
+    // With huge pages "always" every large block has them already; with
+    // "never" there are none to ask for.
+    char mode[128] = {};
+    if (FILE *file = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r")) {
+        const size_t n = std::fread(mode, 1, sizeof mode - 1, file);
+        mode[n] = '\0';
+        std::fclose(file);
+    }
+    if (!std::strstr(mode, "[madvise]"))
+        return;
+    const std::string previous = given ? "=" + current : std::string("-");
+    const std::string value = current.empty() ? std::string(Tunable) : current + ":" + Tunable;
+    setenv(Before, previous.c_str(), 1);
+    setenv(Tunables, value.c_str(), 1);
+    execv("/proc/self/exe", argv);
+    // Not started again: the program runs on as it is, its environment as it was.
+    if (given)
+        setenv(Tunables, current.c_str(), 1);
+    else
+        unsetenv(Tunables);
+    unsetenv(Before);
+#else
+    (void)argv;
+#endif
 }
 
 }  // namespace LargeMemory

@@ -19,4 +19,15 @@ void AskHugePages(const void *data, size_t bytes);
 // A copy of `bytes` in a block asked for in huge pages.
 QByteArray Copy(QByteArrayView bytes);
 
+// Where the system gives huge pages only when asked, starts the program again
+// (once, at the start of main) with the C library told to ask for them for
+// everything it allocates (the glibc.malloc.hugetlb=1 tunable): the text
+// area's own buffers and line indexes come in huge pages too, which roughly
+// halves the time a large import or filter run spends having fresh memory
+// mapped. Returns at once when the tunable is given already (glibc.malloc.
+// hugetlb=0 keeps it off), where it cannot help, and where starting again
+// fails. In the program started again it gives GLIBC_TUNABLES back the value
+// it had, so that programs started from this one do not inherit the tunable.
+void StartAgainWithHugePageAllocations(char *argv[]);
+
 }  // namespace LargeMemory
