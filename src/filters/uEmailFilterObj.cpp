@@ -158,13 +158,17 @@ void TFilterBaseObj::WalkEdits(const std::function<TFate(int Index, std::string_
     using TKind = THandOverEvent::TKind;
     const int n = FEmailList.Count();
     const int step = FProgressSteps > 0 ? std::max(1, n / FProgressSteps) : 1;
+    int nextProgress = 0;  // the next position reported besides the last
     bool completed = true;
     QByteArray replacement;
     FEmailList.WalkBackward([&](int i, std::string_view line, qsizetype) {
         const int position = n - 1 - i;
-        if (FOnShowProgress && (position % step == 0 || position == n - 1)
-            && !FHandOver.Post({TKind::Progress, position, n, {}}))
-            return completed = false;
+        if (FOnShowProgress && (position == nextProgress || position == n - 1)) {
+            if (position == nextProgress)
+                nextProgress += step;
+            if (!FHandOver.Post({TKind::Progress, position, n, {}}))
+                return completed = false;
+        }
         switch (Fate(i, line, replacement)) {
         case TFate::Stays:
             break;
