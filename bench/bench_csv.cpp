@@ -39,6 +39,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using BenchWindow::Child;
+using BenchWindow::StartProgram;
 
 using BenchSupport::ReadAll;
 using BenchSupport::ReferenceMs;
@@ -83,15 +84,6 @@ void WriteListed(const QString &list, const QString &sup, int rows)
         s += "USER" + QByteArray::number(k) + "@mail" + QByteArray::number(k % 499) + ".EXAMPLE.com\n";
     }
     Write(sup, s);
-}
-
-void StartProgram()
-{
-    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    AppStart::CreateForms();
-    FmMain->resize(1280, 1000);
-    FmMain->show();
-    QCoreApplication::processEvents();
 }
 
 // The list's lines without the empty line after the last.

@@ -56,6 +56,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using BenchWindow::Child;
+using BenchWindow::StartProgram;
 
 using BenchSupport::CurrentRssMb;
 using BenchSupport::MawkDedupeMs;
@@ -110,15 +111,6 @@ double SortDedupeMs(const QString &file)
 
 // ---------------------------------------------------------------------------
 // Cases, each in a child process
-
-void StartProgram()
-{
-    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    AppStart::CreateForms();
-    FmMain->resize(1280, 1000);
-    FmMain->show();
-    QCoreApplication::processEvents();
-}
 
 // Import From Text of `file` through the command; the time includes the first paint.
 double Import(const QString &file)

@@ -1,8 +1,11 @@
 #pragma once
-// What the benchmarks that drive the real main window share: finding a
-// window's part by its object name, and answering the column picker.
+// What the benchmarks that drive the real main window share: starting the
+// program's windows, finding a window's part by its object name, and
+// answering the column picker.
 
+#include "forms/uAppStart.h"
 #include "forms/uFmImportFromExcel.h"
+#include "forms/uFmMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +15,16 @@
 #include <QTimer>
 
 namespace BenchWindow {
+
+// The program's windows created, the main window shown at a fixed size.
+inline void StartProgram()
+{
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    AppStart::CreateForms();
+    FmMain->resize(1280, 1000);
+    FmMain->show();
+    QCoreApplication::processEvents();
+}
 
 // A window's part found by its object name.
 template <class T>

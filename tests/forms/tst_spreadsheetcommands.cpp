@@ -421,6 +421,14 @@ private slots:
             << "python-writer.csv"
             << "python-writer" << QStringList{"Name", "Email", "Company", "Note"} << 2 << false
             << QStringList{"Company", "ACME, Inc.", "Park & Sons", u"Ünïcødé GmbH"_qs};
+        // Breaks inside a cell, CR LF, LF or a lone CR, become breaks of the list.
+        QTest::newRow("breaks inside cells become lines")
+            << "python-writer.csv"
+            << "python-writer" << QStringList{"Name", "Email", "Company", "Note"} << 3 << true
+            << QStringList{"says \"hi\"", "line one", "line two", "two", "lines"};
+        QTest::newRow("a lone CR inside a cell")
+            << "mac-cr.csv"
+            << "mac-cr" << QStringList{"Email", "Name"} << 1 << true << QStringList{"Ann", "B", "o"};
         QTest::newRow("semicolons") << "excel-semicolon.csv"
                                     << "excel-semicolon" << QStringList{"Name", "Email", "Score", "Since"} << 1 << true
                                     << QStringList{"ann@example.com", "bo@example.org", "cy@example.net"};
