@@ -50,6 +50,8 @@ inline const QString ExcelMissingCaption = QStringLiteral("错误");
 // Address list
 inline const QString EmailCountFormat = QStringLiteral("Email Count: %1");
 inline const QString LineBreak = QStringLiteral("\r\n");
+// The label after the start of a very long line (%1 the characters not shown).
+inline const QString LongLineRest = QStringLiteral("%1 more characters");
 
 // Filter runs
 inline const QString CheckingInvalidEmails = QStringLiteral("Checking Invalid Emails...");

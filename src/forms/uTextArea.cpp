@@ -1,11 +1,13 @@
 #include "forms/uTextArea.h"
 
+#include "common/uDataConst.h"
 #include "forms/uTextAreaAccessible.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
 #include <QAccessible>
+#include <QLocale>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -41,6 +43,9 @@ TTextArea::TTextArea(QWidget *parent) : QsciScintilla(parent)
     // the text on every change, which costs milliseconds per deleted line in
     // a large list. The text interface of TextAreaAccessible answers instead.
     SendScintilla(SCI_SETMODEVENTMASK, (unsigned long)(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE));
+    // The lines on screen keep their layout: a long line's start takes a few
+    // milliseconds to lay out.
+    SendScintilla(SCI_SETLAYOUTCACHE, (unsigned long)SC_CACHE_PAGE);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char *text, int length, int, int, int, int, int, int) {
                 TextModifying(position, type, text, length);
@@ -159,6 +164,12 @@ qint64 TTextArea::ByteLength() const
 
 QByteArray TTextArea::LineBytes(int line) const
 {
+    QByteArray bytes = StoredLineBytes(line);
+    return FLongLines.IsEmpty() ? bytes : FLongLines.Expand(bytes);
+}
+
+QByteArray TTextArea::StoredLineBytes(int line) const
+{
     if (line < 0 || line >= LineCount())
         return {};
     const long start = SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)line);
@@ -185,6 +196,17 @@ bool TTextArea::EndsWithBreak() const
 
 QByteArrayView TTextArea::Bytes() const
 {
+    if (FLongLines.IsEmpty())
+        return StoredBytes();
+    if (!FExpandedValid) {
+        FExpanded = FLongLines.Expand(StoredBytes());
+        FExpandedValid = true;
+    }
+    return FExpanded;
+}
+
+QByteArrayView TTextArea::StoredBytes() const
+{
     const auto *text = reinterpret_cast<const char *>(SendScintilla(SCI_GETCHARACTERPOINTER));
     return QByteArrayView(text, ByteLength());
 }
@@ -205,7 +227,7 @@ QString TTextArea::PlainText() const
     for (int i = 0; i < lines; ++i) {
         if (i > 0)
             text += u'\n';
-        text += LineText(i);
+        text += QString::fromUtf8(StoredLineBytes(i));
     }
     return text;
 }
@@ -232,6 +254,7 @@ void TTextArea::EndProgramChange(qint64 caret, bool notify)
         return;
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+    DropUnusedTails();
     for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()}) {
         bar->blockSignals(false);
         emit bar->rangeChanged(bar->minimum(), bar->maximum());
@@ -255,6 +278,10 @@ void TTextArea::AppendBytes(QByteArrayView utf8)
         SendScintilla(SCI_DELETERANGE, (unsigned long)(length - 1), 1L);
         SendScintilla(SCI_APPENDTEXT, 1UL, "\n");
     }
+    const qint64 end = ByteLength();
+    QByteArray shortened;
+    if (Shorten(end, end, utf8, true, shortened))
+        utf8 = shortened;
     SendScintilla(SCI_APPENDTEXT, (unsigned long)utf8.size(), utf8.data());
 }
 
@@ -268,6 +295,9 @@ void TTextArea::ReplaceBytes(qint64 position, qint64 length, QByteArrayView utf8
 {
     if (length <= 0 && utf8.isEmpty())
         return;
+    QByteArray shortened;
+    if (Shorten(position, position + length, utf8, true, shortened))
+        utf8 = shortened;
     SendScintilla(SCI_SETTARGETRANGE, (unsigned long)position, long(position + length));
     SendScintilla(SCI_REPLACETARGET, (unsigned long)utf8.size(), utf8.data());
 }
@@ -356,10 +386,64 @@ QByteArray TTextArea::ToStoredText(const QStringList &lines)
 
 void TTextArea::TextModifying(int position, int modificationType, const char *text, int length)
 {
+    FExpandedValid = false;
+    FExpanded = QByteArray();
+    if ((modificationType & SC_MOD_BEFOREDELETE) && !FLongLines.IsEmpty() && !FTailsMayBeUnused)
+        FTailsMayBeUnused = FLongLines.HoldsMarker(RangeBytes(position, length));
     if (FProgramDepth > 0)
         return;
     FUserChanged = true;
     TextAreaAccessible::TextChanging(this, position, modificationType & SC_MOD_BEFOREINSERT, text, length);
+}
+
+bool TTextArea::Shorten(qint64 from, qint64 to, QByteArrayView text, bool mayJoin, QByteArray &shortened)
+{
+    FLongLines.NoteInserted(text);
+    const long firstLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)from);
+    const long lastLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)to);
+    const qint64 before = from - SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)firstLine);
+    const qint64 after = SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)lastLine) - to;
+    const char32_t joinTo = mayJoin && before >= 4 ? FLongLines.MarkerAtEnd(RangeBytes(from - 4, 4)) : 0;
+    if (!FLongLines.Shorten(text, before, after, joinTo, [this] { return StoredBytes(); }, shortened))
+        return false;
+    const QLocale locale;
+    for (const char32_t marker : FLongLines.Touched()) {
+        const QByteArray label = DataConst::LongLineRest.arg(locale.toString(FLongLines.TailCharacters(marker))).toUtf8();
+        SendScintilla(SCI_SETREPRESENTATION, TLongLines::Encode(marker).constData(), label.constData());
+    }
+    return true;
+}
+
+void TTextArea::DropUnusedTails()
+{
+    // Called where the undo history is empty: only the text can hold markers.
+    if (!FTailsMayBeUnused)
+        return;
+    FTailsMayBeUnused = false;
+    for (const char32_t marker : FLongLines.KeepOnlyIn(StoredBytes()))
+        SendScintilla(SCI_CLEARREPRESENTATION, reinterpret_cast<unsigned long>(TLongLines::Encode(marker).constData()));
+}
+
+QMimeData *TTextArea::toMimeData(const QByteArray &text, bool rectangular) const
+{
+    // What is copied or dragged out is the whole text.
+    return QsciScintilla::toMimeData(FLongLines.IsEmpty() ? text : FLongLines.Expand(text), rectangular);
+}
+
+QByteArray TTextArea::fromMimeData(const QMimeData *source, bool &rectangular) const
+{
+    // A paste or a drop, about to replace the selection: its long lines are
+    // set aside as they come in. Each such insertion keeps tails of its own,
+    // so that undo takes it out whole; the tails of one that does not happen
+    // go at the next program change.
+    QByteArray text = QsciScintilla::fromMimeData(source, rectangular);
+    auto *self = const_cast<TTextArea *>(this);
+    QByteArray shortened;
+    if (!self->Shorten(SendScintilla(SCI_GETSELECTIONSTART), SendScintilla(SCI_GETSELECTIONEND), text, false,
+                       shortened))
+        return text;
+    self->FTailsMayBeUnused = true;
+    return shortened;
 }
 
 template <class TBase>

@@ -14,6 +14,14 @@
 //   EndProgramChange(): not undoable (they empty the undo history), one
 //   Changed() at the end of the outermost one, the caret put at the change
 //   and scrolled to.
+//
+// A very long line shows only its start, followed by a label that says how
+// much more it holds (see TLongLines). The stored text, which positions and
+// RangeBytes() refer to, holds one marker character for the rest; the text
+// read through Bytes(), LineBytes() and LineText() and copied or dragged out
+// is the whole text.
+
+#include "common/uLongLines.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -33,6 +41,8 @@ public:
     // Text line i without its break; nothing for a line that does not exist.
     QByteArray LineBytes(int line) const;
     QString LineText(int line) const;
+    // Text line i as stored: a long line's marker in place of its rest.
+    QByteArray StoredLineBytes(int line) const;
     // Byte position where text line i starts; the text's length past the last.
     qint64 LineStart(int line) const;
     // Byte position where text line i ends (where its break starts).
@@ -41,11 +51,13 @@ public:
     bool EndsWithBreak() const;
     // The whole text, contiguous; valid until the next change.
     QByteArrayView Bytes() const;
-    // Bytes [position, position + length), contiguous; valid until the next
-    // change. Unlike Bytes(), it moves no more of the text than the range.
+    // Stored bytes [position, position + length), contiguous; valid until the
+    // next change. Unlike Bytes(), it moves no more of the text than the range.
     QByteArrayView RangeBytes(qint64 position, qint64 length) const;
-    // The text lines joined with LF.
+    // The text lines as shown, joined with LF.
     QString PlainText() const;
+    // Whether a line shows only its start.
+    bool HasHiddenText() const { return !FLongLines.IsEmpty(); }
 
     void BeginProgramChange();
     // Ends a program change with the caret at `caret` (a byte position);
@@ -75,6 +87,8 @@ signals:
     void Changed();
 
 protected:
+    QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
+    QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
     bool event(QEvent *e) override;
     bool viewportEvent(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
@@ -85,6 +99,11 @@ private:
     void ShowChanges();
     void RemoveKeyBindings();
     void TextModifying(int position, int modificationType, const char *text, int length);
+    // Text to insert in place of [from, to), its long lines set aside;
+    // false when `text` goes in as it is.
+    bool Shorten(qint64 from, qint64 to, QByteArrayView text, bool mayJoin, QByteArray &shortened);
+    void DropUnusedTails();
+    QByteArrayView StoredBytes() const;
     template <class TBase>
     bool UserInput(TBase base);
 
@@ -92,4 +111,10 @@ private:
     QElapsedTimer FPainted;
     bool FPaintPending = false;
     bool FUserChanged = false;
+    TLongLines FLongLines;
+    // Bytes() while lines show only their start.
+    mutable QByteArray FExpanded;
+    mutable bool FExpandedValid = false;
+    // A marker may have gone from the text.
+    bool FTailsMayBeUnused = false;
 };

@@ -1,6 +1,7 @@
 // The program's text area as a user edits it, through real key and mouse
 // events, and as a screen reader sees it, against Qt's own plain text field.
 
+#include "common/uDataConst.h"
 #include "forms/uAddressList.h"
 #include "forms/uTextArea.h"
 
@@ -8,6 +9,7 @@
 #include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QClipboard>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -241,6 +243,77 @@ private slots:
         QCOMPARE(FList->Line(999999), u"user999999@example.com"_s);
         QTest::keyClick(FArea, Qt::Key_Z, Ctrl);
         QCOMPARE(FList->Count(), 0);
+    }
+
+    // A very long line shows only its start, with a label; what reads the
+    // text, copies it or undoes an edit of it gets the line whole.
+    void veryLongLine()
+    {
+        QByteArray longLine;
+        while (longLine.size() < (1 << 20))
+            longLine += "user" + QByteArray::number(longLine.size()) + "@example.com, ";
+        const QByteArray whole = "first@a.b\n" + longLine + "\nlast@c.d\n";
+        FList->AppendUtf8("first@a.b\n" + longLine + "\nlast@c.d");
+        QCOMPARE(FList->Count(), 3);
+        QVERIFY(FArea->HasHiddenText());
+        QVERIFY(FArea->ByteLength() < 2 * TLongLines::ShownBytes);
+        QCOMPARE(FList->Utf8Text(), whole);
+        QCOMPARE(FList->Line(1).toUtf8(), longLine);
+        QCOMPARE(FList->Lines().at(1).toUtf8(), longLine);
+        QCOMPARE(FList->Text().toUtf8(), QByteArray(whole).replace("\n", "\r\n"));
+        const int marker = FArea->StoredLineBytes(1).lastIndexOf('\xF4');
+        QVERIFY(marker > 0);
+        QByteArray label(100, 0);
+        label.resize(FArea->SendScintilla(QsciScintillaBase::SCI_GETREPRESENTATION,
+                                          FArea->StoredLineBytes(1).mid(marker).constData(), label.data()));
+        QCOMPARE(QString::fromUtf8(label),
+                 DataConst::LongLineRest.arg(QLocale().toString(longLine.size() - marker)));
+
+        // Copied whole.
+        FArea->selectAll();
+        FArea->copy();
+        QCOMPARE(QApplication::clipboard()->text().toUtf8(), whole);
+
+        // Deleted by the user and taken back: whole again.
+        QTest::keyClick(FArea, Qt::Key_Delete);
+        QCOMPARE(FList->Count(), 0);
+        QTest::keyClick(FArea, Qt::Key_Z, Ctrl);
+        QCOMPARE(FList->Utf8Text(), whole);
+
+        // Lines around it deleted in one change: it stays whole.
+        FList->DeleteLines({0, 2});
+        QCOMPARE(FList->Utf8Text(), longLine + "\n");
+        QVERIFY(FArea->HasHiddenText());
+        // Deleted by the program: the rest it kept aside goes.
+        FList->Delete(0);
+        QCOMPARE(FList->Utf8Text(), QByteArray());
+        QVERIFY(!FArea->HasHiddenText());
+    }
+
+    // A long line pasted by the user, or appended in pieces, the way a file
+    // is imported.
+    void veryLongLineArriving()
+    {
+        const QByteArray longLine(300000, 'x');
+        QApplication::clipboard()->setText(QString::fromLatin1(longLine));
+        QTest::keyClick(FArea, Qt::Key_V, Ctrl);
+        QVERIFY(FArea->ByteLength() < 2 * TLongLines::ShownBytes);
+        QCOMPARE(FList->Utf8Text(), longLine);
+        QTest::keyClick(FArea, Qt::Key_Z, Ctrl);
+        QCOMPARE(FList->Utf8Text(), QByteArray());
+
+        FList->AppendPieces(
+            [](const TAddressList::TPieceSink &sink) {
+                for (char c = 'a'; c <= 'j'; ++c)
+                    sink(QByteArray(100000, c));
+                sink("\nnext@a.b");
+            },
+            1000000);
+        QCOMPARE(FList->Count(), 2);
+        QVERIFY(FArea->ByteLength() < 2 * TLongLines::ShownBytes);
+        QCOMPARE(FArea->StoredLineBytes(0).count('\xF4'), 1);
+        QCOMPARE(FList->Line(0).size(), 1000000);
+        QCOMPARE(FList->Line(1), u"next@a.b"_s);
     }
 
     void mouseSelection()
