@@ -14,6 +14,8 @@
 //        bench_list --import-memory MB...  peak memory of Import From Text for files of that size
 //        bench_list --import-workbook FILE...  Import From Excel of column A of each workbook's
 //                                              first sheet: time, peak memory, the text it added
+//        bench_list --long-line MB...  Import From Text of a file that is one line of that size
+//                                      (addresses joined with ", "), then keys along the line
 // Every case runs in a fresh copy of this program, so that each peak RSS is its own.
 
 #include "common/uLargeMemory.h"
@@ -335,6 +337,39 @@ int ImportMemoryCase(const QString &file)
     return 0;
 }
 
+// A file that is one very long line: the import with its first paint, then
+// keys that move along the line, each with the repaint it causes.
+int LongLineCase(const QString &file, double catMs)
+{
+    StartProgram();
+    const long before = CurrentRssMb();
+    const double ms = Import(file);
+    TTextArea *area = Child<TTextArea>(FmMain, "mmoEmails");
+    area->setFocus();
+    std::vector<double> keys;
+    for (const Qt::Key key : {Qt::Key_End, Qt::Key_Home, Qt::Key_Right, Qt::Key_End, Qt::Key_Left, Qt::Key_Down,
+                              Qt::Key_Up, Qt::Key_Home}) {
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(area, &press);
+        area->viewport()->repaint();
+        keys.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return 1;
+    // The import ends the line with a break and appends a break after the text.
+    const bool whole = FmMain->AddressList()->Utf8Text() == in.readAll() + "\n\n";
+    const double fileMb = QFileInfo(file).size() / 1048576.0;
+    std::printf("long line %6.0f MB  import with first paint %6.0f ms = %5.1f x cat (%.0f ms); keys along it: slowest "
+                "%.1f ms; %ld MB above the empty window; text kept whole: %s\n",
+                fileMb, ms, Ratio(ms, catMs), catMs, *std::max_element(keys.begin(), keys.end()),
+                CurrentRssMb() - before, whole ? "yes" : "NO");
+    std::fflush(stdout);
+    return whole ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -360,6 +395,8 @@ int main(int argc, char **argv)
         return ImportMemoryCase(arg(1));
     if (arg(0) == u"--import-workbook-case")
         return WorkbookImportCase(arg(1));
+    if (arg(0) == u"--long-line-case")
+        return LongLineCase(arg(1), arg(2).toDouble());
 
     QTemporaryDir dir;
     int failures = 0;
@@ -381,6 +418,25 @@ int main(int argc, char **argv)
             const QString file = dir.filePath(u"list-%1mb.txt"_s.arg(mb));
             WriteList(file, u"invalid"_s, mb * 1048576 / 28, 0);
             run({u"--import-memory-case"_s, file});
+            QFile::remove(file);
+        }
+        return failures == 0 ? 0 : 1;
+    }
+
+    if (arg(0) == u"--long-line") {
+        for (int i = 1; i < args.size(); ++i) {
+            const qint64 bytes = qint64(args[i].toDouble() * 1048576);
+            const QString file = dir.filePath(u"long-line.txt"_s);
+            QFile out(file);
+            if (!out.open(QIODevice::WriteOnly))
+                qFatal("cannot write %s", qPrintable(file));
+            QByteArray line;
+            for (qint64 n = 0; line.size() < bytes; ++n)
+                line += "user" + QByteArray::number(n) + "@example.com, ";
+            line.truncate(bytes);
+            out.write(line);
+            out.close();
+            run({u"--long-line-case"_s, file, QString::number(ReferenceMs(u"cat"_s, {file}))});
             QFile::remove(file);
         }
         return failures == 0 ? 0 : 1;
