@@ -253,6 +253,31 @@ private slots:
         QCOMPARE(Child<QProgressBar>(FmProgress, "ProgressBar")->value(), lines.size() - 1);
     }
 
+    // Lines too long to show whole are read whole by the filters: the
+    // duplicate filter compares all of each, the result window holds the one
+    // removed whole, and Extract Emails finds every address of such a line.
+    void veryLongLines()
+    {
+        QString line;
+        for (int i = 0; i < 5000; ++i)
+            line += u"user%1@example.com, "_s.arg(i);
+        SetLines({line, u"a@b.c"_s, line.toUpper(), line + u"x"_s});
+        QVERIFY(Child<TTextArea>(FmMain, "mmoEmails")->HasHiddenText());
+        Child<QAction>(FmMain, "actFilterDuplicate")->trigger();
+        QTRY_VERIFY(!FmMain->IsFilterRunning());
+        QCOMPARE(List()->Lines(), (QStringList{u"a@b.c"_s, line.toUpper(), line + u"x"_s}));
+        TTextArea *result = Child<TTextArea>(FmInvalidEmails, "mmoInvalideEmails");
+        QVERIFY(result->HasHiddenText());
+        QCOMPARE(QString::fromUtf8(result->Bytes()), line);
+
+        SetLines({line});
+        Child<QAction>(FmMain, "actExtractEmails")->trigger();
+        QTRY_VERIFY(!FmMain->IsFilterRunning());
+        QCOMPARE(List()->Count(), 5000);
+        QCOMPARE(List()->Line(4999), u"user4999@example.com"_s);
+        QVERIFY(!Child<TTextArea>(FmMain, "mmoEmails")->HasHiddenText());
+    }
+
     void aLongRunShowsProgressAndRefusesASecondStart()
     {
         QStringList lines;
