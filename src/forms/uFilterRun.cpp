@@ -6,6 +6,7 @@
 #include "forms/uApplication.h"
 #include "forms/uFmInvalidEmails.h"
 #include "forms/uFmProgress.h"
+#include "forms/uTextArea.h"
 
 #include <QScopeGuard>
 
@@ -119,6 +120,7 @@ void TFilterRun::Terminate(TFilterBaseObj *)
     // pieces; the system gets them back now rather than at some later time.
     malloc_trim(0);
 #endif
+    FWindow.List->Editor()->HandBackUnusedRoom();
     FmProgress->close();
     FWindow.SetBarsEnabled(true);
     FWindow.UpdateEmailCount();

@@ -12,6 +12,12 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 
 TTextArea::TTextArea(QWidget *parent) : QsciScintilla(parent)
@@ -320,6 +326,32 @@ void TTextArea::Reserve(qint64 bytes)
     const qint64 wanted = ByteLength() + bytes;
     if (wanted < (qint64(1) << 31))
         SendScintilla(SCI_ALLOCATE, (unsigned long)wanted);
+}
+
+void TTextArea::HandBackUnusedRoom()
+{
+#ifdef __GLIBC__
+    // The text is one block from the allocator with the unused room (the
+    // gap) inside it; asking for the text in one piece moves the gap to the
+    // block's end. The system may take back the whole pages of the gap: they
+    // come back as zeros when the gap is written again, and the gap's bytes
+    // mean nothing. An empty text has no block.
+    constexpr qint64 MinBytes = 8 << 20;
+    const qint64 length = ByteLength();
+    if (length == 0)
+        return;
+    auto *text = reinterpret_cast<char *>(SendScintilla(SCI_GETCHARACTERPOINTER));
+    const size_t block = malloc_usable_size(text);
+    if (block < size_t(length) + MinBytes)
+        return;
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    // Past the text and its terminating zero, short of the allocator's own
+    // bytes at the block's end.
+    const uintptr_t from = (uintptr_t(text) + uintptr_t(length) + 1 + page - 1) & ~(page - 1);
+    const uintptr_t to = (uintptr_t(text) + block - 16) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+#endif
 }
 
 QByteArray TTextArea::ToStoredText(const QString &text)

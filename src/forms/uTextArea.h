@@ -76,6 +76,11 @@ public:
     // buffer once.
     void Reserve(qint64 bytes);
 
+    // After a change that left the text much shorter: the room it no longer
+    // uses goes back to the system. The component's buffer only ever grows,
+    // and all of it stays in memory once written.
+    void HandBackUnusedRoom();
+
     // Within a program change, breaks in `text` become LF.
     static QByteArray ToStoredText(const QString &text);
     // Appends UTF-8 text in the stored form to `to`.

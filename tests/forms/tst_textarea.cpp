@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <numeric>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -314,6 +316,27 @@ private slots:
         QCOMPARE(FArea->StoredLineBytes(0).count('\xF4'), 1);
         QCOMPARE(FList->Line(0).size(), 1000000);
         QCOMPARE(FList->Line(1), u"next@a.b"_s);
+    }
+
+    // The room a much shorter text no longer uses goes back to the system;
+    // the text stays, and the room can be filled again.
+    void unusedRoomHandedBack()
+    {
+        QByteArray lines;
+        for (int i = 0; lines.size() < (24 << 20); ++i)
+            lines += "user" + QByteArray::number(i) + "@example.com\n";
+        FList->AppendUtf8(lines);
+        const int count = FList->Count();
+        std::vector<int> gone(count - 10);
+        std::iota(gone.begin(), gone.end(), 5);
+        FList->DeleteLines(gone);
+        const QByteArray left = FList->Utf8Text().toByteArray();
+        QCOMPARE(FList->Count(), 10);
+        FArea->HandBackUnusedRoom();
+        QCOMPARE(FList->Utf8Text(), left);
+        FList->AppendUtf8(lines);
+        QCOMPARE(FList->Utf8Text(), left + lines + "\n");
+        QCOMPARE(FList->Line(count + 5), u"user%1@example.com"_s.arg(count - 5));
     }
 
     void mouseSelection()
