@@ -19,6 +19,28 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool HoldsNonAscii(QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        if (word & 0x8080808080808080ULL)
+            return true;
+    }
+    for (; i < size; ++i)
+        if (quint8(data[i]) & 0x80)
+            return true;
+    return false;
+}
+
+} // namespace
 
 TTextArea::TTextArea(QWidget *parent) : QsciScintilla(parent)
 {
@@ -245,6 +267,7 @@ void TTextArea::BeginProgramChange()
 {
     if (FProgramDepth++ > 0)
         return;
+    UserInsertionDone();
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
     // Every change asks for a repaint of its lines and moves the scroll
     // range, and the scroll area's answer to that is queued once per change.
@@ -261,6 +284,10 @@ void TTextArea::EndProgramChange(qint64 caret, bool notify)
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
     DropUnusedTails();
+    if (FMayHoldNonAscii && ByteLength() == 0) {
+        FMayHoldNonAscii = false;
+        SendScintilla(SCI_RELEASELINECHARACTERINDEX, (unsigned long)SC_LINECHARACTERINDEX_UTF16);
+    }
     for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()}) {
         bar->blockSignals(false);
         emit bar->rangeChanged(bar->minimum(), bar->maximum());
@@ -288,6 +315,7 @@ void TTextArea::AppendBytes(QByteArrayView utf8)
     QByteArray shortened;
     if (Shorten(end, end, utf8, true, shortened))
         utf8 = shortened;
+    NoteInsertedText(utf8);
     SendScintilla(SCI_APPENDTEXT, (unsigned long)utf8.size(), utf8.data());
 }
 
@@ -304,6 +332,7 @@ void TTextArea::ReplaceBytes(qint64 position, qint64 length, QByteArrayView utf8
     QByteArray shortened;
     if (Shorten(position, position + length, utf8, true, shortened))
         utf8 = shortened;
+    NoteInsertedText(utf8);
     SendScintilla(SCI_SETTARGETRANGE, (unsigned long)position, long(position + length));
     SendScintilla(SCI_REPLACETARGET, (unsigned long)utf8.size(), utf8.data());
 }
@@ -418,6 +447,11 @@ QByteArray TTextArea::ToStoredText(const QStringList &lines)
 
 void TTextArea::TextModifying(int position, int modificationType, const char *text, int length)
 {
+    // The component tells only where text goes in, not what it is; the
+    // user's insertion is read once it is in, at the next notification or
+    // at the end of the input event. Program changes read what they insert.
+    Q_UNUSED(text);
+    UserInsertionDone();
     FExpandedValid = false;
     FExpanded = QByteArray();
     if ((modificationType & SC_MOD_BEFOREDELETE) && !FLongLines.IsEmpty() && !FTailsMayBeUnused)
@@ -425,7 +459,28 @@ void TTextArea::TextModifying(int position, int modificationType, const char *te
     if (FProgramDepth > 0)
         return;
     FUserChanged = true;
-    TextAreaAccessible::TextChanging(this, position, modificationType & SC_MOD_BEFOREINSERT, text, length);
+    if (modificationType & SC_MOD_BEFOREINSERT) {
+        FUserInsertion = position;
+        FUserInsertionLength = length;
+    } else {
+        TextAreaAccessible::TextRemoving(this, position, length);
+    }
+}
+
+void TTextArea::UserInsertionDone()
+{
+    if (FUserInsertionLength == 0)
+        return;
+    const QByteArrayView inserted = RangeBytes(FUserInsertion, FUserInsertionLength);
+    FUserInsertionLength = 0;
+    NoteInsertedText(inserted);
+    TextAreaAccessible::TextInserted(this, long(FUserInsertion), inserted);
+}
+
+void TTextArea::NoteInsertedText(QByteArrayView utf8)
+{
+    if (!FMayHoldNonAscii)
+        FMayHoldNonAscii = HoldsNonAscii(utf8);
 }
 
 bool TTextArea::Shorten(qint64 from, qint64 to, QByteArrayView text, bool mayJoin, QByteArray &shortened)
@@ -484,6 +539,7 @@ bool TTextArea::UserInput(TBase base)
     // Every way the user edits (keys, input methods, the mouse, drops, the
     // context menu) arrives as an event of the area or of its viewport.
     const bool handled = base();
+    UserInsertionDone();
     if (FUserChanged && FProgramDepth == 0) {
         FUserChanged = false;
         emit Changed();

@@ -56,6 +56,9 @@ public:
     QByteArrayView RangeBytes(qint64 position, qint64 length) const;
     // The text lines as shown, joined with LF.
     QString PlainText() const;
+    // False while the text holds ASCII characters only (true can also mean
+    // it held others since it was last empty).
+    bool MayHoldNonAscii() const { return FMayHoldNonAscii; }
     // Whether a line shows only its start.
     bool HasHiddenText() const { return !FLongLines.IsEmpty(); }
 
@@ -107,6 +110,8 @@ private:
     // Text to insert in place of [from, to), its long lines set aside;
     // false when `text` goes in as it is.
     bool Shorten(qint64 from, qint64 to, QByteArrayView text, bool mayJoin, QByteArray &shortened);
+    void UserInsertionDone();
+    void NoteInsertedText(QByteArrayView utf8);
     void DropUnusedTails();
     QByteArrayView StoredBytes() const;
     template <class TBase>
@@ -122,4 +127,8 @@ private:
     mutable bool FExpandedValid = false;
     // A marker may have gone from the text.
     bool FTailsMayBeUnused = false;
+    bool FMayHoldNonAscii = false;
+    // The user's insertion that is not read yet.
+    qint64 FUserInsertion = 0;
+    qint64 FUserInsertionLength = 0;
 };

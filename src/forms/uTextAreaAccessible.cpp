@@ -50,18 +50,21 @@ public:
     }
 
     // A line index in UTF-16 code units, kept up to date by the text area
-    // once made (it lives as long as the text area): an offset then costs a
-    // look-up.
+    // once made: an offset then costs a look-up. The text area drops it when
+    // its text empties.
     void NeedIndex() const
     {
-        if (FIndexed)
+        if (Send(QsciScintillaBase::SCI_GETLINECHARACTERINDEX) & QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16)
             return;
         Send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX, QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
-        FIndexed = true;
     }
 
+    // In a text of ASCII characters only, offsets are byte positions, and no
+    // index needs upkeep as the text changes.
     int OffsetOf(long position) const
     {
+        if (!FArea->MayHoldNonAscii())
+            return int(position);
         NeedIndex();
         const long line = Send(QsciScintillaBase::SCI_LINEFROMPOSITION, (unsigned long)position);
         const long lineStart = Send(QsciScintillaBase::SCI_POSITIONFROMLINE, (unsigned long)line);
@@ -72,6 +75,8 @@ public:
     long PositionOf(int offset) const
     {
         offset = std::clamp(offset, 0, characterCount());
+        if (!FArea->MayHoldNonAscii())
+            return offset;
         NeedIndex();
         const long line = Send(QsciScintillaBase::SCI_LINEFROMINDEXPOSITION, (unsigned long)offset,
                                QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
@@ -227,7 +232,6 @@ public:
 
 private:
     TTextArea *FArea;
-    mutable bool FIndexed = false;
 };
 
 QAccessibleInterface *Factory(const QString &className, QObject *object)
@@ -259,17 +263,19 @@ void InstallFactory()
     Q_UNUSED(installed);
 }
 
-void TextChanging(TTextArea *area, long position, bool inserting, const char *text, long length)
+void TextRemoving(TTextArea *area, long position, long length)
 {
-    TTextAreaInterface *iface = ExistingInterface(area);
-    if (!iface)
-        return;
-    const int offset = iface->OffsetOf(position);
-    if (inserting) {
-        QAccessibleTextInsertEvent event(area, offset, QString::fromUtf8(text, length));
+    if (TTextAreaInterface *iface = ExistingInterface(area)) {
+        QAccessibleTextRemoveEvent event(area, iface->OffsetOf(position), iface->Range(position, position + length));
         QAccessible::updateAccessibility(&event);
-    } else {
-        QAccessibleTextRemoveEvent event(area, offset, iface->Range(position, position + length));
+    }
+}
+
+void TextInserted(TTextArea *area, long position, QByteArrayView utf8)
+{
+    // The text before the insertion is as it was, and so is the offset.
+    if (TTextAreaInterface *iface = ExistingInterface(area)) {
+        QAccessibleTextInsertEvent event(area, iface->OffsetOf(position), QString::fromUtf8(utf8));
         QAccessible::updateAccessibility(&event);
     }
 }

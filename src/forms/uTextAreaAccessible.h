@@ -4,16 +4,19 @@
 // as in any Qt text field. Offsets come from a line index of the text, so the
 // cost of a question does not grow with the length of the list.
 
+#include <QByteArrayView>
+
 class TTextArea;
 
 namespace TextAreaAccessible {
 
 // Makes text areas answer with this interface; once per program.
 void InstallFactory();
-// Tell listening screen readers about the user's own edit (before it
-// happens) and about the caret after a program change. Cheap when no screen
-// reader listens.
-void TextChanging(TTextArea *area, long position, bool inserting, const char *text, long length);
+// Tell listening screen readers about the user's own edits (a removal before
+// it happens, an insertion once it is in) and about the caret after a program
+// change. Cheap when no screen reader listens.
+void TextRemoving(TTextArea *area, long position, long length);
+void TextInserted(TTextArea *area, long position, QByteArrayView utf8);
 void CaretMoved(TTextArea *area);
 
 }  // namespace TextAreaAccessible

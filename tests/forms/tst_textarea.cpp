@@ -318,6 +318,46 @@ private slots:
         QCOMPARE(FList->Line(1), u"next@a.b"_s);
     }
 
+    // Whether the text may hold other than ASCII characters follows every
+    // way text comes in, and is forgotten when the text empties.
+    void nonAsciiIsNoticed()
+    {
+        const auto type = [this](const QString &text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+            QApplication::sendEvent(FArea, &press);
+        };
+        // What a screen reader is told the text holds, in UTF-16 code units.
+        QAccessibleTextInterface *told = QAccessible::queryAccessibleInterface(FArea)->textInterface();
+        const auto toldRight = [&] {
+            return told->characterCount() == QString::fromUtf8(FArea->Bytes()).size()
+                   && told->cursorPosition()
+                          == QString::fromUtf8(FArea->Bytes().first(FArea->SendScintilla(
+                                                   QsciScintillaBase::SCI_GETCURRENTPOS)))
+                                 .size();
+        };
+        FList->AppendUtf8("a@b.c\nd@e.f");
+        type(u"x@y.z"_s);
+        QVERIFY(!FArea->MayHoldNonAscii());
+        QVERIFY(toldRight());
+        type(u"\u00E9"_s);
+        QVERIFY(FArea->MayHoldNonAscii());
+        type(u"z"_s);
+        QVERIFY(toldRight());
+        FList->Clear();
+        QVERIFY(!FArea->MayHoldNonAscii());
+        QApplication::clipboard()->setText(u"b\U0001F600@c.d"_s);
+        QTest::keyClick(FArea, Qt::Key_V, Ctrl);
+        QVERIFY(FArea->MayHoldNonAscii());
+        QVERIFY(toldRight());
+        FList->Clear();
+        FList->AppendUtf8("a@b.c\n");
+        QVERIFY(!FArea->MayHoldNonAscii());
+        QVERIFY(toldRight());
+        FList->AppendUtf8("\xC3\xA9@b.c\n");
+        QVERIFY(FArea->MayHoldNonAscii());
+        QVERIFY(toldRight());
+    }
+
     // The room a much shorter text no longer uses goes back to the system;
     // the text stays, and the room can be filled again.
     void unusedRoomHandedBack()
