@@ -66,6 +66,9 @@ void TAddressList::AppendPieces(const std::function<void(const TPieceSink &)> &p
             }
             if (breakAfter)
                 FEditor->AppendBytes("\n");
+            // Less may have gone in than was reserved (breaks of two bytes
+            // stored as one, very long lines kept aside).
+            FEditor->HandBackUnusedRoom();
             return FEditor->ByteLength();
         },
         false);

@@ -490,7 +490,8 @@ bool TTextArea::Shorten(qint64 from, qint64 to, QByteArrayView text, bool mayJoi
     const long lastLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)to);
     const qint64 before = from - SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)firstLine);
     const qint64 after = SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)lastLine) - to;
-    const char32_t joinTo = mayJoin && before >= 4 ? FLongLines.MarkerAtEnd(RangeBytes(from - 4, 4)) : 0;
+    const char32_t joinTo =
+        mayJoin && before >= 4 && !FLongLines.IsEmpty() ? FLongLines.MarkerAtEnd(RangeBytes(from - 4, 4)) : 0;
     if (!FLongLines.Shorten(text, before, after, joinTo, [this] { return StoredBytes(); }, shortened))
         return false;
     const QLocale locale;
