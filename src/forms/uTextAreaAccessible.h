@@ -1,8 +1,9 @@
 #pragma once
 // What screen readers see of the program's text areas: Qt's accessible text
 // interface over the area's text, with offsets counted in UTF-16 code units
-// as in any Qt text field. Offsets come from a line index of the text, so the
-// cost of a question does not grow with the length of the list.
+// as in any Qt text field. Offsets are byte positions while the text holds
+// ASCII characters only, else they come from a line index of the text; either
+// way the cost of a question does not grow with the length of the list.
 
 #include <QByteArrayView>
 
