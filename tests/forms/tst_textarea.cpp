@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -290,6 +291,60 @@ private slots:
         FList->Delete(0);
         QCOMPARE(FList->Utf8Text(), QByteArray());
         QVERIFY(!FArea->HasHiddenText());
+    }
+
+    // Random edits of the user in and around long lines (pastes of long and
+    // short text, typing, deleting, breaking lines) are taken back whole by
+    // undo and made again by redo.
+    void veryLongLinesUndoneAndRedone()
+    {
+        QRandomGenerator random(29);
+        QByteArray start;
+        for (int i = 0; i < 4; ++i)
+            start += QByteArray(20000 + 1000 * i, char('a' + i)) + "\nshort" + QByteArray::number(i) + "@x.y\n";
+        FList->AppendUtf8(start);
+        const QByteArray before = FList->Utf8Text().toByteArray();
+        QList<QByteArray> states{before};
+        for (int step = 0; step < 40; ++step) {
+            const long length = FArea->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+            // A caret between characters (a label is one character of four bytes).
+            long at = random.bounded(int(length + 1));
+            at = FArea->SendScintilla(QsciScintillaBase::SCI_POSITIONBEFORE, (unsigned long)at + 1);
+            FArea->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, (unsigned long)std::min(at, length));
+            switch (random.bounded(5)) {
+            case 0:
+                QApplication::clipboard()->setText(QString(random.bounded(1, 30000), QChar(u'A' + random.bounded(26))));
+                QTest::keyClick(FArea, Qt::Key_V, Ctrl);
+                break;
+            case 1:
+                QApplication::clipboard()->setText(u"p@q.r\n"_s);
+                QTest::keyClick(FArea, Qt::Key_V, Ctrl);
+                break;
+            case 2:
+                QTest::keyClicks(FArea, u"t@u.v"_s);
+                break;
+            case 3:
+                QTest::keyClick(FArea, random.bounded(2) ? Qt::Key_Backspace : Qt::Key_Delete);
+                break;
+            default:
+                QTest::keyClick(FArea, Qt::Key_Return);
+                break;
+            }
+            if (FList->Utf8Text() != states.back())
+                states.append(FList->Utf8Text().toByteArray());
+        }
+        QVERIFY(states.size() > 20);
+        QVERIFY(FArea->HasHiddenText());
+        // Every state comes back, in order, on the way back and forth.
+        for (qsizetype i = states.size() - 1; i > 0; --i) {
+            QCOMPARE(FList->Utf8Text(), states[i]);
+            QTest::keyClick(FArea, Qt::Key_Z, Ctrl);
+        }
+        QCOMPARE(FList->Utf8Text(), before);
+        for (qsizetype i = 1; i < states.size(); ++i) {
+            QTest::keyClick(FArea, Qt::Key_Y, Ctrl);
+            QCOMPARE(FList->Utf8Text(), states[i]);
+        }
     }
 
     // A long line pasted by the user, or appended in pieces, the way a file
