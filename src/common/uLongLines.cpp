@@ -171,7 +171,7 @@ bool TLongLines::Shorten(QByteArrayView text, qsizetype before, qsizetype after,
 
 void TLongLines::NoteInserted(QByteArrayView text)
 {
-    if (FTails.empty() && FForeign.empty())
+    if (!FTextRead)
         return;
     ForEachPlane16(text, [&](qsizetype, char32_t c) {
         if (!FTails.count(c))
@@ -181,14 +181,13 @@ void TLongLines::NoteInserted(QByteArrayView text)
 
 char32_t TLongLines::NewMarker(const std::function<QByteArrayView()> &document, QByteArrayView text)
 {
-    if (FTails.empty() && FForeign.empty()) {
+    if (!FTextRead) {
         // The first tail: markers must differ from what the text holds.
         auto note = [&](qsizetype, char32_t c) { FForeign.insert(c); };
         if (document)
             ForEachPlane16(document(), note);
         ForEachPlane16(text, note);
-        // Keeps the set non-empty, so that the text is read only once.
-        FForeign.insert(0);
+        FTextRead = true;
     }
     for (char32_t tries = 0; tries <= LastMarker - FirstMarker; ++tries) {
         const char32_t c = FNext;
@@ -210,20 +209,6 @@ void TLongLines::AddToTail(char32_t marker, QByteArrayView bytes)
         FTouched.push_back(marker);
 }
 
-void TLongLines::AppendExpanded(QByteArray &to, QByteArrayView stored) const
-{
-    qsizetype copied = 0;
-    ForEachPlane16(stored, [&](qsizetype at, char32_t c) {
-        const auto tail = FTails.find(c);
-        if (tail == FTails.end())
-            return;
-        to.append(stored.sliced(copied, at - copied));
-        to.append(tail->second.Bytes);
-        copied = at + 4;
-    });
-    to.append(stored.sliced(copied));
-}
-
 QByteArray TLongLines::Expand(QByteArrayView stored) const
 {
     if (FTails.empty())
@@ -235,7 +220,16 @@ QByteArray TLongLines::Expand(QByteArrayView stored) const
     });
     QByteArray text;
     text.reserve(size);
-    AppendExpanded(text, stored);
+    qsizetype copied = 0;
+    ForEachPlane16(stored, [&](qsizetype at, char32_t c) {
+        const auto tail = FTails.find(c);
+        if (tail == FTails.end())
+            return;
+        text.append(stored.sliced(copied, at - copied));
+        text.append(tail->second.Bytes);
+        copied = at + 4;
+    });
+    text.append(stored.sliced(copied));
     return text;
 }
 
@@ -283,7 +277,9 @@ std::vector<char32_t> TLongLines::KeepOnlyIn(QByteArrayView stored)
             i = FTails.erase(i);
         }
     }
-    if (FTails.empty())
+    if (FTails.empty()) {
+        FTextRead = false;
         FForeign.clear();
+    }
     return dropped;
 }

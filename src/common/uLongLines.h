@@ -47,13 +47,12 @@ public:
     // Markers made or grown by the last Shorten.
     const std::vector<char32_t> &Touched() const { return FTouched; }
 
-    // Inserted text that may hold such characters: noted while there are
-    // tails, so that new markers differ from them too.
+    // Inserted text that may hold such characters: noted once markers are in
+    // use, so that new markers differ from them too.
     void NoteInserted(QByteArrayView text);
 
     // `stored` with each marker replaced by its tail.
     QByteArray Expand(QByteArrayView stored) const;
-    void AppendExpanded(QByteArray &to, QByteArrayView stored) const;
     // Whether `stored` holds a marker of a tail.
     bool HoldsMarker(QByteArrayView stored) const;
     // The marker `stored` ends with, or 0.
@@ -83,7 +82,10 @@ private:
     static void ForEachPlane16(QByteArrayView text, TVisit visit);
 
     std::unordered_map<char32_t, TTail> FTails;
-    // Plane-16 characters met in the text while there are tails.
+    // Whether the text was read for plane-16 characters of its own (before
+    // the first marker); from then on, until no tail is left, the ones met
+    // in the text and in what is inserted.
+    bool FTextRead = false;
     std::unordered_set<char32_t> FForeign;
     char32_t FNext = 0x100000;
     std::vector<char32_t> FTouched;

@@ -75,8 +75,8 @@ TTextArea::TTextArea(QWidget *parent) : QsciScintilla(parent)
     // milliseconds to lay out.
     SendScintilla(SCI_SETLAYOUTCACHE, (unsigned long)SC_CACHE_PAGE);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char *text, int length, int, int, int, int, int, int) {
-                TextModifying(position, type, text, length);
+            [this](int position, int type, const char *, int length, int, int, int, int, int, int) {
+                TextModifying(position, type, length);
             });
 
     RemoveKeyBindings();
@@ -445,12 +445,11 @@ QByteArray TTextArea::ToStoredText(const QStringList &lines)
 // ---------------------------------------------------------------------------
 // The user's own editing
 
-void TTextArea::TextModifying(int position, int modificationType, const char *text, int length)
+void TTextArea::TextModifying(int position, int modificationType, int length)
 {
     // The component tells only where text goes in, not what it is; the
     // user's insertion is read once it is in, at the next notification or
     // at the end of the input event. Program changes read what they insert.
-    Q_UNUSED(text);
     UserInsertionDone();
     FExpandedValid = false;
     FExpanded = QByteArray();

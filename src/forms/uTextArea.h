@@ -106,7 +106,7 @@ private:
     void ApplyLook();
     void ShowChanges();
     void RemoveKeyBindings();
-    void TextModifying(int position, int modificationType, const char *text, int length);
+    void TextModifying(int position, int modificationType, int length);
     // Text to insert in place of [from, to), its long lines set aside;
     // false when `text` goes in as it is.
     bool Shorten(qint64 from, qint64 to, QByteArrayView text, bool mayJoin, QByteArray &shortened);
