@@ -446,6 +446,7 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
 
     constexpr int chunk = 1 << 18;
     qint64 total = 0;
+    qint64 unparsedFrom = 0;  // where the bytes expat holds back unparsed begin
     for (;;) {
         void *buf = XML_GetBuffer(guard.Parser, chunk);
         if (!buf)
@@ -477,11 +478,20 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
         }
         if (last)
             break;
-        // What expat holds back unparsed is the start of a token it has not seen the end of: a tag
-        // with its attributes, a comment, a processing instruction. It scans that again with every
-        // chunk, so a long one would cost time by the square of its length.
+        // What expat holds back unparsed starts with a token it has not seen the end of: a tag with
+        // its attributes, a comment, a processing instruction. Older releases scan it again with
+        // every chunk, so a long one would cost time by the square of its length; newer ones wait
+        // until the bytes held back have doubled since their last try, and so may hold back
+        // complete tokens after it too. Either way, bytes held back beyond twice the cap mean a
+        // token longer than the cap, and less never means one: the verdict on a token that ends
+        // stays with the handlers, which see its exact length. The check only stops one that is
+        // still coming before it costs time, the same on every release.
+        // While expat waits, it does not say where it stopped (-1 once it has moved its buffer);
+        // the place stays where its last try left it.
         const XML_Index at = XML_GetCurrentByteIndex(guard.Parser);
-        if (total - std::max<XML_Index>(at, 0) > DataConst::SpreadsheetMaxXmlTokenBytes)
+        if (at >= 0)
+            unparsedFrom = at;
+        if (total - unparsedFrom >= 2 * DataConst::SpreadsheetMaxXmlTokenBytes)
             Fail(DataConst::XmlTokenTooLong.arg(partName).arg(DataConst::SpreadsheetMaxXmlTokenBytes));
     }
 }

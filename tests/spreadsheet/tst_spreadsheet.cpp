@@ -688,7 +688,9 @@ private slots:
         }
     }
 
-    // One tag with its attributes, or one comment, of 1 MiB is read; a byte more is refused.
+    // One tag with its attributes, or one comment, of 1 MiB is read; a byte more is refused. The
+    // verdict does not depend on where the token falls in the chunks the part is read in, nor on
+    // what follows it (newer expat releases hold complete tokens back behind a long one).
     void xmlTokenCap_data()
     {
         QTest::addColumn<QByteArray>("sheetData");
@@ -707,6 +709,17 @@ private slots:
         QTest::newRow("tag of 1.2 MiB") << tag(cap + cap / 5) << false;
         QTest::newRow("comment of 1 MiB") << comment(cap) << true;
         QTest::newRow("comment of 1 MiB + 1") << comment(cap + 1) << false;
+        const QByteArray spaces(200 * 1024, ' ');
+        QTest::newRow("tag of 1 MiB after 200 KiB") << spaces + tag(cap) << true;
+        QTest::newRow("tag of 1 MiB + 1 after 200 KiB") << spaces + tag(cap + 1) << false;
+        QByteArray rows;
+        for (int r = 2; r <= 3000; ++r)
+            rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>"
+                    + QByteArray::number(r) + "</v></c></row>";
+        QTest::newRow("tag of 1 MiB, then 2,999 rows") << tag(cap) + rows << true;
+        QTest::newRow("comment of 1 MiB, then 2,999 rows") << comment(cap) + rows << true;
+        // never closed: refused as too long before the rest of the part is read
+        QTest::newRow("tag open for 3 MiB") << "<row r=\"1\" spans=\"" + QByteArray(3 * cap, '1') << false;
     }
     void xmlTokenCap()
     {
