@@ -123,7 +123,7 @@ void TAddressList::EditLines(std::vector<TLineEdit> Edits)
         for (const TLineEdit &edit : Edits) {
             kept.append(bytes.sliced(from - start, FEditor->LineStart(edit.Index) - from));
             if (edit.Replace) {
-                kept.append(edit.Text);
+                kept.append(FEditor->StoredForm(edit.Text));
                 // The line's break stays.
                 from = FEditor->LineEnd(edit.Index);
             } else {
@@ -131,7 +131,7 @@ void TAddressList::EditLines(std::vector<TLineEdit> Edits)
             }
         }
         kept.append(bytes.sliced(from - start, end - from));
-        FEditor->ReplaceBytes(start, end - start, kept);
+        FEditor->ReplaceStoredBytes(start, end - start, kept);
         return start;
     });
 }

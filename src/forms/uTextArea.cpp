@@ -7,6 +7,7 @@
 #include <Qsci/qscicommandset.h>
 
 #include <QAccessible>
+#include <QInputMethodEvent>
 #include <QLocale>
 #include <QScrollBar>
 #include <QTimer>
@@ -337,6 +338,25 @@ void TTextArea::ReplaceBytes(qint64 position, qint64 length, QByteArrayView utf8
     SendScintilla(SCI_REPLACETARGET, (unsigned long)utf8.size(), utf8.data());
 }
 
+QByteArray TTextArea::StoredForm(QByteArrayView utf8)
+{
+    QByteArray stored;
+    if (FLongLines.Shorten(utf8, 0, 0, 0, stored)) {
+        ShowLabels();
+        return stored;
+    }
+    return utf8.toByteArray();
+}
+
+void TTextArea::ReplaceStoredBytes(qint64 position, qint64 length, QByteArrayView stored)
+{
+    if (length <= 0 && stored.isEmpty())
+        return;
+    NoteInsertedText(stored);
+    SendScintilla(SCI_SETTARGETRANGE, (unsigned long)position, long(position + length));
+    SendScintilla(SCI_REPLACETARGET, (unsigned long)stored.size(), stored.data());
+}
+
 void TTextArea::ReplaceAllBytes(QByteArrayView utf8)
 {
     SendScintilla(SCI_CLEARALL);
@@ -473,6 +493,7 @@ void TTextArea::UserInsertionDone()
     const QByteArrayView inserted = RangeBytes(FUserInsertion, FUserInsertionLength);
     FUserInsertionLength = 0;
     NoteInsertedText(inserted);
+    FLongLines.NoteInserted(inserted);
     TextAreaAccessible::TextInserted(this, long(FUserInsertion), inserted);
 }
 
@@ -484,27 +505,51 @@ void TTextArea::NoteInsertedText(QByteArrayView utf8)
 
 bool TTextArea::Shorten(qint64 from, qint64 to, QByteArrayView text, bool mayJoin, QByteArray &shortened)
 {
-    FLongLines.NoteInserted(text);
     const long firstLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)from);
     const long lastLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)to);
     const qint64 before = from - SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)firstLine);
     const qint64 after = SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)lastLine) - to;
     const char32_t joinTo =
         mayJoin && before >= 4 && !FLongLines.IsEmpty() ? FLongLines.MarkerAtEnd(RangeBytes(from - 4, 4)) : 0;
-    if (!FLongLines.Shorten(text, before, after, joinTo, [this] { return StoredBytes(); }, shortened))
+    if (!FLongLines.Shorten(text, before, after, joinTo, shortened))
         return false;
+    ShowLabels();
+    return true;
+}
+
+void TTextArea::ShowLabels()
+{
     const QLocale locale;
     for (const char32_t marker : FLongLines.Touched()) {
-        const QByteArray label = DataConst::LongLineRest.arg(locale.toString(FLongLines.TailCharacters(marker))).toUtf8();
+        // A stand-in is drawn as the character it stands for.
+        const QByteArray label =
+            FLongLines.IsStandIn(marker)
+                ? FLongLines.Expand(TLongLines::Encode(marker))
+                : DataConst::LongLineRest.arg(locale.toString(FLongLines.TailCharacters(marker))).toUtf8();
         SendScintilla(SCI_SETREPRESENTATION, TLongLines::Encode(marker).constData(), label.constData());
     }
+}
+
+bool TTextArea::TypeAdmitted(const QString &text)
+{
+    // Typed text goes in as it is, unless it holds a character in use as a
+    // label's marker: then it goes in with a stand-in, as a paste would.
+    const QByteArray utf8 = text.toUtf8();
+    if (FLongLines.Admits(utf8))
+        return false;
+    QByteArray stored;
+    if (!Shorten(SendScintilla(SCI_GETSELECTIONSTART), SendScintilla(SCI_GETSELECTIONEND), utf8, false, stored))
+        stored = utf8;
+    FTailsMayBeUnused = true;
+    SendScintilla(SCI_REPLACESEL, 0UL, stored.constData());
     return true;
 }
 
 void TTextArea::DropUnusedTails()
 {
     // Called where the undo history is empty: only the text can hold markers.
-    if (!FTailsMayBeUnused)
+    // An empty text also forgets the marker characters it held.
+    if (!FTailsMayBeUnused && ByteLength() > 0)
         return;
     FTailsMayBeUnused = false;
     for (const char32_t marker : FLongLines.KeepOnlyIn(StoredBytes()))
@@ -574,7 +619,25 @@ void TTextArea::keyPressEvent(QKeyEvent *e)
         e->setAccepted(silent.isAccepted());
         return;
     }
+    if (!e->text().isEmpty() && TypeAdmitted(e->text())) {
+        e->accept();
+        return;
+    }
     QsciScintilla::keyPressEvent(e);
+}
+
+void TTextArea::inputMethodEvent(QInputMethodEvent *e)
+{
+    const QString commit = e->commitString();
+    if (commit.isEmpty() || FLongLines.Admits(commit.toUtf8())) {
+        QsciScintilla::inputMethodEvent(e);
+        return;
+    }
+    // The composition is ended by the component, the text goes in here.
+    QInputMethodEvent rest(e->preeditString(), e->attributes());
+    QsciScintilla::inputMethodEvent(&rest);
+    TypeAdmitted(commit);
+    e->accept();
 }
 
 void TTextArea::wheelEvent(QWheelEvent *e)

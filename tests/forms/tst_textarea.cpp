@@ -347,6 +347,72 @@ private slots:
         }
     }
 
+    // A character that a long line's label uses, coming in by every way the
+    // user has (paste, a key, an input method): it reads back as itself, the
+    // long line keeps its rest, and undo and redo take each step back whole.
+    void labelCharacterComingIn_data()
+    {
+        QTest::addColumn<int>("way");  // 0 paste, 1 key, 2 input method
+        QTest::newRow("pasted") << 0;
+        QTest::newRow("typed") << 1;
+        QTest::newRow("from an input method") << 2;
+    }
+    void labelCharacterComingIn()
+    {
+        QFETCH(int, way);
+        const QByteArray longLine(20000, 'a');
+        FList->AppendUtf8(longLine + "\n");
+        const QByteArray stored = FArea->StoredLineBytes(0);
+        const QString label = QString::fromUtf8(stored.right(4));
+        QVERIFY(label.size() == 2 && label[0].isHighSurrogate());
+        FArea->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        QList<QByteArray> states{FList->Utf8Text().toByteArray()};
+        const auto enter = [&](const QString &text) {
+            if (way == 0) {
+                QApplication::clipboard()->setText(text);
+                QTest::keyClick(FArea, Qt::Key_V, Ctrl);
+            } else if (way == 1) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+                QApplication::sendEvent(FArea, &press);
+                QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text);
+                QApplication::sendEvent(FArea, &release);
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(text);
+                QApplication::sendEvent(FArea, &commit);
+            }
+            states.append(FList->Utf8Text().toByteArray());
+        };
+        const QByteArray base = states[0], c = label.toUtf8();
+        enter(label);
+        QCOMPARE(states.back(), base + c);
+        enter(u"x"_s + label + u"y"_s);
+        QCOMPARE(states.back(), base + c + "x" + c + "y");
+        // Next to the label itself.
+        FArea->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, (unsigned long)stored.size());
+        enter(label);
+        const QByteArray whole = longLine + c + base.mid(longLine.size()) + c + "x" + c + "y";
+        QCOMPARE(states.back(), whole);
+        QCOMPARE(FList->Line(0).toUtf8(), longLine + c);
+        QCOMPARE(FList->Line(FList->Count() - 1).toUtf8(), c + "x" + c + "y");
+        FArea->selectAll();
+        FArea->copy();
+        QCOMPARE(QApplication::clipboard()->text().toUtf8(), whole);
+
+        for (qsizetype i = states.size() - 1; i > 0; --i) {
+            QCOMPARE(FList->Utf8Text(), states[i]);
+            QTest::keyClick(FArea, Qt::Key_Z, Ctrl);
+        }
+        QCOMPARE(FList->Utf8Text(), states[0]);
+        for (qsizetype i = 1; i < states.size(); ++i) {
+            QTest::keyClick(FArea, Qt::Key_Y, Ctrl);
+            QCOMPARE(FList->Utf8Text(), states[i]);
+        }
+        // A program change that drops what undo held leaves the text as it is.
+        FList->Append(u"next@a.b"_s);
+        QCOMPARE(FList->Utf8Text(), whole + "\nnext@a.b");
+    }
+
     // A long line pasted by the user, or appended in pieces, the way a file
     // is imported.
     void veryLongLineArriving()
