@@ -9,7 +9,7 @@
 #include "forms/uFmInvalidEmails.h"
 #include "forms/uFmProgress.h"
 #include "forms/uTextArea.h"
-#include "uGuiTestSupport.h"
+#include "support/uGuiTestSupport.h"
 
 #include <QAction>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "common/uDataConst.h"
 #include "forms/uAddressList.h"
 #include "forms/uTextArea.h"
-#include "uGuiTestSupport.h"
+#include "support/uGuiTestSupport.h"
 
 #include <QAction>
 #include <QFile>

@@ -10,7 +10,7 @@
 #include "forms/uFmImportFromExcel.h"
 #include "forms/uFmInvalidEmails.h"
 #include "forms/uFmProgress.h"
-#include "uGuiTestSupport.h"
+#include "support/uGuiTestSupport.h"
 
 #include <QAccessible>
 #include <QStyle>

@@ -8,8 +8,8 @@
 #include "forms/uFmImportFromExcel.h"
 #include "forms/uFmProgress.h"
 #include "spreadsheet/uSpreadsheetServer.h"
-#include "uGuiTestSupport.h"
-#include "../spreadsheet/uTestWorkbook.h"
+#include "support/uGuiTestSupport.h"
+#include "support/uTestWorkbook.h"
 
 #include <QAction>
 #include <QCheckBox>
