@@ -5,10 +5,10 @@
 
 #include "common/uDataConst.h"
 #include "filters/uEmailFilterObj.h"
-#include "forms/uAddressList.h"
+#include "textarea/uAddressList.h"
 #include "forms/uFmInvalidEmails.h"
 #include "forms/uFmProgress.h"
-#include "forms/uTextArea.h"
+#include "textarea/uTextArea.h"
 #include "support/uGuiTestSupport.h"
 
 #include <QAction>

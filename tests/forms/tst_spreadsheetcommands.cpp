@@ -3,8 +3,8 @@
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
-#include "forms/uAddressList.h"
-#include "forms/uTextArea.h"
+#include "textarea/uAddressList.h"
+#include "textarea/uTextArea.h"
 #include "forms/uFmImportFromExcel.h"
 #include "forms/uFmProgress.h"
 #include "spreadsheet/uSpreadsheetServer.h"

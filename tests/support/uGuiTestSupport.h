@@ -3,7 +3,7 @@
 // start sequence, a window's parts by object name, and modal boxes, dialogs,
 // file dialogs and the column picker answered from the test.
 
-#include "forms/uAddressList.h"
+#include "textarea/uAddressList.h"
 #include "forms/uAppStart.h"
 #include "forms/uApplication.h"
 #include "forms/uFmImportFromExcel.h"
