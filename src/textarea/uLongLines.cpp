@@ -116,6 +116,7 @@ bool TLongLines::Shorten(QByteArrayView text, qsizetype before, qsizetype after,
                          QByteArray &shortened)
 {
     FTouched.clear();
+    FUnadmitted = 0;
     if (text.isEmpty())
         return false;
 
@@ -227,8 +228,10 @@ void TLongLines::AppendAdmitted(QByteArray &to, QByteArrayView text)
             return;
         }
         const char32_t standIn = StandIn(c);
-        if (standIn == 0)
+        if (standIn == 0) {
+            FUnadmitted = c;
             return;
+        }
         to.append(text.sliced(copied, at - copied));
         to.append(Encode(standIn));
         copied = at + 4;
@@ -349,10 +352,24 @@ qint64 TLongLines::TailBytes(char32_t marker) const
     return tail == FTails.end() ? 0 : tail->second.Bytes.size();
 }
 
-bool TLongLines::IsStandIn(char32_t marker) const
+char32_t TLongLines::StandsFor(char32_t marker) const
 {
     const auto tail = FTails.find(marker);
-    return tail != FTails.end() && tail->second.StandsFor != 0;
+    return tail == FTails.end() ? 0 : tail->second.StandsFor;
+}
+
+QByteArray TLongLines::GiveUp(char32_t marker)
+{
+    const auto tail = FTails.find(marker);
+    if (tail == FTails.end())
+        return Encode(marker);
+    QByteArray bytes = std::move(tail->second.Bytes);
+    if (tail->second.StandsFor)
+        FStandIns.erase(tail->second.StandsFor);
+    FTails.erase(tail);
+    FForeign.insert(marker);
+    NoteInserted(bytes);
+    return bytes;
 }
 
 std::vector<char32_t> TLongLines::KeepOnlyIn(QByteArrayView stored)

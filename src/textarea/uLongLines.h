@@ -20,8 +20,10 @@
 // So in the stored text every character that is the marker of a tail stands
 // for that tail, whichever text came in and in which order. The other
 // characters need no marker characters, so a text full of them still leaves
-// markers for its long lines (it would take about 3.4 MB of distinct marker
-// characters to use them all up).
+// markers for its long lines (it would take about 3.1 MB of distinct marker
+// characters to use them all up; then a long line is no longer cut, and a
+// character that is a marker in use and finds no stand-in keeps its text out
+// until that tail is given up, its line shown whole).
 //
 // Because a marker is one character, the user's editing moves or removes a
 // tail whole, and undo brings a removed marker back; tails are dropped only
@@ -57,6 +59,14 @@ public:
     bool Shorten(QByteArrayView text, qsizetype before, qsizetype after, char32_t joinTo, QByteArray &shortened);
     // Markers made or grown by the last Shorten.
     const std::vector<char32_t> &Touched() const { return FTouched; }
+    // A marker in use that a character of the last Shorten's text is, where
+    // no stand-in could be made for it (every marker character is in use);
+    // 0 when none. The text cannot go in then, until that tail is given up.
+    char32_t Unadmitted() const { return FUnadmitted; }
+    // Drops the tail of `marker` and returns its bytes, to go into the text
+    // in the marker's place (in a change that cannot be undone): the
+    // character is the text's own from then on.
+    QByteArray GiveUp(char32_t marker);
     // Whether `text` from outside may go in as it is (it holds no marker in
     // use); when not, it goes through Shorten.
     bool Admits(QByteArrayView text) const;
@@ -76,7 +86,9 @@ public:
     qint64 TailBytes(char32_t marker) const;
     // Whether a marker stands in for one character of the text rather than
     // for the rest of a line.
-    bool IsStandIn(char32_t marker) const;
+    bool IsStandIn(char32_t marker) const { return StandsFor(marker) != 0; }
+    // The character a stand-in stands for, else 0.
+    char32_t StandsFor(char32_t marker) const;
 
     // Drops the tails whose markers `stored`, the whole text, does not hold
     // (where nothing else can hold them); returns their markers.
@@ -115,4 +127,5 @@ private:
     // given up.
     bool FExhausted = false;
     std::vector<char32_t> FTouched;
+    char32_t FUnadmitted = 0;
 };

@@ -7,6 +7,7 @@
 #include <Qsci/qscicommandset.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QInputMethodEvent>
 #include <QLocale>
 #include <QScrollBar>
@@ -312,9 +313,9 @@ void TTextArea::AppendBytes(QByteArrayView utf8)
         SendScintilla(SCI_DELETERANGE, (unsigned long)(length - 1), 1L);
         SendScintilla(SCI_APPENDTEXT, 1UL, "\n");
     }
-    const qint64 end = ByteLength();
+    qint64 end = ByteLength(), to = end;
     QByteArray shortened;
-    if (Shorten(end, end, utf8, true, shortened))
+    if (Shorten(end, to, utf8, true, shortened))
         utf8 = shortened;
     NoteInsertedText(utf8);
     SendScintilla(SCI_APPENDTEXT, (unsigned long)utf8.size(), utf8.data());
@@ -331,21 +332,25 @@ void TTextArea::ReplaceBytes(qint64 position, qint64 length, QByteArrayView utf8
     if (length <= 0 && utf8.isEmpty())
         return;
     QByteArray shortened;
-    if (Shorten(position, position + length, utf8, true, shortened))
+    qint64 end = position + length;
+    if (Shorten(position, end, utf8, true, shortened))
         utf8 = shortened;
     NoteInsertedText(utf8);
-    SendScintilla(SCI_SETTARGETRANGE, (unsigned long)position, long(position + length));
+    SendScintilla(SCI_SETTARGETRANGE, (unsigned long)position, long(end));
     SendScintilla(SCI_REPLACETARGET, (unsigned long)utf8.size(), utf8.data());
 }
 
-QByteArray TTextArea::StoredForm(QByteArrayView utf8)
+bool TTextArea::StoredForm(QByteArrayView utf8, QByteArray &stored)
 {
-    QByteArray stored;
     if (FLongLines.Shorten(utf8, 0, 0, 0, stored)) {
+        FTailsMayBeUnused = true;
+        if (FLongLines.Unadmitted())
+            return false;
         ShowLabels();
-        return stored;
+        return true;
     }
-    return utf8.toByteArray();
+    stored = utf8.toByteArray();
+    return true;
 }
 
 void TTextArea::ReplaceStoredBytes(qint64 position, qint64 length, QByteArrayView stored)
@@ -503,18 +508,55 @@ void TTextArea::NoteInsertedText(QByteArrayView utf8)
         FMayHoldNonAscii = HoldsNonAscii(utf8);
 }
 
-bool TTextArea::Shorten(qint64 from, qint64 to, QByteArrayView text, bool mayJoin, QByteArray &shortened)
+bool TTextArea::Shorten(qint64 &from, qint64 &to, QByteArrayView text, bool mayJoin, QByteArray &shortened)
 {
-    const long firstLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)from);
-    const long lastLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)to);
-    const qint64 before = from - SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)firstLine);
-    const qint64 after = SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)lastLine) - to;
-    const char32_t joinTo =
-        mayJoin && before >= 4 && !FLongLines.IsEmpty() ? FLongLines.MarkerAtEnd(RangeBytes(from - 4, 4)) : 0;
-    if (!FLongLines.Shorten(text, before, after, joinTo, shortened))
-        return false;
-    ShowLabels();
-    return true;
+    for (;;) {
+        const long firstLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)from);
+        const long lastLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)to);
+        const qint64 before = from - SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)firstLine);
+        const qint64 after = SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)lastLine) - to;
+        const char32_t joinTo =
+            mayJoin && before >= 4 && !FLongLines.IsEmpty() ? FLongLines.MarkerAtEnd(RangeBytes(from - 4, 4)) : 0;
+        const bool changed = FLongLines.Shorten(text, before, after, joinTo, shortened);
+        const char32_t refused = FLongLines.Unadmitted();
+        if (!refused) {
+            if (changed)
+                ShowLabels();
+            return changed;
+        }
+        // Every marker character is in use and the text holds one of them:
+        // the text cannot go in beside that marker. A program change (which
+        // no undo takes back) puts that tail back into its line first; the
+        // user's own insertion, which undo could take back, does not happen.
+        FTailsMayBeUnused = true;
+        if (FProgramDepth == 0) {
+            shortened.clear();
+            QApplication::beep();
+            return true;
+        }
+        GiveUpTail(refused, from, to);
+    }
+}
+
+void TTextArea::GiveUpTail(char32_t marker, qint64 &from, qint64 &to)
+{
+    // A stand-in's character goes back into the text: a marker in use that
+    // it would be taken for goes first.
+    if (const char32_t standsFor = FLongLines.StandsFor(marker); standsFor && FLongLines.TailBytes(standsFor) > 0)
+        GiveUpTail(standsFor, from, to);
+    const QByteArray code = TLongLines::Encode(marker);
+    const qint64 at = StoredBytes().indexOf(code);
+    const QByteArray bytes = FLongLines.GiveUp(marker);
+    SendScintilla(SCI_CLEARREPRESENTATION, reinterpret_cast<unsigned long>(code.constData()));
+    if (at < 0)
+        return;
+    SendScintilla(SCI_SETTARGETRANGE, (unsigned long)at, long(at + code.size()));
+    SendScintilla(SCI_REPLACETARGET, (unsigned long)bytes.size(), bytes.data());
+    const qint64 grown = bytes.size() - code.size();
+    if (at < from)
+        from += grown;
+    if (at < to)
+        to += grown;
 }
 
 void TTextArea::ShowLabels()
@@ -538,10 +580,12 @@ bool TTextArea::TypeAdmitted(const QString &text)
     if (FLongLines.Admits(utf8))
         return false;
     QByteArray stored;
-    if (!Shorten(SendScintilla(SCI_GETSELECTIONSTART), SendScintilla(SCI_GETSELECTIONEND), utf8, false, stored))
+    qint64 from = SendScintilla(SCI_GETSELECTIONSTART), to = SendScintilla(SCI_GETSELECTIONEND);
+    if (!Shorten(from, to, utf8, false, stored))
         stored = utf8;
     FTailsMayBeUnused = true;
-    SendScintilla(SCI_REPLACESEL, 0UL, stored.constData());
+    if (!stored.isEmpty())
+        SendScintilla(SCI_REPLACESEL, 0UL, stored.constData());
     return true;
 }
 
@@ -571,8 +615,8 @@ QByteArray TTextArea::fromMimeData(const QMimeData *source, bool &rectangular) c
     QByteArray text = QsciScintilla::fromMimeData(source, rectangular);
     auto *self = const_cast<TTextArea *>(this);
     QByteArray shortened;
-    if (!self->Shorten(SendScintilla(SCI_GETSELECTIONSTART), SendScintilla(SCI_GETSELECTIONEND), text, false,
-                       shortened))
+    qint64 from = SendScintilla(SCI_GETSELECTIONSTART), to = SendScintilla(SCI_GETSELECTIONEND);
+    if (!self->Shorten(from, to, text, false, shortened))
         return text;
     self->FTailsMayBeUnused = true;
     return shortened;

@@ -76,8 +76,9 @@ public:
     // Within a program change: whole lines of text from outside in the form
     // the text stores them (long lines set aside, characters in use as
     // markers given stand-ins), to put together with stored text for
-    // ReplaceStoredBytes.
-    QByteArray StoredForm(QByteArrayView utf8);
+    // ReplaceStoredBytes. False when they cannot go in (they hold a marker in
+    // use and every marker character is taken).
+    bool StoredForm(QByteArrayView utf8, QByteArray &stored);
     // The same as ReplaceBytes for text in the stored form: stored bytes read
     // through RangeBytes() (their markers included) and StoredForm()'s.
     void ReplaceStoredBytes(qint64 position, qint64 length, QByteArrayView stored);
@@ -118,8 +119,11 @@ private:
     void RemoveKeyBindings();
     void TextModifying(int position, int modificationType, int length);
     // Text to insert in place of [from, to), its long lines set aside;
-    // false when `text` goes in as it is.
-    bool Shorten(qint64 from, qint64 to, QByteArrayView text, bool mayJoin, QByteArray &shortened);
+    // false when `text` goes in as it is. Where a tail had to be put back
+    // into its line for the text to go in, `from` and `to` follow the change.
+    bool Shorten(qint64 &from, qint64 &to, QByteArrayView text, bool mayJoin, QByteArray &shortened);
+    // Puts the tail of `marker` back into its line, in place of the marker.
+    void GiveUpTail(char32_t marker, qint64 &from, qint64 &to);
     // Labels for the markers the last shortening made or grew.
     void ShowLabels();
     // Puts typed text in place of the selection when it has to go in with

@@ -11,6 +11,8 @@ namespace {
 
 using TBytes = QByteArray;
 
+QByteArray Marker(char32_t c);
+
 // A stored text with its long lines set aside, as a text area keeps it.
 struct TDocument
 {
@@ -27,11 +29,26 @@ struct TDocument
             ++lineEnd;
         const char32_t joinTo = mayJoin && at >= 4 ? Lines.MarkerAtEnd(QByteArrayView(Stored).sliced(at - 4, 4)) : 0;
         QByteArray shortened;
-        if (Lines.Shorten(text, at - lineStart, lineEnd - at, joinTo, shortened))
+        const bool changed = Lines.Shorten(text, at - lineStart, lineEnd - at, joinTo, shortened);
+        if (const char32_t refused = Lines.Unadmitted()) {
+            // As a program change does: that tail back into its line, then again.
+            GivenUp.push_back(refused);
+            const qsizetype marker = Stored.indexOf(Marker(refused));
+            const QByteArray tail = Lines.GiveUp(refused);
+            if (marker >= 0) {
+                Stored.replace(marker, 4, tail);
+                if (marker < at)
+                    at += tail.size() - 4;
+            }
+            Insert(at, text, mayJoin);
+            return;
+        }
+        if (changed)
             Stored.insert(at, shortened);
         else
             Stored.insert(at, text.toByteArray());
     }
+    std::vector<char32_t> GivenUp;
 
     // Markers of tails in the stored text.
     int Markers() const
@@ -288,6 +305,28 @@ private slots:
         document.Insert(document.Stored.size(), Line(30000, 'z') + first + second);
         meant += Line(30000, 'z') + first + second;
         QCOMPARE(document.Lines.Expand(document.Stored), meant);
+    }
+
+    // A text that holds every marker character, the one of a label in use
+    // among them: nothing is left for a stand-in, so that label's tail goes
+    // back into its line, and the text reads back as it came.
+    void everyMarkerCharacterInUse()
+    {
+        QByteArray all;
+        for (char32_t c = 0x40000; c <= 0x10FFFD; ++c)
+            if (TLongLines::IsMarkerCharacter(c))
+                all += Marker(c) + "\n";
+        TDocument document;
+        const QByteArray first = Line(20000) + "\n";
+        document.Insert(0, first);
+        QCOMPARE(document.Markers(), 1);
+        document.Insert(document.Stored.size(), all);
+        QCOMPARE(document.GivenUp, std::vector<char32_t>{0x100000});
+        QCOMPARE(document.Lines.Expand(document.Stored), first + all);
+        // No marker is left: a long line now goes in whole.
+        document.Insert(document.Stored.size(), Line(20000, 'b'));
+        QCOMPARE(document.Lines.Expand(document.Stored), first + all + Line(20000, 'b'));
+        QVERIFY(document.Lines.IsEmpty());
     }
 
     // A text that holds every character of plane 16 still leaves markers for

@@ -413,6 +413,44 @@ private slots:
         QCOMPARE(FList->Utf8Text(), whole + "\nnext@a.b");
     }
 
+    // Every marker character in the list but one, which the label of a long
+    // line then takes; that one character arriving finds no stand-in. A
+    // program change puts the tail back into its line and appends the text;
+    // the user's paste, which undo could take back, does not happen.
+    void lastMarkerCharacterArriving_data()
+    {
+        QTest::addColumn<bool>("pasted");
+        QTest::newRow("appended by the program") << false;
+        QTest::newRow("pasted") << true;
+    }
+    void lastMarkerCharacterArriving()
+    {
+        QFETCH(bool, pasted);
+        QByteArray all;
+        for (char32_t c = 0x40000; c < 0x10FFFD; ++c)
+            if (TLongLines::IsMarkerCharacter(c))
+                all += QStringView(QChar::fromUcs4(c)).toUtf8() + "\n";
+        FList->AppendUtf8(all);
+        const QByteArray longLine(20000, 'a');
+        FList->AppendUtf8(longLine);
+        QVERIFY(FArea->HasHiddenText());
+        const QByteArray before = FList->Utf8Text().toByteArray();
+        const QByteArray last = QStringView(QChar::fromUcs4(char32_t(0x10FFFD))).toUtf8();
+        QCOMPARE(FArea->StoredLineBytes(FArea->LineCount() - 2).right(4), last);
+        if (pasted) {
+            FArea->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+            QApplication::clipboard()->setText(QString::fromUtf8("x" + last));
+            QTest::keyClick(FArea, Qt::Key_V, Ctrl);
+            QCOMPARE(FList->Utf8Text(), before);
+            QVERIFY(FArea->HasHiddenText());
+        } else {
+            FList->AppendUtf8("x" + last);
+            QCOMPARE(FList->Utf8Text(), before + "x" + last + "\n");
+            QCOMPARE(FArea->LineBytes(FArea->LineCount() - 3), longLine);
+            QCOMPARE(FArea->StoredLineBytes(FArea->LineCount() - 3), longLine);
+        }
+    }
+
     // A long line pasted by the user, or appended in pieces, the way a file
     // is imported.
     void veryLongLineArriving()
