@@ -1,9 +1,9 @@
-#include "uSpreadsheetServer.h"
+#include "spreadsheet/uSpreadsheetServer.h"
 
-#include "uCsvReader.h"
-#include "uWorkbookCache.h"
-#include "uWorkbookReader.h"
-#include "uWorkbookWriter.h"
+#include "spreadsheet/uCsvReader.h"
+#include "spreadsheet/uWorkbookCache.h"
+#include "spreadsheet/uWorkbookReader.h"
+#include "spreadsheet/uWorkbookWriter.h"
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"

@@ -3,7 +3,7 @@
 // cells on demand. Both readers throw ESorvantaError with the file's name
 // and what is wrong.
 
-#include "uSheetData.h"
+#include "spreadsheet/uSheetData.h"
 
 #include <QByteArray>
 #include <QString>
