@@ -6,7 +6,6 @@
 #include "forms/uApplication.h"
 #include "forms/uFmInvalidEmails.h"
 #include "forms/uFmProgress.h"
-#include "textarea/uTextArea.h"
 
 #include <QScopeGuard>
 
@@ -120,7 +119,7 @@ void TFilterRun::Terminate(TFilterBaseObj *)
     // pieces; the system gets them back now rather than at some later time.
     malloc_trim(0);
 #endif
-    FWindow.List->Editor()->HandBackUnusedRoom();
+    FWindow.List->HandBackUnusedRoom();
     FmProgress->close();
     FWindow.SetBarsEnabled(true);
     FWindow.UpdateEmailCount();

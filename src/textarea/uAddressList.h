@@ -42,6 +42,23 @@ public:
     // the list is left as it was and the error goes on.
     using TPieceSink = std::function<void(QByteArrayView utf8)>;
     void AppendPieces(const std::function<void(const TPieceSink &)> &produce, qint64 expectedBytes);
+    // The text of many cells or entries, one line each (or more where one
+    // holds line breaks), gathered in pieces of a few megabytes for
+    // AppendPieces, so that a large import is never held twice.
+    class TPieces
+    {
+    public:
+        void Add(QByteArrayView utf8);
+        bool IsEmpty() const { return FFirst; }
+
+    private:
+        friend class TAddressList;
+        std::vector<QByteArray> FPieces = std::vector<QByteArray>(1);
+        bool FFirst = true;
+    };
+    // Appends what `pieces` gathered, freeing each piece as it goes in;
+    // `expectedBytes` as for AppendPieces.
+    void AppendPieces(TPieces &pieces, qint64 expectedBytes);
     // Removes line i with the line break after it; the last text line loses
     // only its characters. An index out of range changes nothing.
     void Delete(int Index);
@@ -68,6 +85,9 @@ public:
     QByteArrayView Utf8Text() const;
     // No character above U+0020 in the whole text.
     bool IsBlank() const;
+    // After a change that left the text much shorter (a filter run): the
+    // room the text area no longer uses goes back to the system.
+    void HandBackUnusedRoom();
 
     // Changes made between these two calls form one edit of the text area,
     // with one change notification at the end. Calls may nest.

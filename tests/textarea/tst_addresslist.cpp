@@ -105,6 +105,46 @@ private slots:
         QCOMPARE(FList->Count(), count);
     }
 
+    // An import's cells gathered in pieces and appended as one change: one
+    // line a cell, more where a cell holds breaks, after what the list holds.
+    void appendGatheredPieces_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("into an empty list") << "" << QStringList{"a", "b"} << QStringList{"a", "b"};
+        QTest::newRow("after a finished line") << "x|" << QStringList{"a"} << QStringList{"x", "a"};
+        QTest::newRow("after an unfinished line") << "x" << QStringList{"a", "b"} << QStringList{"x", "a", "b"};
+        QTest::newRow("breaks inside a cell")
+            << "" << QStringList{"a\r\nb", "c\rd", "e\nf"} << QStringList{"a", "b", "c", "d", "e", "f"};
+        QTest::newRow("non-ASCII") << "" << QStringList{u"ünï@exämple.com"_qs} << QStringList{u"ünï@exämple.com"_qs};
+        // more than one piece of 4 MiB
+        QStringList many;
+        for (int i = 0; i < 300000; ++i)
+            many << QStringLiteral("user%1@example.com").arg(i);
+        QTest::newRow("several pieces") << "x" << many << QStringList{"x"} + many;
+    }
+    void appendGatheredPieces()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, cells);
+        QFETCH(QStringList, lines);
+        SetText(text);
+        TAddressList::TPieces pieces;
+        QVERIFY(pieces.IsEmpty());
+        qint64 bytes = 0;
+        for (const QString &cell : cells) {
+            const QByteArray utf8 = cell.toUtf8();
+            pieces.Add(utf8);
+            bytes += utf8.size() + 1;
+        }
+        QVERIFY(!pieces.IsEmpty());
+        QSignalSpy changed(FMemo, &TTextArea::Changed);
+        FList->AppendPieces(pieces, bytes);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(FList->Lines(), lines);
+    }
+
     void deleteAt_data()
     {
         QTest::addColumn<QString>("before");
