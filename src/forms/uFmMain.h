@@ -85,6 +85,8 @@ private:
 
     void mmoEmailsChange();
     bool FormCloseQuery();
+    // Stops every filter run still under way; when the window closes or goes.
+    void EndRuns();
     void UpdateEmailCount();
     bool IsExcelInstalled();
     void SetBarsEnabled(bool enabled);

@@ -7,6 +7,7 @@
 // CR LF.
 
 #include "common/uDataType.h"
+#include "common/uLineEdit.h"
 
 #include <QByteArray>
 
@@ -65,14 +66,8 @@ public:
     // Removes these lines, as Delete would one after the other, in one
     // change of the text. Indices out of range are skipped.
     void DeleteLines(std::vector<int> Indices);
-    // One line's change in EditLines: removed with its break, or its text
-    // replaced (by UTF-8 with LF breaks, so possibly by several lines).
-    struct TLineEdit
-    {
-        int Index;
-        bool Replace = false;
-        QByteArray Text = {};
-    };
+    // One line's change in EditLines (common/uLineEdit.h).
+    using TLineEdit = ::TLineEdit;
     // Makes these changes in one change of the text; every index is a line of
     // the text before it. Indices out of range are skipped, and of two
     // changes of one line the first counts.

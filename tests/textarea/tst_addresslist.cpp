@@ -1,6 +1,7 @@
 // The address list over a real text area: line model, append, delete, clear,
 // and what program changes do to the text area.
 
+#include "filters/uListText.h"
 #include "textarea/uAddressList.h"
 #include "textarea/uTextArea.h"
 
@@ -211,7 +212,13 @@ private slots:
         QTest::newRow("replaced by nothing keeps an empty line") << "a|b" << QStringList{"0="} << "|b";
         QTest::newRow("non-ASCII") << u"\u00e4|\U0001F600|x"_qs << QStringList{u"1=\u00f6/\u00fc"_qs, "0"}
                                    << u"\u00f6|\u00fc|x"_qs;
+        QTest::newRow("last line goes, the break before it stays") << "a|b" << QStringList{"1"} << "a|";
+        QTest::newRow("out of range skipped") << "a|b" << QStringList{"5", "-1", "0"} << "b";
+        QTest::newRow("of two changes of a line the first counts") << "a|b" << QStringList{"0=x", "0"} << "x|b";
+        QTest::newRow("every line") << "a|b|c" << QStringList{"2", "1", "0"} << "";
     }
+    // The list's changes as a window's run makes them on the text area, and
+    // as a run without a window makes them on the list's text: the same text.
     void editLines()
     {
         QFETCH(QString, before);
@@ -226,10 +233,13 @@ private slots:
             else
                 list.push_back({edit.left(eq).toInt(), true, edit.mid(eq + 1).replace(u'/', u'\n').toUtf8()});
         }
+        const QByteArray stored = FMemo->Bytes().toByteArray();
+        const QByteArray edited = EditedText(stored, list);
         QSignalSpy changes(FMemo, &TTextArea::Changed);
         FList->EditLines(std::move(list));
         QCOMPARE(FList->Text(), Crlf(after));
         QCOMPARE(changes.size(), 1);
+        QCOMPARE(edited, FMemo->Bytes().toByteArray());
     }
 
     void blank_data()
