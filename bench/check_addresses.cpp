@@ -33,6 +33,7 @@ const char *const ReasonNames[] = {
     "BadLocalDot",
     "LocalPartTooLong",
     "EmptyDomain",
+    "BadDomainCharacter",
     "BadDomainLabel",
     "BadInternationalDomain",
     "NoTopLevelDomain",

@@ -20,6 +20,16 @@ bool IsBlankAround(std::string_view s)
     return !s.empty() && (blank(s.front()) || blank(s.back()));
 }
 
+// Whether UTF-8 text holds a control character (Unicode's Cc: C0, DEL, C1).
+bool HasControl(std::string_view s)
+{
+    const QString text = QString::fromUtf8(s.data(), qsizetype(s.size()));
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -38,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // text that is not UTF-8 is refused as such, unless blanks around it are refused first
     const bool utf8 = AddressParser::IsValidUtf8(line);
     FUZZ_CHECK((reason == AddressParser::TReason::InvalidUtf8) == (!utf8 && size > 0 && !IsBlankAround(line)));
+    // a line holding a control character (NUL included) is no address
+    if (reason == AddressParser::TReason::None)
+        FUZZ_CHECK(!HasControl(line));
 
     const std::vector<AddressExtract::TFound> found = AddressExtract::Find(line);
     if (line.find('@') == std::string_view::npos)

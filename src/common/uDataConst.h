@@ -263,6 +263,7 @@ inline const QString AddressBadLocalDot =
 inline const QString AddressLocalPartTooLong =
     QStringLiteral("Part before the \"@\" longer than %1 bytes").arg(AddressMaxLocalPart);
 inline const QString AddressEmptyDomain = QStringLiteral("Nothing after the \"@\"");
+inline const QString AddressBadDomainCharacter = QStringLiteral("Bad character after the \"@\"");
 inline const QString AddressBadDomainLabel =
     QStringLiteral("Bad domain label (letters, digits and inner hyphens, 1 to %1 per label)").arg(AddressMaxLabel);
 inline const QString AddressBadInternationalDomain = QStringLiteral("Bad international domain name");

@@ -172,6 +172,18 @@ R CheckQuoted(std::string_view local)
     return R::None;
 }
 
+// A control character of valid UTF-8 text: C0, DEL, or C1 (U+0080 to U+009F,
+// written C2 80 to C2 9F).
+bool HasControl(std::string_view s)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    const auto *const end = p + s.size();
+    for (; p < end; ++p)
+        if (*p < 0x20 || *p == 0x7F || (*p == 0xC2 && p + 1 < end && p[1] < 0xA0))
+            return true;
+    return false;
+}
+
 bool AllDigits(std::string_view s)
 {
     for (unsigned char c : s)
@@ -482,6 +494,10 @@ TReason Check(std::string_view s)
 
     if (domain.empty())
         return R::EmptyDomain;
+    // before any reading of the name: a NUL would also end the text handed
+    // to the IDNA library early, and the rest would go unchecked
+    if (HasControl(domain))
+        return R::BadDomainCharacter;
     std::size_t asciiLength = n;  // the address with its domain in ASCII
     if (domain.front() == '[') {
         const R literal = CheckAddressLiteral(domain);
@@ -545,6 +561,8 @@ QString ReasonText(TReason reason)
         return DataConst::AddressLocalPartTooLong;
     case R::EmptyDomain:
         return DataConst::AddressEmptyDomain;
+    case R::BadDomainCharacter:
+        return DataConst::AddressBadDomainCharacter;
     case R::BadDomainLabel:
         return DataConst::AddressBadDomainLabel;
     case R::BadInternationalDomain:

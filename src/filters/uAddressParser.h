@@ -18,7 +18,9 @@
 //   ASCII form when the local part is ASCII).
 //
 // Nothing is trimmed: a blank around the address (an ASCII one or a Unicode
-// space; a byte order mark before it) makes the line no address.
+// space; a byte order mark before it) makes the line no address. A control
+// character (C0, DEL, C1) anywhere makes it no address either, NUL included:
+// no part of the line is read as a C string.
 // Every check is linear in the line's length; an ASCII line is checked
 // without allocating anything.
 
@@ -50,6 +52,7 @@ enum class TReason : uint8_t {
     BadLocalDot,
     LocalPartTooLong,
     EmptyDomain,
+    BadDomainCharacter,
     BadDomainLabel,
     BadInternationalDomain,
     NoTopLevelDomain,

@@ -17,6 +17,13 @@ QByteArray Repeat(const char *piece, int times)
     return QByteArray(piece).repeated(times);
 }
 
+// A line that may hold NUL characters: every byte of the literal.
+template <std::size_t N>
+QByteArray Bytes(const char (&literal)[N])
+{
+    return QByteArray(literal, qsizetype(N - 1));
+}
+
 }  // namespace
 
 class TestAddressExtract : public QObject
@@ -115,6 +122,14 @@ private slots:
         };
         for (const auto &row : rows)
             QTest::newRow(row.name) << QByteArray(row.line) << row.expected;
+
+        // a control character ends the address before it
+        QTest::newRow("NUL after an IDN")
+            << Bytes("ann@b\u00fccher.de\0garbage here") << QByteArrayList{"ann@b\u00fccher.de"};
+        QTest::newRow("NUL between two") << Bytes("a@b.example\0c@d.example")
+                                         << QByteArrayList{"a@b.example", "c@d.example"};
+        QTest::newRow("C1 control after")
+            << Bytes("a@b\u00fccher.example\u0085") << QByteArrayList{"a@b\u00fccher.example"};
 
         // hostile lines
         QTest::newRow("100,000 at") << Repeat("@", 100000) << QByteArrayList{};

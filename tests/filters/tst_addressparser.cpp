@@ -19,6 +19,13 @@ QByteArray Repeat(const char *piece, int times)
     return QByteArray(piece).repeated(times);
 }
 
+// A line that may hold NUL characters: every byte of the literal.
+template <std::size_t N>
+QByteArray Bytes(const char (&literal)[N])
+{
+    return QByteArray(literal, qsizetype(N - 1));
+}
+
 }  // namespace
 
 class TestAddressParser : public QObject
@@ -186,6 +193,24 @@ private slots:
         };
         for (const auto &row : rows)
             QTest::newRow(row.name) << QByteArray(row.line) << row.reason;
+
+        // control characters, NUL among them, wherever they stand: the IDNA
+        // library reads a name up to its first NUL, so none may reach it
+        QTest::newRow("NUL in an IDN, from a workbook cell")
+            << Bytes("ann@b\u00fccher.de\0garbage here") << R::BadDomainCharacter;
+        QTest::newRow("NUL after an IDN") << Bytes("ann@b\u00fccher.de\0") << R::BadDomainCharacter;
+        QTest::newRow("NUL before an IDN") << Bytes("ann@\0b\u00fccher.de") << R::BadDomainCharacter;
+        QTest::newRow("NUL in an ASCII domain") << Bytes("ann@example.com\0x") << R::BadDomainCharacter;
+        QTest::newRow("NUL in an A-label domain") << Bytes("ann@xn--bcher-kva.de\0x") << R::BadDomainCharacter;
+        QTest::newRow("NUL in a literal") << Bytes("ann@[192.0.2.1\0]") << R::BadDomainCharacter;
+        QTest::newRow("NUL in the local part") << Bytes("an\0n@b\u00fccher.de") << R::BadLocalCharacter;
+        QTest::newRow("NUL in quotes") << Bytes("\"an\0n\"@b\u00fccher.de") << R::BadLocalCharacter;
+        QTest::newRow("escape in an IDN") << Bytes("ann@b\u00fccher\x1b.de") << R::BadDomainCharacter;
+        QTest::newRow("DEL in an IDN") << Bytes("ann@b\u00fccher.de\x7f") << R::BadDomainCharacter;
+        QTest::newRow("C1 control in an IDN") << Bytes("ann@b\u00fccher\u0085.de") << R::BadDomainCharacter;
+        QTest::newRow("C1 control in an ASCII domain") << Bytes("ann@example\u009f.com") << R::BadDomainCharacter;
+        QTest::newRow("no-break space is no control")
+            << Bytes("ann@b\u00fccher\u00a0x.de") << R::BadInternationalDomain;
 
         // the lengths
         const QByteArray label63 = Repeat("a", 63);
