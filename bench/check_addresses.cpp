@@ -30,6 +30,7 @@ const char *const ReasonNames[] = {
     "UnbalancedQuotes",
     "EmptyLocalPart",
     "BadLocalCharacter",
+    "BadQuotedCharacter",
     "BadLocalDot",
     "LocalPartTooLong",
     "EmptyDomain",

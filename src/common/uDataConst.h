@@ -258,6 +258,7 @@ inline const QString AddressMoreThanOneAt = QStringLiteral("More than one \"@\""
 inline const QString AddressUnbalancedQuotes = QStringLiteral("Unbalanced quotes");
 inline const QString AddressEmptyLocalPart = QStringLiteral("Nothing before the \"@\"");
 inline const QString AddressBadLocalCharacter = QStringLiteral("Bad character before the \"@\"");
+inline const QString AddressBadQuotedCharacter = QStringLiteral("Bad character in quotes");
 inline const QString AddressBadLocalDot =
     QStringLiteral("Dot at the start or end of the part before the \"@\", or two dots in a row");
 inline const QString AddressLocalPartTooLong =

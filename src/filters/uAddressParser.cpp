@@ -152,21 +152,26 @@ R CheckDotAtom(std::string_view local)
 }
 
 // A quoted local part, quotes included and known to close at its end
-// (RFC 5321 §4.1.2 Quoted-string, RFC 6531 §3.3 adds UTF-8).
+// (RFC 5321 §4.1.2 Quoted-string: qtextSMTP, which RFC 6531 §3.3 extends
+// with UTF-8, and quoted-pairSMTP, backslash %d32-126, which it leaves as it
+// is).
 R CheckQuoted(std::string_view local)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(local.data()) + 1;
     const auto *const end = reinterpret_cast<const unsigned char *>(local.data()) + local.size() - 1;
     while (p < end) {
-        if (*p == '\\')
-            ++p;  // the quoted character follows, and the closing quote comes after it
         const unsigned char c = *p;
-        if (c < 0x80) {
+        if (c == '\\') {
+            // the quoted character follows, and the closing quote comes after it
+            if (p[1] < 32 || p[1] > 126)
+                return R::BadQuotedCharacter;
+            p += 2;
+        } else if (c < 0x80) {
             if (c < 32 || c == 127)
-                return R::BadLocalCharacter;
+                return R::BadQuotedCharacter;
             ++p;
         } else if (!IsVisible(Decode(p))) {
-            return R::BadLocalCharacter;
+            return R::BadQuotedCharacter;
         }
     }
     return R::None;
@@ -555,6 +560,8 @@ QString ReasonText(TReason reason)
         return DataConst::AddressEmptyLocalPart;
     case R::BadLocalCharacter:
         return DataConst::AddressBadLocalCharacter;
+    case R::BadQuotedCharacter:
+        return DataConst::AddressBadQuotedCharacter;
     case R::BadLocalDot:
         return DataConst::AddressBadLocalDot;
     case R::LocalPartTooLong:

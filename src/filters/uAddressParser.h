@@ -4,9 +4,12 @@
 //
 // - Local part (RFC 5321 §4.1.2, RFC 5322 §3.4.1): a dot-atom (atext and
 //   inner single dots) or a quoted string (printable ASCII and spaces, a
-//   backslash quoting the next character); RFC 6531/6532 add every non-ASCII
-//   character to both, save invisible ones (spaces, controls, format
-//   characters, private use, unassigned) and a combining mark at the start.
+//   backslash quoting the next character, which is printable ASCII or a
+//   space); RFC 6531 adds every non-ASCII character to atext and to the
+//   quoted text, save invisible ones (spaces, controls, format characters,
+//   private use, unassigned) and a combining mark at the start, but not to
+//   what a backslash may quote (RFC 6532 allows that in message headers
+//   only, not in an address).
 // - Domain (RFC 5321 §4.1.2, RFC 1035/1123): at least two labels of letters,
 //   digits and inner hyphens, 1 to 63 octets each, the last one not all
 //   digits; a domain with non-ASCII letters, or with an "xn--" label, is
@@ -49,6 +52,7 @@ enum class TReason : uint8_t {
     UnbalancedQuotes,
     EmptyLocalPart,
     BadLocalCharacter,
+    BadQuotedCharacter,
     BadLocalDot,
     LocalPartTooLong,
     EmptyDomain,

@@ -109,6 +109,10 @@ private slots:
             {"quoted local", "To: \"john doe\"@x.example", {"\"john doe\"@x.example"}},
             {"blanks inside", "To: john . doe @ x.example", {"john.doe@x.example"}},
             {"quoted pair re-quoted", "To: \"a\\b\"@x.example", {"\"ab\"@x.example"}},
+            // a header may quote a non-ASCII character with a backslash (RFC 6532
+            // §3.2), an address may not; the reading drops the backslash
+            {"quoted pair of non-ASCII in a header", "To: \"test\\\u00a9\"@iana.org", {"\"test\u00a9\"@iana.org"}},
+            {"quoted pair of non-ASCII alone", "\"test\\\u00a9\"@iana.org", {}},
             {"lower-case field", "reply-to: <a@b.example>", {"a@b.example"}},
             {"literal dropped", "To: a@[192.0.2.1], b@y.example", {"b@y.example"}},
             {"not an address", "To: John Doe", {}},

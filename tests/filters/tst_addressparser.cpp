@@ -114,7 +114,7 @@ private slots:
             {"C1 control in local part", "a\u0085b@example.com", R::BadLocalCharacter},
             {"combining mark first", "\u0301a@example.com", R::BadLocalCharacter},
             {"combining mark inside", "a\u0301@example.com", R::None},
-            {"line separator in quotes", "\"a\u2028b\"@example.com", R::BadLocalCharacter},
+            {"line separator in quotes", "\"a\u2028b\"@example.com", R::BadQuotedCharacter},
             // the whole line
             {"empty", "", R::EmptyLine},
             {"blank before", " a@example.com", R::BlankAround},
@@ -157,8 +157,17 @@ private slots:
             {"text after quotes", "\"a\"b@example.com", R::BadLocalCharacter},
             {"blank after quotes", "\"a\" @example.com", R::BadLocalCharacter},
             {"escaped quote inside", "\"a\\\"b\"@example.com", R::None},
-            {"tab in quotes", "\"a\tb\"@example.com", R::BadLocalCharacter},
-            {"DEL in quotes", "\"a\x7f\"@example.com", R::BadLocalCharacter},
+            // RFC 5321 §4.1.2 quoted-pairSMTP = %d92 %d32-126; RFC 6531 §3.3
+            // extends qtextSMTP with UTF-8, not the quoted pair
+            {"isemail quoted pair of a non-ASCII character", "\"test\\\u00a9\"@iana.org", R::BadQuotedCharacter},
+            {"quoted pair of a CJK character", "\"\\\u7528\"@example.com", R::BadQuotedCharacter},
+            {"non-ASCII character in quotes", "\"test\u00a9\"@iana.org", R::None},
+            {"quoted pair of a blank", "\"a\\ b\"@example.com", R::None},
+            {"quoted pair of a tilde", "\"a\\~\"@example.com", R::None},
+            {"quoted pair of a tab", "\"a\\\tb\"@example.com", R::BadQuotedCharacter},
+            {"quoted pair of DEL", "\"a\\\x7f\"@example.com", R::BadQuotedCharacter},
+            {"tab in quotes", "\"a\tb\"@example.com", R::BadQuotedCharacter},
+            {"DEL in quotes", "\"a\x7f\"@example.com", R::BadQuotedCharacter},
             {"quoted at and dots", "\"a..b@c\"@example.com", R::None},
             {"comment in local part", "john.smith(comment)@example.com", R::BadLocalCharacter},
             {"two dots", "john..doe@example.com", R::BadLocalDot},
@@ -204,7 +213,7 @@ private slots:
         QTest::newRow("NUL in an A-label domain") << Bytes("ann@xn--bcher-kva.de\0x") << R::BadDomainCharacter;
         QTest::newRow("NUL in a literal") << Bytes("ann@[192.0.2.1\0]") << R::BadDomainCharacter;
         QTest::newRow("NUL in the local part") << Bytes("an\0n@b\u00fccher.de") << R::BadLocalCharacter;
-        QTest::newRow("NUL in quotes") << Bytes("\"an\0n\"@b\u00fccher.de") << R::BadLocalCharacter;
+        QTest::newRow("NUL in quotes") << Bytes("\"an\0n\"@b\u00fccher.de") << R::BadQuotedCharacter;
         QTest::newRow("escape in an IDN") << Bytes("ann@b\u00fccher\x1b.de") << R::BadDomainCharacter;
         QTest::newRow("DEL in an IDN") << Bytes("ann@b\u00fccher.de\x7f") << R::BadDomainCharacter;
         QTest::newRow("C1 control in an IDN") << Bytes("ann@b\u00fccher\u0085.de") << R::BadDomainCharacter;
