@@ -402,18 +402,25 @@ bool ParenthesesBalanced(std::string_view s)
     return open == 0;
 }
 
-// Reads an address list; false when getaddresses would refuse it.
-bool ReadList(std::string_view line, std::vector<TFound> &found)
+// How an address list is read: as getaddresses reads it by default, refusing
+// a list whose addresses do not match its commas or whose parentheses do not
+// balance, and taking an address literal for a failed reading; or as it
+// reads with strict=False, taking every member it reads.
+enum class TReading { Strict, Lenient };
+
+// Reads an address list; false when the strict reading refuses it.
+bool ReadList(std::string_view line, std::vector<TFound> &found, TReading reading)
 {
-    const std::string unquoted = WithoutQuotedStrings(line);
-    if (!ParenthesesBalanced(unquoted))
+    const bool strict = reading == TReading::Strict;
+    const std::string unquoted = strict ? WithoutQuotedStrings(line) : std::string();
+    if (strict && !ParenthesesBalanced(unquoted))
         return false;
     const std::vector<TAddressListReader::TEntry> entries = TAddressListReader(line).ReadAll();
-    if (entries.size() != std::size_t(std::count(unquoted.begin(), unquoted.end(), ',')) + 1)
+    if (strict && entries.size() != std::size_t(std::count(unquoted.begin(), unquoted.end(), ',')) + 1)
         return false;
     for (const auto &e : entries) {
-        // an address literal marks a failed reading to getaddresses
-        if (e.Addr.empty() || e.Addr.find('[') != std::string::npos || !AddressParser::IsAddress(e.Addr))
+        // empty members (",,", a comma last) and what is no address are skipped
+        if (e.Addr.empty() || (strict && e.Addr.find('[') != std::string::npos) || !AddressParser::IsAddress(e.Addr))
             continue;
         TFound f{e.Begin, e.End - e.Begin, {}};
         const std::size_t at = line.substr(e.Begin, e.End - e.Begin).find(e.Addr);
@@ -641,11 +648,18 @@ void Find(std::string_view line, std::vector<TFound> &found)
     // An address list is read as text: a line that is not UTF-8 is only scanned.
     const bool utf8 = AddressParser::IsValidUtf8(line);
     if (utf8 && IsHeaderLine(line)) {
-        ReadList(line, found);
+        // no address of a header line is lost: where the strict reading
+        // refuses the line, the lenient one, or else the scan, finds them
+        if (!ReadList(line, found, TReading::Strict)) {
+            found.clear();
+            ReadList(line, found, TReading::Lenient);
+        }
+        if (found.empty())
+            Scan(line, found);
         return;
     }
     if (utf8 && line.find('<') != std::string_view::npos) {
-        if (ReadList(line, found) && !found.empty())
+        if (ReadList(line, found, TReading::Strict) && !found.empty())
             return;
         found.clear();
     }

@@ -189,11 +189,17 @@ private slots:
                                                 "no address here",
                                                 "gus@example.com",
                                                 "(hal@example.com).",
-                                                ""}
+                                                "",
+                                                "To: ida@b.example,,jo@d.example",
+                                                "Cc: , kay@b.example",
+                                                "To: Mary <@machine.tld:mary@example.net>, , jdoe@test.example",
+                                                "To: lou@b.example, max@d.example,"}
                                  << "Lines Without Emails" << QStringList{"", "no address here"} << QStringList{}
-                                 << QStringList{"ann@example.com", "bob@example.com", "carl@example.org",
-                                                "Dan@Example.com", "eve@example.com", "fay@example.com",
-                                                "gus@example.com", "hal@example.com"};
+                                 << QStringList{"ann@example.com",   "bob@example.com", "carl@example.org",
+                                                "Dan@Example.com",   "eve@example.com", "fay@example.com",
+                                                "gus@example.com",   "hal@example.com", "ida@b.example",
+                                                "jo@d.example",      "kay@b.example",   "mary@example.net",
+                                                "jdoe@test.example", "lou@b.example",   "max@d.example"};
     }
     void addressCommandsFromTheKeyboard()
     {
