@@ -515,9 +515,11 @@ void Scan(std::string_view s, std::vector<TFound> &found)
         // or an address literal in brackets
         std::size_t end = at + 1;
         if (end < s.size() && s[end] == '[') {
-            const std::size_t close = s.find(']', end);
-            if (close != std::string_view::npos && close - end <= AddressParser::MaxDomain)
-                end = close + 1;
+            // looked for only as far as a literal may reach, so that "@[" after
+            // "@[" without a "]" costs no more each time
+            const std::size_t close = s.substr(end, AddressParser::MaxDomain + 1).find(']');
+            if (close != std::string_view::npos)
+                end += close + 1;
         } else {
             while (end < s.size()) {
                 const auto c = static_cast<unsigned char>(s[end]);

@@ -169,6 +169,12 @@ private slots:
             << "To: " + Repeat("g:", 100000) + "a@b.example" << QByteArrayList{"a@b.example"};
         QTest::newRow("To: 100,000 angle brackets")
             << "To: " + Repeat("<", 100000) + "a@b.example" << QByteArrayList{"a@b.example"};
+        // "@[" without its "]": each is looked at as far as a literal reaches
+        QTest::newRow("a@[ 330,000 times") << Repeat("a@[", 330000) << QByteArrayList{};
+        QTest::newRow("\\xC1@[x.8# 110,000 times") << Repeat("\xC1@[x.8#", 110000) << QByteArrayList{};
+        QTest::newRow("literal after 100,000 a@[")
+            << Repeat("a@[", 100000) + "192.0.2.1]" << QByteArrayList{"a@[192.0.2.1]"};
+        QTest::newRow("literal closed past its reach") << "a@[" + Repeat("1", 300) + "]" << QByteArrayList{};
         QTest::newRow("10 MB local part") << Repeat("a", 10 << 20) + "@example.com" << QByteArrayList{};
         QTest::newRow("10 MB domain") << "a@" + Repeat("b.", 5 << 20) + "com" << QByteArrayList{};
         QTest::newRow("10 MB of quotes") << "\"" + Repeat("\\\"", 5 << 20) + "\"@example.com" << QByteArrayList{};
