@@ -175,6 +175,15 @@ private slots:
         QTest::newRow("literal after 100,000 a@[")
             << Repeat("a@[", 100000) + "192.0.2.1]" << QByteArrayList{"a@[192.0.2.1]"};
         QTest::newRow("literal closed past its reach") << "a@[" + Repeat("1", 300) + "]" << QByteArrayList{};
+        // entries that are no addresses leave nothing behind them
+        QTest::newRow("10 MB of < and an address")
+            << QByteArray(10 << 20, '<') + " a@b.example" << QByteArrayList{"a@b.example"};
+        QTest::newRow("To: 10 MB of < and an address")
+            << "To: " + QByteArray(10 << 20, '<') + " a@b.example" << QByteArrayList{"a@b.example"};
+        QTest::newRow("<a@ 1,000,000 times and an address")
+            << Repeat("<a@", 1000000) + ", <c@d.example>" << QByteArrayList{"c@d.example"};
+        QTest::newRow("To: 100,000 members and a comma too many")
+            << "To: " + Repeat("<a@b.example>, ", 100000) + "," << QByteArrayList(100000, "a@b.example");
         QTest::newRow("10 MB local part") << Repeat("a", 10 << 20) + "@example.com" << QByteArrayList{};
         QTest::newRow("10 MB domain") << "a@" + Repeat("b.", 5 << 20) + "com" << QByteArrayList{};
         QTest::newRow("10 MB of quotes") << "\"" + Repeat("\\\"", 5 << 20) + "\"@example.com" << QByteArrayList{};
