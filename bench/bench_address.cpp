@@ -131,10 +131,12 @@ double BestMs(Work work, qint64 &count)
     return best;
 }
 
-// Domains of many labels in several scripts, each of about 200 bytes, the
-// kind whose checks went to the IDNA library one by one. `distinct`: how
-// many different labels the file holds (0: every label its own).
-QByteArray MixedScriptDomains(qint64 bytes, qint64 distinct, bool extract)
+// Domains of many labels in several scripts, the kind whose checks went to
+// the IDNA library one by one: of about `size` bytes each (190: too long in
+// ASCII, 90: addresses). `distinct`: how many different labels the file
+// holds (0: every label its own). `capitals`: the words in capitals, which
+// the library maps.
+QByteArray MixedScriptDomains(qint64 bytes, qint64 distinct, bool extract, int size = 190, bool capitals = false)
 {
     static const char *const Words[] = {"\xd0\xbf\xd1\x80\xd0\xb8\xd0\xbc\xd0\xb5\xd1\x80",  // пример
                                         "\xe4\xbe\x8b\xe5\xad\x90",                          // 例子
@@ -149,9 +151,10 @@ QByteArray MixedScriptDomains(qint64 bytes, qint64 distinct, bool extract)
     qint64 label = 0;
     for (qint64 line = 0; out.size() < bytes; ++line) {
         QByteArray domain;
-        while (domain.size() < 190) {
+        while (domain.size() < size) {
             const qint64 n = distinct ? (label * 7919) % distinct : label;
-            domain += Words[n % 8] + QByteArray::number(n / 8) + '.';
+            const QByteArray word = Words[n % 8];
+            domain += (capitals ? QString::fromUtf8(word).toUpper().toUtf8() : word) + QByteArray::number(n / 8) + '.';
             ++label;
         }
         domain += "com";
@@ -188,6 +191,14 @@ const THostileCase HostileCases[] = {
     {"10 MB of mixed-script domains, 800 labels: finder", true, [] { return MixedScriptDomains(10 << 20, 800, true); }},
     {"3 MB of mixed-script domains, all labels distinct: rule", false,
      [] { return MixedScriptDomains(3 << 20, 0, false); }},
+    {"10 MB of mixed-script addresses, all labels distinct: rule", false,
+     [] { return MixedScriptDomains(10 << 20, 0, false, 90); }},
+    {"10 MB of mixed-script addresses, all labels distinct: finder", true,
+     [] { return MixedScriptDomains(10 << 20, 0, true, 90); }},
+    {"10 MB of capitals' addresses, 800 labels: rule", false,
+     [] { return MixedScriptDomains(10 << 20, 800, false, 90, true); }},
+    {"3 MB of capitals' addresses, all labels distinct: rule", false,
+     [] { return MixedScriptDomains(3 << 20, 0, false, 90, true); }},
 };
 
 // In the child: every line of the file through the finder or the rule, once.

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstddef>
+
 namespace DataConst {
 
 // Program and maker
@@ -250,6 +252,9 @@ constexpr int AddressMaxLocalPart = 64;
 constexpr int AddressMaxDomain = 255;
 constexpr int AddressMaxLength = 254;
 constexpr int AddressMaxLabel = 63;
+// Verdicts on international domains and on their labels that each worker
+// keeps (emptied when full): at most 255 bytes of name each.
+constexpr std::size_t AddressCacheEntries = 16384;
 inline const QString AddressEmptyLine = QStringLiteral("Empty line");
 inline const QString AddressBlankAround = QStringLiteral("Blank before or after the address");
 inline const QString AddressInvalidUtf8 = QStringLiteral("Not valid UTF-8 text");

@@ -25,7 +25,11 @@
 // character (C0, DEL, C1) anywhere makes it no address either, NUL included:
 // no part of the line is read as a C string.
 // Every check is linear in the line's length; an ASCII line is checked
-// without allocating anything.
+// without allocating anything. An international domain is converted label
+// by label: labels of ASCII and of the plain letters of the common scripts
+// here, the others by libidn2; each thread keeps the verdicts on the
+// domains and labels it has seen (DataConst::AddressCacheEntries of each),
+// so that a list asks the library once per distinct label.
 
 #include "common/uDataConst.h"
 
@@ -96,6 +100,11 @@ bool IsValidUtf8(std::string_view bytes);
 // Characters that may stand in a dot-atom local part besides non-ASCII
 // ones: letters, digits and !#$%&'*+-/=?^_`{|}~ (RFC 5322 atext).
 bool IsAtext(unsigned char c);
+
+// The ASCII form of a domain of valid UTF-8 (IDNA 2008 with the UTS #46
+// mapping, as the rule converts it), or why it has none; the ASCII name is
+// not checked further. For the comparison with the IDNA library in tests.
+TReason DomainToAscii(std::string_view domain, std::string &ascii);
 
 // Characters of a domain name in its ASCII form besides the dot.
 inline bool IsLdh(unsigned char c)

@@ -5,8 +5,11 @@
 
 #include "filters/uAddressParser.h"
 
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
+
+#include <idn2.h>
 
 using AddressParser::TReason;
 
@@ -295,6 +298,82 @@ private slots:
         if (reason != TReason::InvalidUtf8)
             QCOMPARE(QByteArray(bytes.data(), qsizetype(bytes.size())), line.toUtf8());
         QCOMPARE(AddressParser::Check(bytes), reason);
+    }
+
+    // International domains are converted label by label, the labels of
+    // plain letters without the IDNA library: the verdict and the ASCII form
+    // are the library's own for the whole domain, for every plain letter and
+    // for domains that mix them with letters the library maps, refuses or
+    // checks in context (capitals, full-width forms, marks, joiners,
+    // right-to-left letters, ideographic full stops, soft hyphens, A-labels).
+    void internationalDomainsAsTheLibrarySeesThem()
+    {
+        const auto library = [](const QByteArray &domain, QByteArray &ascii) {
+            uint8_t *out = nullptr;
+            const int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t *>(domain.constData()), &out,
+                                          IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+            ascii = rc == IDN2_OK ? QByteArray(reinterpret_cast<const char *>(out)) : QByteArray();
+            idn2_free(out);
+            return rc == IDN2_OK;
+        };
+        int compared = 0, converted = 0;
+        const auto compare = [&](const QByteArray &domain) {
+            QByteArray theirs;
+            const bool ok = library(domain, theirs);
+            std::string ours;
+            const TReason reason =
+                AddressParser::DomainToAscii(std::string_view(domain.constData(), domain.size()), ours);
+            ++compared;
+            converted += ok;
+            if ((reason == TReason::None) == ok && (!ok || theirs == QByteArray::fromStdString(ours)))
+                return QString();
+            return QStringLiteral("%1: library %2 \"%3\", rule %4 \"%5\"")
+                .arg(QString::fromUtf8(domain), ok ? u"converts to"_qs : u"refuses"_qs, QString::fromLatin1(theirs),
+                     AddressParser::ReasonText(reason), QString::fromStdString(ours));
+        };
+        const std::pair<char32_t, char32_t> plain[] = {{0xDF, 0xFF},     {0x100, 0x17E},   {0x3AC, 0x3CE},
+                                                       {0x430, 0x45F},   {0x3041, 0x3096}, {0x30A1, 0x30FA},
+                                                       {0x4E00, 0x9FEF}, {0xAC00, 0xD7A3}};
+        for (const auto &[first, last] : plain)
+            for (char32_t c = first; c <= last; ++c) {
+                const QByteArray letter = QString::fromUcs4(&c, 1).toUtf8();
+                const QString fault = compare("x" + letter + "9." + letter + "-" + letter + ".example");
+                QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            }
+        QVERIFY(converted > 30000);
+
+        const char32_t pool[] = {'a', 'z', 'Q', '0', '7', '-', '-', 0xE9, 0xDF, 0x142, 0x131, 0x3C2, 0x3B1, 0x43F,
+                                 0x451, 0x3042, 0x30C6, 0x4F8B, 0xD55C,
+                                 // mapped by the library
+                                 0xC9, 0x141, 0x391, 0x41F, 0xFF21, 0xFF10, 0x17F, 0xAA,
+                                 // mapped, refused or checked in context by the library
+                                 0x130, 0x301, 0x200D, 0x200C, 0xB7, 0x30FB, 0x5D0, 0x627, 0x661, 0xAD, 0x3002, 0x2488,
+                                 0x1100, 0x1161, 0x3131, 0x149, 0x140, 0x2603, '_', '@', ' '};
+        QRandomGenerator random(20240615);
+        for (int i = 0; i < 30000; ++i) {
+            QString domain;
+            const int labels = 1 + random.bounded(5);
+            for (int l = 0; l < labels; ++l) {
+                if (l > 0)
+                    domain += u'.';
+                if (random.bounded(12) == 0)
+                    domain += u"xn--"_qs;
+                const int length = 1 + random.bounded(random.bounded(4) == 0 ? 40 : 8);
+                // every other domain of the letters the library converts (plain, capitals, full-width)
+                const int kinds = i % 2 ? int(std::size(pool)) : 27;
+                for (int k = 0; k < length; ++k) {
+                    const char32_t c = pool[random.bounded(kinds)];
+                    domain += QString::fromUcs4(&c, 1);
+                }
+            }
+            domain += u".example"_qs;
+            const QByteArray bytes = domain.toUtf8();
+            if (bytes.size() > 255)
+                continue;
+            const QString fault = compare(bytes);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+        qInfo("%d domains compared, %d converted by both", compared, converted);
     }
 
     // Every reason a line can have is shown with a text of its own.
