@@ -117,6 +117,10 @@ private slots:
         const std::vector<AddressExtract::TFound> found = AddressExtract::Find(line);
         if (valid)
             QVERIFY(found.size() == 1 && found[0].In(line) == line);
+        // a line holding a control character (NUL included) is no address
+        if (valid)
+            for (const QChar c : QString::fromUtf8(bytes))
+                QVERIFY(c.category() != QChar::Other_Control);
         std::size_t lastEnd = 0;
         for (const AddressExtract::TFound &f : found) {
             QVERIFY(f.Offset >= lastEnd && f.Length > 0 && f.Offset + f.Length <= line.size());
