@@ -151,6 +151,8 @@ inline const QString OpenDocumentNotSupported =
 inline const QString BinaryWorkbookNotSupported =
     QStringLiteral("Binary workbooks (.xlsb) cannot be read; save it as .xlsx.");
 inline const QString WorkbookDamaged = QStringLiteral("The file is damaged: %1");
+inline const QString WorkbookChangedWhileOpen =
+    QStringLiteral("The file changed while it was open (another program wrote it); choose it again.");
 inline const QString WorkbookTooLarge = QStringLiteral("It is too large: %1");
 // the caps that both readers keep
 inline const QString WorkbookTooManySheets =
