@@ -224,6 +224,16 @@ int ListedCase(const QString &list, const QString &sup, const QString &reference
         std::printf("%-17s suppression text %.1f MB at %.0f MB/s (at least 100); peak %ld MB, %ld MB with the list "
                     "loaded (at most 2 x text + 150 = %.0f MB)\n",
                     "", held / 1e6, held / 1e3 / ms, BenchSupport::PeakRssMb(), rssBefore, 2 * held / 1e6 + 150);
+    if (!workbook && held >= (1 << 20)) {
+        // The same file through Import From Text, whose bound this is.
+        FmMain->ImportFromTextDialog()->selectFile(sup);
+        timer.restart();
+        FmMain->actImportFromTextAccept();
+        QCoreApplication::processEvents();
+        const double importMs = timer.nsecsElapsed() / 1e6;
+        std::printf("%-17s the same file through Import From Text: %.0f ms, %.0f MB/s; peak %ld MB\n", "", importMs,
+                    held / 1e3 / importMs, BenchSupport::PeakRssMb());
+    }
     std::fflush(stdout);
     return same ? 0 : 1;
 }

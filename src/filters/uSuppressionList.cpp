@@ -1,5 +1,6 @@
 #include "filters/uSuppressionList.h"
 
+#include "common/uLargeMemory.h"
 #include "filters/uFoldedLineSet.h"
 
 #include <QChar>
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -22,6 +24,9 @@ constexpr size_t BlockBytes = size_t(1) << 20;
 // An entry as long as this is compared with the one before it before it is
 // folded.
 constexpr size_t LongEntryBytes = 256;
+// Entries folded and hashed before the first of them is put in the table, so
+// that the slots they land in are fetched from memory meanwhile.
+constexpr size_t BatchKeys = 16;
 
 inline uint64_t Rotate(uint64_t x, int b)
 {
@@ -217,10 +222,29 @@ const char *TSuppressionList::Store(std::string_view key)
     return record;
 }
 
-void TSuppressionList::Grow()
+void TSuppressionList::TFree::operator()(uint64_t *table) const
 {
-    const uint64_t size = FSlots ? (FMask + 1) * 2 : 64;
-    std::unique_ptr<uint64_t[]> table(new uint64_t[size]());
+    std::free(table);
+}
+
+void TSuppressionList::Reserve(qsizetype entries)
+{
+    uint64_t size = 64;
+    while (size / 4 * 3 < uint64_t(entries))
+        size *= 2;
+    if (!FSlots || size > FMask + 1)
+        Grow(size);
+}
+
+void TSuppressionList::Grow(uint64_t size)
+{
+    // Zeroed by the system, so that slots never written take no memory.
+    std::unique_ptr<uint64_t[], TFree> table(static_cast<uint64_t *>(std::calloc(size, sizeof(uint64_t))));
+    if (!table)
+        throw std::bad_alloc();
+    // Lookups land all over a large table: in huge pages each misses the
+    // address cache less.
+    LargeMemory::AskHugePages(table.get(), size * sizeof(uint64_t));
     const uint64_t mask = size - 1;
     if (FSlots)
         for (uint64_t i = 0; i <= FMask; ++i) {
@@ -236,11 +260,10 @@ void TSuppressionList::Grow()
     FMask = mask;
 }
 
-void TSuppressionList::Insert(std::string_view key, uint64_t flags)
+void TSuppressionList::Insert(std::string_view key, uint64_t hash, uint64_t flags)
 {
     if (key.size() > UINT32_MAX)
         throw std::bad_alloc();
-    const uint64_t hash = Hash(key);
     if (const uint64_t *found = Find(key, hash)) {
         uint64_t &slot = FSlots[found - FSlots.get()];
         FEntryCount += (flags & EntryFlag) && !(slot & EntryFlag);
@@ -250,8 +273,10 @@ void TSuppressionList::Insert(std::string_view key, uint64_t flags)
     }
     // At most three quarters full, so that a key that is not there is told
     // after a few probes.
-    if (!FSlots || uint64_t(FUsed + 1) > (FMask + 1) / 4 * 3)
-        Grow();
+    if (!FSlots)
+        Grow(64);
+    else if (uint64_t(FUsed + 1) > (FMask + 1) / 4 * 3)
+        Grow((FMask + 1) * 2);
     uint64_t i = hash & FMask;
     while (FSlots[i] != 0)
         i = (i + 1) & FMask;
@@ -265,24 +290,44 @@ void TSuppressionList::AddTrimmed(std::string_view entry)
 {
     if (entry.empty())
         return;
-    FKey.resize(entry.size());
-    if (!FoldAscii(entry, FKey.data()))
+    // Folded into the batch, its slot fetched while the others are made.
+    const size_t start = FBatch.size();
+    FBatch.resize(start + entry.size());
+    if (!FoldAscii(entry, FBatch.data() + start)) {
         FoldedKey(entry, FKey);
-    const std::string_view key(FKey);
-    // A bare domain: "@example.com", or an entry without "@"; it is kept as
-    // "@" and the domain, which is what a line's text from its last "@" on
-    // is compared with.
-    const size_t at = key.rfind('@');
-    if (at == 0 && key.size() > 1) {
-        Insert(key, EntryFlag | DomainFlag);
-    } else if (at == std::string_view::npos) {
-        Insert(key, EntryFlag);
-        FDomainKey.assign(1, '@');
-        FDomainKey += key;
-        Insert(FDomainKey, DomainFlag);
-    } else {
-        Insert(key, EntryFlag);
+        FBatch.resize(start);
+        FBatch += FKey;
     }
+    const std::string_view key(FBatch.data() + start, FBatch.size() - start);
+    const uint64_t hash = Hash(key);
+    if (FSlots)
+        __builtin_prefetch(&FSlots[hash & FMask]);
+    FPending.push_back({start, key.size(), hash});
+    if (FPending.size() >= BatchKeys)
+        AddBatch();
+}
+
+void TSuppressionList::AddBatch()
+{
+    for (const TPending &pending : FPending) {
+        const std::string_view key(FBatch.data() + pending.Start, pending.Length);
+        // A bare domain: "@example.com", or an entry without "@"; it is kept
+        // as "@" and the domain, which is what a line's text from its last
+        // "@" on is compared with.
+        const size_t at = key.rfind('@');
+        if (at == 0 && key.size() > 1) {
+            Insert(key, pending.Hash, EntryFlag | DomainFlag);
+        } else if (at == std::string_view::npos) {
+            Insert(key, pending.Hash, EntryFlag);
+            FDomainKey.assign(1, '@');
+            FDomainKey += key;
+            Insert(FDomainKey, Hash(FDomainKey), DomainFlag);
+        } else {
+            Insert(key, pending.Hash, EntryFlag);
+        }
+    }
+    FPending.clear();
+    FBatch.clear();
 }
 
 void TSuppressionList::AddUtf8(QByteArrayView entry)
@@ -294,6 +339,8 @@ void TSuppressionList::AddUtf8(QByteArrayView entry)
         FLastRaw.assign(trimmed);
     }
     AddTrimmed(trimmed);
+    if (!FInLines)
+        AddBatch();
 }
 
 void TSuppressionList::Add(QStringView entry)
@@ -306,6 +353,12 @@ void TSuppressionList::Add(QStringView entry)
 
 void TSuppressionList::AddLines(QByteArrayView text)
 {
+    FInLines = true;
+    struct TEnd
+    {
+        TSuppressionList *List;
+        ~TEnd() { List->FInLines = false; }
+    } end{this};
     std::string_view rest(text.data(), size_t(text.size()));
     for (size_t lf; (lf = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(lf + 1)) {
         if (FOpenLine.empty()) {
@@ -317,6 +370,7 @@ void TSuppressionList::AddLines(QByteArrayView text)
         }
     }
     FOpenLine.append(rest);
+    AddBatch();
 }
 
 void TSuppressionList::FinishLines()
@@ -327,6 +381,7 @@ void TSuppressionList::FinishLines()
     FLastRaw = std::string();
     FKey = std::string();
     FDomainKey = std::string();
+    FBatch = std::string();
 }
 
 bool TSuppressionList::ListedKey(std::string_view key) const

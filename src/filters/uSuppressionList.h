@@ -41,6 +41,10 @@ public:
     TSuppressionList(const TSuppressionList &) = delete;
     TSuppressionList &operator=(const TSuppressionList &) = delete;
 
+    // Room for about so many distinct entries, set aside before they are
+    // added, so that the table is not built again as it grows. Its pages are
+    // taken only as entries land in them.
+    void Reserve(qsizetype entries);
     // Adds one entry: as text, or as UTF-8 (a sequence that is not UTF-8
     // reads as U+FFFD, as a text made of it would). An entry equal to one the
     // list holds costs no memory; one equal to the entry added just before
@@ -74,14 +78,19 @@ private:
     uint64_t Hash(std::string_view key) const;
     // The slot that holds `key`, or nullptr.
     const uint64_t *Find(std::string_view key, uint64_t hash) const;
-    void Insert(std::string_view key, uint64_t flags);
-    void Grow();
+    void Insert(std::string_view key, uint64_t hash, uint64_t flags);
+    void Grow(uint64_t size);
     const char *Store(std::string_view key);
     void AddTrimmed(std::string_view utf8);
+    void AddBatch();
     bool ListedKey(std::string_view key) const;
 
     uint64_t FSipKey[2] = {};
-    std::unique_ptr<uint64_t[]> FSlots;
+    struct TFree
+    {
+        void operator()(uint64_t *table) const;
+    };
+    std::unique_ptr<uint64_t[], TFree> FSlots;
     uint64_t FMask = 0;
     qsizetype FUsed = 0;  // slots in use: distinct keys
     qsizetype FEntryCount = 0;
@@ -93,4 +102,13 @@ private:
     // While the list is built: the last long entry as given, the key being
     // made, and a line cut by the end of a piece.
     std::string FLastRaw, FKey, FDomainKey, FOpenLine;
+    // Entries folded into FBatch, not in the table yet.
+    struct TPending
+    {
+        size_t Start, Length;
+        uint64_t Hash;
+    };
+    std::vector<TPending> FPending;
+    std::string FBatch;
+    bool FInLines = false;
 };

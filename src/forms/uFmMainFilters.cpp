@@ -135,6 +135,10 @@ void TFmMain::actDeleteListedAccept()
     } else {
         // Line by line as the file is read: the file is never held whole.
         TextFile::TTextReader reader(fileName);
+        // Room for an entry per 24 bytes, about an address a line: a file of
+        // shorter lines makes the table grow, one of longer ones leaves room
+        // that is never touched.
+        listed->Reserve(qsizetype(reader.Size() / 24));
         reader.Read([&](QByteArrayView piece) { listed->AddLines(piece); });
     }
     listed->FinishLines();
