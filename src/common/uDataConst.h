@@ -174,6 +174,9 @@ inline const QString PartPastSize = QStringLiteral("part \"%1\" unpacks to more 
 inline const QString PartNotXml = QStringLiteral("part \"%1\" is not well-formed XML (%2, line %3).");
 inline const QString ZipUnreadable = QStringLiteral("the zip container cannot be read (%1).");
 inline const QString TooManyParts = QStringLiteral("it holds %1 parts, more than %2.");
+inline const QString PartsOverlap = QStringLiteral(
+    "its parts claim %1 packed bytes together, more than the file's %2: parts that share their bytes, as no "
+    "program writes them, would be unpacked again and again.");
 inline const QString TooManySharedStrings = QStringLiteral("it has more than %1 shared strings.");
 inline const QString RowTooManyColumns = QStringLiteral("row %1 has more than %2 columns.");
 inline const QString RowNumberOutside = QStringLiteral("row number \"%1\" lies outside 1 to %2.");

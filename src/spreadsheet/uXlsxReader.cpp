@@ -13,11 +13,13 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -644,6 +646,8 @@ void TXlsxReader::ReadStyles(const std::string &path)
 // Takes over `fd`, the open file.
 void TXlsxReader::Open(int fd)
 {
+    struct stat info;
+    const qint64 fileBytes = ::fstat(fd, &info) == 0 ? qint64(info.st_size) : -1;
     int error = 0;
     FZip = zip_fdopen(fd, ZIP_RDONLY, &error);
     if (!FZip) {
@@ -658,6 +662,19 @@ void TXlsxReader::Open(int fd)
     if (entries > DataConst::SpreadsheetMaxZipEntries)
         Fail(DataConst::WorkbookTooLarge.arg(
             DataConst::TooManyParts.arg(entries).arg(DataConst::SpreadsheetMaxZipEntries)));
+    // Each part's packed bytes lie in the file once: parts whose packed sizes
+    // come to more than the file share their bytes, and each would be given
+    // the work its packed size allows, over the same bytes. Refused before
+    // any part is unpacked.
+    qint64 packed = 0;
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(FZip, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_SIZE))
+            packed += qint64(std::min<zip_uint64_t>(st.comp_size, zip_uint64_t(1) << 62));
+        if (fileBytes >= 0 && packed > fileBytes)
+            Fail(DataConst::WorkbookDamaged.arg(DataConst::PartsOverlap.arg(packed).arg(fileBytes)));
+    }
 
     if (HasPart("mimetype")) {
         const std::string mime = ReadSmallPart("mimetype");
