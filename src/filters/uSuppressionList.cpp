@@ -96,23 +96,27 @@ inline std::string_view KeyOf(uint64_t slot)
 }
 
 // One code point read from the start of UTF-8 text, or from its end: its
-// value (U+FFFD for a byte that starts no sequence) and its length.
+// value and its length; a byte that starts no well-formed sequence (a cut or
+// overlong one, a surrogate, a value past U+10FFFF) is U+FFFD of one byte, as
+// a text made of the bytes would have it.
 char32_t FirstCodePoint(std::string_view s, size_t &length)
 {
     const uchar c = uchar(s[0]);
-    const int n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-    if (n == 0 || size_t(n) > s.size()) {
-        length = 1;
-        return c < 0x80 ? c : 0xFFFD;
-    }
-    char32_t cp = n == 1 ? c : c & (0x7F >> n);
+    length = 1;
+    if (c < 0x80)
+        return c;
+    const int n = c >= 0xF8 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    if (n == 0 || size_t(n) > s.size())
+        return 0xFFFD;
+    char32_t cp = c & (0x7F >> n);
     for (int i = 1; i < n; ++i) {
-        if ((uchar(s[i]) & 0xC0) != 0x80) {
-            length = 1;
+        if ((uchar(s[i]) & 0xC0) != 0x80)
             return 0xFFFD;
-        }
         cp = cp << 6 | (uchar(s[i]) & 0x3F);
     }
+    static constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < Least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0xFFFD;
     length = size_t(n);
     return cp;
 }
