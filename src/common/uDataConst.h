@@ -110,9 +110,11 @@ constexpr int SpreadsheetMaxZipEntries = 10000;
 constexpr int SpreadsheetMaxSheets = 4096;
 constexpr qint64 SpreadsheetMaxPartBytes = 1073741824;     // unpacked size of one part of a .xlsx
 constexpr qint64 SpreadsheetMaxSmallPartBytes = 67108864;  // workbook, relations, styles
-// The bound of work against zip bombs, for each part: it may unpack to the free bytes plus
-// the ratio times its packed size plus so many bytes for each byte of the values read from
-// it (the stored texts of its kept cells and shared strings, numbers as written).
+// The bound of work against zip bombs, for each part: it may unpack to the ratio times its
+// packed size plus so many bytes for each byte of the values read from it (the stored texts
+// of its kept cells and shared strings, numbers as written), plus what is left of the free
+// bytes, which the parts of one workbook share: the bytes a part unpacks to beyond its own
+// bound are taken from them.
 constexpr qint64 SpreadsheetWorkFreeBytes = 16777216;
 constexpr int SpreadsheetMaxCompressionRatio = 200;
 constexpr int SpreadsheetWorkPerValueByte = 8;

@@ -197,6 +197,10 @@ private:
     bool FSharedRead = false;
     std::vector<TNumberKind> FXfKinds;
     bool FDate1904 = false;
+    // The free bytes of the bound of work that the parts read so far have
+    // left: shared, so that a workbook of many parts just under them is not
+    // unpacked for free part after part.
+    qint64 FFreeWork = DataConst::SpreadsheetWorkFreeBytes;
 };
 
 // ---- expat plumbing ----
@@ -460,11 +464,13 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
         if (total > maxBytes)
             Fail(DataConst::WorkbookTooLarge.arg(DataConst::PartPastSize.arg(partName).arg(maxBytes)));
         // The bound of work against zip bombs: what a part unpacks to is parsed, so it may
-        // take time only in proportion to the file's size or to the values it yields. Past a
-        // free start, it may unpack to 200 times its packed size, plus 8 bytes for each byte
-        // of values read from it so far (a kept text's bytes, 12 for each cell or string).
-        if (total > DataConst::SpreadsheetWorkFreeBytes + qint64(DataConst::SpreadsheetMaxCompressionRatio) * packed
-                        + qint64(DataConst::SpreadsheetWorkPerValueByte) * guard.Produced)
+        // take time only in proportion to the file's size or to the values it yields. Past
+        // what the workbook's parts have left of one free start, it may unpack to 200 times
+        // its packed size, plus 8 bytes for each byte of values read from it so far (a kept
+        // text's bytes, 12 for each cell or string).
+        const qint64 earned = qint64(DataConst::SpreadsheetMaxCompressionRatio) * packed
+                              + qint64(DataConst::SpreadsheetWorkPerValueByte) * guard.Produced;
+        if (total > FFreeWork + earned)
             Fail(DataConst::WorkbookTooLarge.arg(DataConst::PartPastWork.arg(partName)
                                                      .arg(DataConst::SpreadsheetMaxCompressionRatio)
                                                      .arg(DataConst::SpreadsheetWorkPerValueByte)));
@@ -478,8 +484,13 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
                 DataConst::PartNotXml.arg(partName, U(XML_ErrorString(XML_GetErrorCode(guard.Parser))))
                     .arg(XML_GetCurrentLineNumber(guard.Parser))));
         }
-        if (last)
+        if (last) {
+            // What the part took beyond its own bound is taken from the free bytes.
+            const qint64 own = qint64(DataConst::SpreadsheetMaxCompressionRatio) * packed
+                               + qint64(DataConst::SpreadsheetWorkPerValueByte) * guard.Produced;
+            FFreeWork -= std::clamp<qint64>(total - own, 0, FFreeWork);
             break;
+        }
         // What expat holds back unparsed starts with a token it has not seen the end of: a tag with
         // its attributes, a comment, a processing instruction. Older releases scan it again with
         // every chunk, so a long one would cost time by the square of its length; newer ones wait
