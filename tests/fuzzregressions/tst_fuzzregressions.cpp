@@ -277,6 +277,13 @@ private slots:
             << "bad-row-number.xlsx" << false << "The file is damaged: row number \"x\" is not a whole number.";
         QTest::newRow("word-processing document") << "word-document.xlsx" << true << DataConst::ZipNotAWorkbook;
         QTest::newRow("no worksheets") << "no-worksheets.xlsx" << true << DataConst::WorkbookNoSheets;
+        QTest::newRow("eight sheets that are one part's packed bytes")
+            << "overlapping-parts.xlsx" << true
+            << DataConst::WorkbookDamaged.arg(DataConst::PartsOverlap.arg(196591).arg(99767));
+        QTest::newRow("parts each just under the free start")
+            << "free-start-parts.xlsx" << true
+            << DataConst::WorkbookTooLarge.arg(
+                   DataConst::PartPastWork.arg(QStringLiteral("xl/styles.xml")).arg(200).arg(8));
         QTest::newRow("formatted empty cells packed some 470 times")
             << "empty-cells-bomb.xlsx" << false
             << DataConst::WorkbookTooLarge.arg(DataConst::PartPastWork.arg(sheet).arg(200).arg(8));
