@@ -1,4 +1,4 @@
-#include "uLargeMemory.h"
+#include "common/uLargeMemory.h"
 
 #include <cstdint>
 #include <cstdio>

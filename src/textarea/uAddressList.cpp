@@ -74,6 +74,37 @@ void TAddressList::AppendPieces(const std::function<void(const TPieceSink &)> &p
         false);
 }
 
+void TAddressList::TPieces::Add(QByteArrayView utf8)
+{
+    constexpr qsizetype PieceBytes = 4 << 20;
+    if (FPieces.back().size() >= PieceBytes)
+        FPieces.emplace_back();
+    QByteArray &piece = FPieces.back();
+    if (piece.capacity() < PieceBytes)
+        piece.reserve(PieceBytes + 4096);
+    if (!FFirst)
+        piece += '\n';
+    FFirst = false;
+    TTextArea::AppendStoredText(piece, utf8);
+}
+
+void TAddressList::AppendPieces(TPieces &pieces, qint64 expectedBytes)
+{
+    AppendPieces(
+        [&](const TPieceSink &sink) {
+            for (QByteArray &piece : pieces.FPieces) {
+                sink(piece);
+                piece = QByteArray();
+            }
+        },
+        expectedBytes);
+}
+
+void TAddressList::HandBackUnusedRoom()
+{
+    FEditor->HandBackUnusedRoom();
+}
+
 void TAddressList::Delete(int Index)
 {
     if (Index < 0 || Index >= FEditor->LineCount())

@@ -6,6 +6,7 @@
 #include "textarea/uAddressList.h"
 #include "textarea/uTextArea.h"
 #include "forms/uFmImportFromExcel.h"
+#include "forms/uFmInvalidEmails.h"
 #include "forms/uFmProgress.h"
 #include "spreadsheet/uSpreadsheetServer.h"
 #include "support/uGuiTestSupport.h"
@@ -26,6 +27,7 @@
 #include <sys/stat.h>
 
 using namespace GuiTest;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -379,6 +381,51 @@ private slots:
         QCOMPARE(List()->Line(0), QString::fromLatin1(text));
         QCOMPARE(List()->Line(rows - 1), QString::fromLatin1(text));
         QCOMPARE(List()->Utf8Text().size(), qsizetype(rows) * (text.size() + 1));
+    }
+
+    // A control character that a workbook cell writes as an escape
+    // ("_x0000_") comes into the list as it is, and Filter Malformed Emails
+    // then removes the line, wherever in the line the character stands; an
+    // address before it is no address with it.
+    void importedControlCharacterMakesNoAddress()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cells.xlsx");
+        const QByteArray cells[] = {"Email",
+                                    "ann@b\xc3\xbc"
+                                    "cher.de_x0000_garbage here",
+                                    "bo@b\xc3\xbc"
+                                    "cher.de",
+                                    "cy@exa_x001B_mple.com",
+                                    "dee@b\xc3\xbc"
+                                    "cher_x0085_.de"};
+        QByteArray sheet;
+        for (int r = 1; r <= int(std::size(cells)); ++r)
+            sheet += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r)
+                     + "\" t=\"inlineStr\"><is><t>" + cells[r - 1] + "</t></is></c></row>";
+        QVERIFY(TestWorkbook::Write(path, TestWorkbook::Sheet(sheet)));
+        std::shared_ptr<TSeen> finished;
+        auto seen = ImportWith(path, Pick(0, 0, true, &finished));
+        QVERIFY(seen->Answered);
+        QVERIFY(finished && finished->Answered);
+        const QString ann = u"ann@b\u00fccher.de"_s + QChar(0) + u"garbage here"_s;
+        const QString cy = u"cy@exa\u001bmple.com"_s;
+        const QString dee = u"dee@b\u00fccher\u0085.de"_s;
+        QCOMPARE(List()->Lines(), (QStringList{ann, u"bo@b\u00fccher.de"_s, cy, dee}));
+
+        Child<QAction>(FmMain, "actFilterMalformed")->trigger();
+        QTRY_VERIFY(!FmMain->IsFilterRunning());
+        QCOMPARE(List()->Lines(), QStringList{u"bo@b\u00fccher.de"_s});
+        QCOMPARE(FmInvalidEmails->windowTitle(), DataConst::TitleMalformedEmails);
+        auto *result = Child<TTextArea>(FmInvalidEmails, "mmoInvalideEmails");
+        QCOMPARE(result->PlainText(), dee + u'\n' + cy + u'\n' + ann);
+        for (int i = 0; i < 3; ++i) {
+            char *none = nullptr;
+            const long length = result->SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT, i, none);
+            QByteArray note(length, Qt::Uninitialized);
+            result->SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT, i, note.data());
+            QCOMPARE(QString::fromUtf8(note), DataConst::AddressBadDomainCharacter);
+        }
     }
 
     // The text a workbook import adds is capped as Import From Text's file is:
