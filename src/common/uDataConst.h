@@ -49,7 +49,6 @@ inline const QString ExcelMissingCaption = QStringLiteral("错误");
 
 // Address list
 inline const QString EmailCountFormat = QStringLiteral("Email Count: %1");
-inline const QString LineBreak = QStringLiteral("\r\n");
 // The label after the start of a very long line (%1 the characters not shown).
 inline const QString LongLineRest = QStringLiteral("%1 more characters");
 
@@ -218,15 +217,9 @@ inline const QString XlsSheetClaimTooLarge =
     QStringLiteral("sheet \"%1\" claims %2 rows and %3 columns, more than an .xls sheet holds.");
 inline const QString XlsStringCountTooLarge =
     QStringLiteral("the shared strings table claims %1 strings, more than the file can hold.");
-inline const QString XlsBadBeginRecord = QStringLiteral("a record that begins a sheet is invalid.");
 inline const QString XlsBadSharedStrings = QStringLiteral("the shared strings table is invalid.");
 inline const QString XlsBadCharacter = QStringLiteral("a text holds an invalid character.");
-inline const QString XlsCellOutsideSheet = QStringLiteral("a cell lies outside its sheet's size.");
-inline const QString XlsBadNumber = QStringLiteral("a number cell holds an invalid value.");
-inline const QString XlsInconsistent = QStringLiteral("its records contradict each other.");
-inline const QString XlsUnreadable = QStringLiteral("its records cannot be read.");
 inline const QString XlsSheetUnreadable = QStringLiteral("the sheet's records cannot be read.");
-inline const QString XlsSheetRecordsMissing = QStringLiteral("the sheet's records cannot be found.");
 inline const QString XlsReaderCrashed = QStringLiteral("reading it stopped the .xls reader.");
 inline const QString XlsReaderTimedOut = QStringLiteral("reading it took longer than %1 seconds.");
 inline const QString XlsReaderOutOfMemory = QStringLiteral("reading it needs more than %1 MB of memory.");

@@ -1,5 +1,6 @@
 #include "filters/uAddressExtract.h"
 
+#include "common/uUtf8.h"
 #include "filters/uAddressParser.h"
 
 #include <QChar>
@@ -639,7 +640,7 @@ void Find(std::string_view line, std::vector<TFound> &found)
         return;
     }
     // An address list is read as text: a line that is not UTF-8 is only scanned.
-    const bool utf8 = AddressParser::IsValidUtf8(line);
+    const bool utf8 = Utf8::IsValid(line);
     if (utf8 && IsHeaderLine(line)) {
         ReadList(line, found);
         return;

@@ -1,4 +1,5 @@
 #include "filters/uAddressParser.h"
+#include "common/uUtf8.h"
 
 #include <QChar>
 
@@ -394,46 +395,6 @@ std::string_view Utf8Of(QStringView text, std::string &buffer)
     return std::string_view(buffer.data(), std::size_t(out - buffer.data()));
 }
 
-bool IsValidUtf8(std::string_view bytes)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto *const end = p + bytes.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        std::ptrdiff_t len;
-        unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-        if (c < 0xC2)
-            return false;
-        else if (c < 0xE0)
-            len = 2;
-        else if (c < 0xF0) {
-            len = 3;
-            if (c == 0xE0)
-                lo = 0xA0;  // overlong
-            else if (c == 0xED)
-                hi = 0x9F;  // surrogates
-        } else if (c < 0xF5) {
-            len = 4;
-            if (c == 0xF0)
-                lo = 0x90;  // overlong
-            else if (c == 0xF4)
-                hi = 0x8F;  // past U+10FFFF
-        } else
-            return false;
-        if (end - p < len || p[1] < lo || p[1] > hi)
-            return false;
-        for (std::ptrdiff_t k = 2; k < len; ++k)
-            if ((p[k] & 0xC0) != 0x80)
-                return false;
-        p += len;
-    }
-    return true;
-}
-
 TReason Check(std::string_view s)
 {
     const std::size_t n = s.size();
@@ -442,7 +403,7 @@ TReason Check(std::string_view s)
     if (IsBlank(s.front()) || IsBlank(s.back()))
         return R::BlankAround;
     const bool ascii = IsAscii(s);
-    if (!ascii && !IsValidUtf8(s))
+    if (!ascii && !Utf8::IsValid(s))
         return R::InvalidUtf8;
     // a byte order mark before the line is what a paste from a file leaves
     if (!ascii

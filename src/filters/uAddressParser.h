@@ -82,10 +82,6 @@ QString ReasonText(TReason reason);
 // bytes, which are not UTF-8: Check answers InvalidUtf8 for it.
 std::string_view Utf8Of(QStringView text, std::string &buffer);
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
-// code points past U+10FFFF).
-bool IsValidUtf8(std::string_view bytes);
-
 // Characters that may stand in a dot-atom local part besides non-ASCII
 // ones: letters, digits and !#$%&'*+-/=?^_`{|}~ (RFC 5322 atext).
 bool IsAtext(unsigned char c);

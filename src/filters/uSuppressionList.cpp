@@ -4,37 +4,6 @@
 
 namespace {
 
-constexpr uint64_t HashStart = 1469598103934665603ull;
-constexpr uint64_t HashFactor = 1099511628211ull;
-
-// FNV-1a over folded code units: an ASCII byte is hashed as the code unit it
-// stands for, so that a UTF-8 line and its UTF-16 text hash alike.
-inline uint64_t HashStep(uint64_t h, char16_t folded)
-{
-    return (h ^ folded) * HashFactor;
-}
-
-inline char16_t FoldAscii(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') ? char16_t(c - 32) : char16_t(c);
-}
-
-uint64_t FoldedHash(QStringView text)
-{
-    uint64_t h = HashStart;
-    for (const QChar c : text)
-        h = HashStep(h, FoldChar(c.unicode()));
-    return h;
-}
-
-uint64_t FoldedHashAscii(std::string_view text)
-{
-    uint64_t h = HashStart;
-    for (const char c : text)
-        h = HashStep(h, FoldAscii(uchar(c)));
-    return h;
-}
-
 bool IsBlank(QChar c)
 {
     return c.isSpace();

@@ -20,6 +20,7 @@
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
+#include "common/uUtf8.h"
 
 #include <QFile>
 
@@ -718,7 +719,7 @@ public:
     {
         if (text.empty())
             return;
-        if (text.size() > size_t(DataConst::XlsMaxTextBytes) || !IsValidUtf8(text))
+        if (text.size() > size_t(DataConst::XlsMaxTextBytes) || !Utf8::IsValid(text))
             Damaged(DataConst::XlsBadCharacter);
         Add(row, column, FTexts.Add(text));
     }
@@ -731,7 +732,7 @@ public:
             const std::string_view text = FSst.At(index);
             if (text.empty())
                 return;  // an empty string shows as an empty cell
-            if (!IsValidUtf8(text))
+            if (!Utf8::IsValid(text))
                 Damaged(DataConst::XlsBadCharacter);
             sent = FTexts.Add(text);
         }
