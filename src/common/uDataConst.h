@@ -265,6 +265,76 @@ inline const QString AddressDomainTooLong = QStringLiteral("Domain longer than %
 inline const QString AddressBadAddressLiteral = QStringLiteral("Bad address literal in brackets");
 inline const QString AddressTooLong = QStringLiteral("Address longer than %1 bytes").arg(AddressMaxLength);
 
+// The main window's commands: caption and hint of each command; its menu
+// item's and its tool button's captions (with the access key after "&").
+inline const QString ActImportFromTextCaption = QStringLiteral("Import From Text");
+inline const QString ActImportFromTextHint = QStringLiteral("Import emails from text file");
+inline const QString MenuImportFromText = QStringLiteral("&Import From Text");
+inline const QString ActImportFromExcelCaption = QStringLiteral("Import From Excel");
+inline const QString ActImportFromExcelHint = QStringLiteral("Import emails from excel file");
+inline const QString MenuImportFromExcel = QStringLiteral("I&mport From Excel");
+inline const QString ActFilterInvalidCaption = QStringLiteral("Filter Invalid Emails");
+inline const QString ActFilterInvalidHint = QStringLiteral("Delete invalid emails");
+inline const QString MenuFilterInvalid = QStringLiteral("&Filter Invalid Emails");
+inline const QString ActFilterDuplicateCaption = QStringLiteral("Filter Duplicate Emails");
+inline const QString ActFilterDuplicateHint = QStringLiteral("Delete duplicate emails");
+inline const QString MenuFilterDuplicate = QStringLiteral("F&ilter Duplicate Emails");
+inline const QString ToolFilterDuplicate = QStringLiteral("Fi&lter Duplicate Emails");
+inline const QString ActExportToTextCaption = QStringLiteral("Export To Text");
+inline const QString ActExportToTextHint = QStringLiteral("Export emails to text file");
+inline const QString MenuExportToText = QStringLiteral("&Export To Text");
+inline const QString ActExportToExcelCaption = QStringLiteral("Export To Excel");
+inline const QString MenuExportToExcel = QStringLiteral("E&xport To Excel");
+inline const QString ActHomePageCaption = QStringLiteral("Home Page");
+inline const QString MenuHomePage = QStringLiteral("&Home Page");
+inline const QString ActAboutCaption = QStringLiteral("About");
+inline const QString ActAboutHint = QStringLiteral("About Us");
+inline const QString MenuAbout = QStringLiteral("&About");
+inline const QString ActExitCaption = QStringLiteral("Exit");
+inline const QString ActExitHint = QStringLiteral("Exit");
+inline const QString MenuExit = QStringLiteral("Exi&t");
+inline const QString ActClearCaption = QStringLiteral("Clear");
+inline const QString ActClearHint = QStringLiteral("Clear email list");
+inline const QString MenuClear = QStringLiteral("&Clear");
+inline const QString ActDeleteEmailsCaption = QStringLiteral("Delete Emails");
+inline const QString MenuDeleteEmails = QStringLiteral("&Delete Emails...");
+inline const QString ToolDeleteEmails = QStringLiteral("&Delete Emails");
+inline const QString ActFilterMalformedCaption = QStringLiteral("Filter Malformed Emails");
+inline const QString ActFilterMalformedHint =
+    QStringLiteral("Delete lines that are not e-mail addresses by the Internet standard");
+inline const QString MenuFilterMalformed = QStringLiteral("Filter &Malformed Emails");
+inline const QString ActExtractEmailsCaption = QStringLiteral("Extract Emails");
+inline const QString ActExtractEmailsHint = QStringLiteral("Keep only the e-mail addresses found in each line");
+inline const QString MenuExtractEmails = QStringLiteral("&Extract Emails");
+inline const QString ToolExtractEmails = QStringLiteral("Ex&tract Emails");
+// The menus, the tool bar and the page of the main window.
+inline const QString MenuFile = QStringLiteral("&File");
+inline const QString MenuFilter = QStringLiteral("F&ilter");
+inline const QString MenuHelp = QStringLiteral("&Help");
+inline const QString ToolBarTitle = QStringLiteral("Tools");
+inline const QString PageEmails = QStringLiteral("Emails");
+
+// The other windows' titles, labels and buttons
+inline const QString ButtonOK = QStringLiteral("OK");
+inline const QString ButtonCancel = QStringLiteral("Cancel");
+inline const QString ButtonClose = QStringLiteral("Close");
+inline const QString AboutTitle = QStringLiteral("About");
+inline const QString AboutHomePageLabel = QStringLiteral("Home Page:");
+inline const QString AboutEmailLabel = QStringLiteral("Email:");
+inline const QString DeleteEmailsTitle = QStringLiteral("Delete Emails");
+inline const QString DeleteEmailsIncludes = QStringLiteral("If Email Address includes");
+inline const QString DeleteEmailsExcludes = QStringLiteral("If Email Address excludes");
+inline const QString PickerSheetLabel = QStringLiteral("Select Sheet");
+inline const QString PickerColumnLabel = QStringLiteral("Select Column");
+inline const QString PickerIgnoreFirstRow = QStringLiteral("Ignore the first row");
+// The result window's title until a run names it.
+inline const QString ResultWindowTitle = QStringLiteral("FmInvalidEmails");
+// Between the counts of the notes under the result window's list.
+inline const QString NoteCountSeparator = QStringLiteral("; ");
+inline const QString ProgressTitle = QStringLiteral("Progress");
+// An error that says nothing of itself.
+inline const QString UnknownError = QStringLiteral("Unknown error");
+
 // CSV files and Import From CSV
 inline const QString ActImportFromCsvCaption = QStringLiteral("Import From CSV");
 inline const QString ActImportFromCsvHint = QStringLiteral("Import emails from one column of a CSV file");

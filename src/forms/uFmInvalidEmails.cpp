@@ -22,7 +22,7 @@ constexpr int NoteMargin = 1;
 TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("FmInvalidEmails"));
-    setWindowTitle(QStringLiteral("FmInvalidEmails"));
+    setWindowTitle(DataConst::ResultWindowTitle);
     FormLook::SetDialogLook(this);
     FormLook::AnnounceAsWindow(this);
 
@@ -38,7 +38,7 @@ TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
     lblNotes->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     lblNotes->hide();
 
-    btnClose = FormLook::AddButton(this, "btnClose", QStringLiteral("Close"));
+    btnClose = FormLook::AddButton(this, "btnClose", DataConst::ButtonClose);
     connect(btnClose, &QPushButton::clicked, this, &TFmInvalidEmails::btnCloseClick);
 
     // The text area follows every edge of the window; the button keeps to the
@@ -90,7 +90,7 @@ void TFmInvalidEmails::ShowNotes(const QStringList &notes)
     QStringList summary;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         summary << DataConst::NoteCount.arg(it.key()).arg(it.value());
-    lblNotes->setText(summary.join(QStringLiteral("; ")));
+    lblNotes->setText(summary.join(DataConst::NoteCountSeparator));
     lblNotes->show();
 }
 

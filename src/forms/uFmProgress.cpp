@@ -1,5 +1,6 @@
 #include "forms/uFmProgress.h"
 
+#include "common/uDataConst.h"
 #include "forms/uFormLook.h"
 
 #include <QLabel>
@@ -26,7 +27,7 @@ TFmProgress::TFmProgress(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint)
 {
     setObjectName(QStringLiteral("FmProgress"));
-    setWindowTitle(QStringLiteral("Progress"));
+    setWindowTitle(DataConst::ProgressTitle);
     FormLook::SetDialogLook(this);
     FormLook::AnnounceAsWindow(this);
 
