@@ -1,4 +1,4 @@
-// The three filter commands driven from the main window, with real workers,
+// The filter commands driven from the main window, with real workers,
 // the progress and result windows, and the Delete Emails dialog.
 
 #include "common/uDataConst.h"
