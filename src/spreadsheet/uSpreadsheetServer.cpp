@@ -223,10 +223,44 @@ private:
                 Throw(DataConst::ServerIndexOutOfRange.arg(1).arg(0));
             book.Sheet.reset();  // free the previous sheet before reading the next
             book.SheetRead = -1;
-            book.Sheet = book.Reader->ReadSheet(book.ActiveSheet);
+            FollowChangedFile(book);
+            try {
+                book.Sheet = book.Reader->ReadSheet(book.ActiveSheet);
+            } catch (const ESorvantaError &) {
+                // A file written over while it is read reads as damaged.
+                if (!(FileStampOf(book.FileName) == book.Stamp))
+                    Throw(DataConst::CannotReadSheet.arg(book.FileName, book.Reader->SheetNames()[book.ActiveSheet],
+                                                         DataConst::WorkbookChangedWhileOpen));
+                throw;
+            }
             book.SheetRead = book.ActiveSheet;
         }
         return *book.Sheet;
+    }
+
+    // A reader reads its parts from the file as it was opened, when they are
+    // asked for: a file written over since (in place, even with its time put
+    // back) would give it parts of another file, which read as damaged. Such
+    // a file, or one replaced by another, is opened again and read as it is
+    // now, as long as it still has the same sheets; else the sheets shown no
+    // longer tell what would be read.
+    void FollowChangedFile(TOpenWorkbook &book)
+    {
+        const TFileStamp now = FileStampOf(book.FileName);
+        if (now == book.Stamp)
+            return;
+        const QString sheet = book.Reader->SheetNames()[book.ActiveSheet];
+        std::unique_ptr<TWorkbookReader> reader;
+        try {
+            reader = book.Csv ? OpenCsvWorkbook(book.FileName) : OpenWorkbookFile(book.FileName);
+        } catch (const ESorvantaError &) {
+            reader.reset();
+        }
+        if (!reader || reader->SheetNames() != book.Reader->SheetNames())
+            Throw(DataConst::CannotReadSheet.arg(book.FileName, sheet, DataConst::WorkbookChangedWhileOpen));
+        book.Reader = std::move(reader);
+        book.Stamp = now;
+        book.Kept = false;
     }
 
     // The active workbook is the last one opened or added.

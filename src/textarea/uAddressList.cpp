@@ -151,18 +151,23 @@ void TAddressList::EditLines(std::vector<TLineEdit> Edits)
         QByteArray kept;
         kept.reserve(end - start);
         qint64 from = start;
+        QByteArray stored;
         for (const TLineEdit &edit : Edits) {
             kept.append(bytes.sliced(from - start, FEditor->LineStart(edit.Index) - from));
             if (edit.Replace) {
-                kept.append(edit.Text);
-                // The line's break stays.
-                from = FEditor->LineEnd(edit.Index);
+                // A new text that cannot go in leaves the line as it was.
+                if (FEditor->StoredForm(edit.Text, stored)) {
+                    kept.append(stored);
+                    from = FEditor->LineEnd(edit.Index);  // the line's break stays
+                } else {
+                    from = FEditor->LineStart(edit.Index);
+                }
             } else {
                 from = FEditor->LineStart(edit.Index + 1);
             }
         }
         kept.append(bytes.sliced(from - start, end - from));
-        FEditor->ReplaceBytes(start, end - start, kept);
+        FEditor->ReplaceStoredBytes(start, end - start, kept);
         return start;
     });
 }

@@ -117,6 +117,10 @@ private slots:
         const std::vector<AddressExtract::TFound> found = AddressExtract::Find(line);
         if (valid)
             QVERIFY(found.size() == 1 && found[0].In(line) == line);
+        // a line holding a control character (NUL included) is no address
+        if (valid)
+            for (const QChar c : QString::fromUtf8(bytes))
+                QVERIFY(c.category() != QChar::Other_Control);
         std::size_t lastEnd = 0;
         for (const AddressExtract::TFound &f : found) {
             QVERIFY(f.Offset >= lastEnd && f.Length > 0 && f.Offset + f.Length <= line.size());
@@ -273,6 +277,13 @@ private slots:
             << "bad-row-number.xlsx" << false << "The file is damaged: row number \"x\" is not a whole number.";
         QTest::newRow("word-processing document") << "word-document.xlsx" << true << DataConst::ZipNotAWorkbook;
         QTest::newRow("no worksheets") << "no-worksheets.xlsx" << true << DataConst::WorkbookNoSheets;
+        QTest::newRow("eight sheets that are one part's packed bytes")
+            << "overlapping-parts.xlsx" << true
+            << DataConst::WorkbookDamaged.arg(DataConst::PartsOverlap.arg(196591).arg(99767));
+        QTest::newRow("parts each just under the free start")
+            << "free-start-parts.xlsx" << true
+            << DataConst::WorkbookTooLarge.arg(
+                   DataConst::PartPastWork.arg(QStringLiteral("xl/styles.xml")).arg(200).arg(8));
         QTest::newRow("formatted empty cells packed some 470 times")
             << "empty-cells-bomb.xlsx" << false
             << DataConst::WorkbookTooLarge.arg(DataConst::PartPastWork.arg(sheet).arg(200).arg(8));
