@@ -144,6 +144,11 @@ private slots:
             QString(9000, u'b') + QStringLiteral("ĉ") + QString(10987, u'd') + QStringLiteral("@example.com");
         QTest::newRow("18 long shared strings") << "long-sst.xls" << sheet1 << 1 << 1 << Split("Email")
                                                 << QStringList{"Email", longA, longB, "tail@example.com"};
+        QTest::newRow("mini sector table counted, none there, none needed")
+            << "mini-fat-counted.xls" << sheet1 << 1 << 1 << Split("Email") << plain;
+        QTest::newRow("last sector not padded") << "unpadded-end.xls" << sheet1 << 1 << 1 << Split("Email") << plain;
+        QTest::newRow("root entry's size that of its one small stream")
+            << "exact-root.xls" << sheet1 << 1 << 1 << Split("Email") << plain;
     }
     void traits()
     {
@@ -170,6 +175,8 @@ private slots:
         QTest::newRow(".xls protected by a password") << "filepass.xls" << DataConst::XlsEncrypted;
         QTest::newRow("compound file of another program") << "no-workbook.xls" << DataConst::XlsNoWorkbookStream;
         QTest::newRow("Excel 4.0 chart saved alone") << "biff4-chart.xls" << DataConst::WorkbookNoSheets;
+        QTest::newRow("mini sector table counted, none there, a small stream needs it")
+            << "mini-fat-missing.xls" << DataConst::WorkbookDamaged.arg(DataConst::XlsSectorTablesBroken);
     }
     void refusals()
     {
