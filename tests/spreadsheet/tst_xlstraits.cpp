@@ -1,5 +1,6 @@
-// .xls workbooks as spreadsheet programs write them, one trait a file
-// (tests/fixtures/spreadsheet/make_xls_traits.py makes them), read through
+// Workbooks as spreadsheet programs write them, one trait a file
+// (tests/fixtures/spreadsheet/make_xls_traits.py and make_xlsx_traits.py
+// make them), read through
 // the calls Import From Excel makes: the picker's sheet list, the header row
 // of the picked sheet and the column read to the last used row. Then the one
 // value model of both readers: the same values in an .xls and an .xlsx give
@@ -149,6 +150,12 @@ private slots:
         QTest::newRow("last sector not padded") << "unpadded-end.xls" << sheet1 << 1 << 1 << Split("Email") << plain;
         QTest::newRow("root entry's size that of its one small stream")
             << "exact-root.xls" << sheet1 << 1 << 1 << Split("Email") << plain;
+        QTest::newRow(".xlsx: surrogate pair as two escapes")
+            << "surrogate-escape.xlsx" << sheet1 << 1 << 1 << Split("Email")
+            << Split("Email|smile😀@example.com|half\uFFFD@example.com|low\uFFFDx@example.com|plain@example.com");
+        QTest::newRow(".xlsx: sheets that name no part left out")
+            << "sheet-without-id.xlsx" << Split("First|Second") << 2 << 1 << Split("Email")
+            << Split("Email|second@example.com");
     }
     void traits()
     {
@@ -177,6 +184,7 @@ private slots:
         QTest::newRow("Excel 4.0 chart saved alone") << "biff4-chart.xls" << DataConst::WorkbookNoSheets;
         QTest::newRow("mini sector table counted, none there, a small stream needs it")
             << "mini-fat-missing.xls" << DataConst::WorkbookDamaged.arg(DataConst::XlsSectorTablesBroken);
+        QTest::newRow("Excel 2007 pre-release") << "pre-release.xlsx" << DataConst::XlsxPreRelease;
     }
     void refusals()
     {
