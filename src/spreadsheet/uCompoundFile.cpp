@@ -126,10 +126,17 @@ const TCompoundFile::TEntry *TCompoundFile::Find(std::initializer_list<std::u16s
 
 std::string TCompoundFile::Stream(std::initializer_list<std::u16string_view> names, bool &found) const
 {
-    // a name as written wins over one that differs in case only
-    const TEntry *e = Find(names, true);
-    if (!e)
-        e = Find(names);
+    // Each name in turn, as written and then in any letter case, before the
+    // next: of two streams whose names differ in case only, the one named as
+    // written is read, and the first name wins over the second in any case.
+    const TEntry *e = nullptr;
+    for (std::u16string_view name : names) {
+        e = Find({name}, true);
+        if (!e)
+            e = Find({name});
+        if (e)
+            break;
+    }
     found = e != nullptr;
     if (!e)
         return {};

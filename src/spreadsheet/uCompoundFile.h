@@ -22,8 +22,9 @@ public:
     // compound files compare names: upper case, letter by letter).
     bool Has(std::u16string_view name) const { return Find({name}) != nullptr; }
 
-    // The stream of the first name found, trying each name in turn: first as
-    // written, then in any letter case. `found` says whether there was one.
+    // The stream of the first name found, trying each name in turn, first as
+    // written, then in any letter case, before the next name. `found` says
+    // whether there was one.
     std::string Stream(std::initializer_list<std::u16string_view> names, bool &found) const;
 
 private:

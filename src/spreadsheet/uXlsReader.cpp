@@ -797,7 +797,9 @@ QString SoleSheetName(const QByteArray &path)
 
 // The workbook stream: the file itself when it is a bare record stream (Excel
 // 2.x to 4.0), else the compound file's "Workbook" (Excel 97 and later) or
-// "Book" (Excel 5 and 95) stream.
+// "Book" (Excel 5 and 95) stream. A file saved for both (Excel's "Excel
+// 97-2003 & 5.0/95") holds both: the Excel 97 stream, whose texts are
+// Unicode, is read, in whatever letter case its name is written.
 std::string WorkbookStream(std::string bytes)
 {
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0

@@ -150,6 +150,9 @@ private slots:
         QTest::newRow("last sector not padded") << "unpadded-end.xls" << sheet1 << 1 << 1 << Split("Email") << plain;
         QTest::newRow("root entry's size that of its one small stream")
             << "exact-root.xls" << sheet1 << 1 << 1 << Split("Email") << plain;
+        const QStringList dual = Split("Email|łódź@example.pl|Dvořák@example.cz");
+        QTest::newRow("Book and Workbook") << "dual-format.xls" << sheet1 << 1 << 1 << Split("Email") << dual;
+        QTest::newRow("Book and WORKBOOK") << "dual-format-upper.xls" << sheet1 << 1 << 1 << Split("Email") << dual;
         QTest::newRow(".xlsx: surrogate pair as two escapes")
             << "surrogate-escape.xlsx" << sheet1 << 1 << 1 << Split("Email")
             << Split("Email|smile😀@example.com|half\uFFFD@example.com|low\uFFFDx@example.com|plain@example.com");
