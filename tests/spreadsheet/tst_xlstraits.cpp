@@ -10,6 +10,8 @@
 #include "common/uErrors.h"
 #include "spreadsheet/uSheetData.h"
 #include "spreadsheet/uSpreadsheetServer.h"
+#include "spreadsheet/uWorkbookReader.h"
+#include "spreadsheet/uXlsCodePage.h"
 #include "spreadsheet/uXlsReader.h"
 
 #include <QFile>
@@ -153,6 +155,8 @@ private slots:
         const QStringList dual = Split("Email|łódź@example.pl|Dvořák@example.cz");
         QTest::newRow("Book and Workbook") << "dual-format.xls" << sheet1 << 1 << 1 << Split("Email") << dual;
         QTest::newRow("Book and WORKBOOK") << "dual-format-upper.xls" << sheet1 << 1 << 1 << Split("Email") << dual;
+        QTest::newRow("Mac Central European") << "mac-ce.xls" << Split("Łódź") << 1 << 1 << Split("Poczta")
+                                              << Split("Poczta|łódź@example.pl|český@example.cz");
         QTest::newRow(".xlsx: surrogate pair as two escapes")
             << "surrogate-escape.xlsx" << sheet1 << 1 << 1 << Split("Email")
             << Split("Email|smile😀@example.com|half\uFFFD@example.com|low\uFFFDx@example.com|plain@example.com");
@@ -174,6 +178,48 @@ private slots:
         QCOMPARE(view.Sheets, sheets);
         QCOMPARE(view.Header, header);
         QCOMPARE(view.Column, texts);
+    }
+
+    // Every Mac code page a CODEPAGE record may give: a word of its script as
+    // Excel for Mac stores it, or the refusal where this system has no table.
+    void macCodePages_data()
+    {
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");  // empty: refused
+        QTest::newRow("10000 Roman") << 10000 << QByteArray("\x8E\x9F\xA7") << "éüß";
+        QTest::newRow("32768 Roman") << 32768 << QByteArray("\x8E\x9F\xA7") << "éüß";
+        QTest::newRow("10006 Greek") << 10006 << QByteArray("\xE1\xE2\xE7") << "αβγ";
+        QTest::newRow("10007 Cyrillic") << 10007 << QByteArray("\x8C\xE8\xF0") << "Мир";
+        QTest::newRow("10010 Romanian") << 10010 << QByteArray("\xBE\xBF\xDF") << "ășț";
+        QTest::newRow("10017 Ukrainian") << 10017 << QByteArray("\x8A\xE8\xBB\xE2") << "Київ";
+        QTest::newRow("10029 Central European")
+            << 10029 << QByteArray("\xFC\x97\x64\x90 \x89\x65sk\xF9") << "Łódź Český";
+        QTest::newRow("10079 Icelandic") << 10079 << QByteArray("\xA0mir \xDE\x97r Gu\xDDr\x9Cn") << "Ýmir Þór Guðrún";
+        QTest::newRow("10081 Turkish") << 10081 << QByteArray("I\xDF\xDDk") << "Işık";
+        QTest::newRow("10082 Croatian") << 10082 << QByteArray("\xA9\xF0\xC8\xE6\xBE") << "ŠđČćž";
+        for (int cp : {10001, 10002, 10003, 10004, 10005, 10008, 10021})
+            QTest::addRow("%d: no table", cp) << cp << QByteArray("\x81\x40") << QString();
+    }
+    void macCodePages()
+    {
+        QFETCH(int, codePage);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        TXlsCodePage converter(codePage);
+        std::string out;
+        QString refusal;
+        try {
+            converter.Append(out, reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+        } catch (const EWorkbookFailure &f) {
+            refusal = f.Reason;
+        }
+        if (text.isEmpty()) {
+            QCOMPARE(refusal, DataConst::XlsCharsetUnsupported);
+        } else {
+            QCOMPARE(refusal, QString());
+            QCOMPARE(QString::fromStdString(out), text);
+        }
     }
 
     // Files that are no readable workbook, each refused with what it is.
