@@ -413,7 +413,12 @@ private:
             bool wide = flags & 1;
             while (cch > 0) {
                 if (FOff >= FLen) {
-                    if (!NextRecord() || FLen == 0)
+                    // An empty CONTINUE record holds no part of the string: the
+                    // next one that holds bytes goes on with it.
+                    bool more;
+                    while ((more = NextRecord()) && FLen == 0) {
+                    }
+                    if (!more)
                         break;
                     wide = FP[FOff++] & 1;  // each continuation says how its characters are stored
                 }

@@ -146,6 +146,9 @@ private slots:
         QTest::newRow("Book and WORKBOOK") << "dual-format-upper.xls" << sheet1 << 1 << 1 << Split("Email") << dual;
         QTest::newRow("Mac Central European") << "mac-ce.xls" << Split("Łódź") << 1 << 1 << Split("Poczta")
                                               << Split("Poczta|łódź@example.pl|český@example.cz");
+        QTest::newRow("shared string past an empty CONTINUE")
+            << "empty-continue.xls" << sheet1 << 1 << 1 << Split("Email")
+            << Split("Email|long.name.of.someoneżółw@example.com|after@example.com");
         QTest::newRow(".xlsx: surrogate pair as two escapes")
             << "surrogate-escape.xlsx" << sheet1 << 1 << 1 << Split("Email")
             << Split("Email|smile😀@example.com|half\uFFFD@example.com|low\uFFFDx@example.com|plain@example.com");
