@@ -171,7 +171,10 @@ public:
             ScanFormats(0, true);
         } else {
             ScanFormats(pos + 4 + len, false);
+            for (TBoundSheet &s : FSheets)
+                s.Offset = SheetStart(s.Offset);
         }
+        EndAtLastSheet();
         // Each sheet's records are read once: sheets that claim the same start would
         // multiply them.
         std::set<uint32_t> starts;
@@ -337,6 +340,49 @@ public:
     }
 
 private:
+    // Where a sheet whose BOUNDSHEET record gives `offset` begins: there, or,
+    // where a writer counted the offset past the sheet's BOF record and it lands
+    // on the record after it, at that BOF.
+    uint32_t SheetStart(uint32_t offset) const
+    {
+        if (offset < 4 + 4 || size_t(offset) + 4 > FSize || IsBof(U16(FData + offset)))
+            return offset;
+        for (uint32_t len = 4; len <= 20 && len + 4 < offset; len += 2) {
+            const uint8_t *bof = FData + offset - 4 - len;
+            if (IsBof(U16(bof)) && U16(bof + 2) == len && U16(bof + 6) != GlobalsSubstream)
+                return offset - 4 - len;
+        }
+        return offset;
+    }
+
+    // The workbook ends at the EOF record that closes its last sheet (the
+    // substream that begins last; the globals when there is no sheet, the one
+    // sheet of a bare stream). Some writers leave bytes after it that are no
+    // records, in a stream that goes on to a whole number of sectors or
+    // further: they are not read. A last sheet that never ends leaves the
+    // stream as it is.
+    void EndAtLastSheet()
+    {
+        size_t pos = 0;
+        for (const TBoundSheet &s : FSheets)
+            pos = std::max<size_t>(pos, s.Offset);
+        int depth = 0;
+        while (pos + 4 <= FSize) {
+            const uint16_t type = U16(FData + pos), len = U16(FData + pos + 2);
+            if (pos + 4 + len > FSize)
+                return;  // cut inside a record: the walk reports it
+            if (IsBof(type)) {
+                ++depth;
+            } else if (depth == 0) {
+                return;  // not the start of a substream
+            } else if (type == Record::Eof && --depth == 0) {
+                FSize = pos + 4 + len;
+                return;
+            }
+            pos += 4 + len;
+        }
+    }
+
     bool Record(size_t pos, uint16_t &type, uint16_t &len, const uint8_t *&p) const
     {
         if (pos + 4 > FSize)

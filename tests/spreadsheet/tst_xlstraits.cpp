@@ -149,6 +149,13 @@ private slots:
         QTest::newRow("shared string past an empty CONTINUE")
             << "empty-continue.xls" << sheet1 << 1 << 1 << Split("Email")
             << Split("Email|long.name.of.someoneżółw@example.com|after@example.com");
+        QTest::newRow("bytes after the last sheet's EOF")
+            << "trailing-bytes.xls" << sheet1 << 1 << 1 << Split("Email") << plain;
+        QTest::newRow("sheet offset past its BOF")
+            << "offset-past-bof.xls" << Split("Sheet1|Sheet2") << 1 << 1 << Split("Email") << plain;
+        QTest::newRow("sheet offset past its BOF, the sheet after it")
+            << "offset-past-bof.xls" << Split("Sheet1|Sheet2") << 2 << 1 << Split("Email")
+            << Split("Email|second@example.com");
         QTest::newRow(".xlsx: surrogate pair as two escapes")
             << "surrogate-escape.xlsx" << sheet1 << 1 << 1 << Split("Email")
             << Split("Email|smile😀@example.com|half\uFFFD@example.com|low\uFFFDx@example.com|plain@example.com");
