@@ -161,7 +161,7 @@ public:
             FBiff = TBiff::B4;
             break;
         default:
-            FBiff = version >= 0x0600 ? TBiff::B8 : TBiff::B5;
+            FBiff = version >= 0x0600 ? TBiff::B8 : version >= 0x0500 ? TBiff::B5 : OldLayoutOf(pos + 4 + len);
             break;
         }
         if (kind != GlobalsSubstream && kind != Biff4Workbook) {
@@ -340,6 +340,28 @@ public:
     }
 
 private:
+    // The layout of a substream (from `pos` to its EOF) whose BOF has the
+    // later versions' id but a version before Excel 5: its records say which
+    // of Excel 2.x to 4.0 wrote it. The kind of its cell formats decides, else
+    // Excel 2.x's own cell records; Excel 4.0 when neither tells.
+    TBiff OldLayoutOf(size_t pos) const
+    {
+        bool biff2Cells = false;
+        while (pos + 4 <= FSize) {
+            const uint16_t type = U16(FData + pos), len = U16(FData + pos + 2);
+            if (type == Record::Eof)
+                break;
+            if (type == Record::Xf3)
+                return TBiff::B3;
+            if (type == Record::Xf4)
+                return TBiff::B4;
+            biff2Cells = biff2Cells || type == Record::Label2 || type == Record::Number2 || type == Record::Integer2
+                         || type == Record::BoolErr2;
+            pos += 4 + len;
+        }
+        return biff2Cells ? TBiff::B2 : TBiff::B4;
+    }
+
     // Where a sheet whose BOUNDSHEET record gives `offset` begins: there, or,
     // where a writer counted the offset past the sheet's BOF record and it lands
     // on the record after it, at that BOF.
@@ -646,27 +668,30 @@ private:
         out.Text(row, column, FormatNumber(value, kind, FDate1904));
     }
 
-    // Walks the whole stream record by record and adds up the sheet sizes a
-    // reader that trusts them would set memory aside for: every DIMENSIONS
-    // record of a substream that begins where a sheet starts, or, for a sheet
-    // without one, the reach of its cell records. Each claim must fit an .xls
-    // sheet and all of them together the workbook's cap. Counts each sheet's
-    // cell records too.
+    // Walks the whole stream record by record. Every DIMENSIONS record of a
+    // substream that begins where a sheet starts must fit an .xls sheet. What a
+    // sheet claims is checked against what its records hold: the rows and
+    // columns its cell records reach (to column 256, the last one read) are
+    // added up over the sheets, against the workbook's cap, so a DIMENSIONS
+    // record that claims the whole sheet for a few cells is no reason to refuse
+    // it. Counts each sheet's cell records too.
     void CheckClaims()
     {
         std::map<uint32_t, const TBoundSheet *> byStart;
         for (const TBoundSheet &s : FSheets)
             byStart.emplace(s.Offset, &s);
         qint64 claimed = 0;
-        const auto claim = [&](const TBoundSheet &sheet, uint64_t rows, uint64_t columns) {
+        const auto legal = [&](const TBoundSheet &sheet, uint64_t rows, uint64_t columns) {
             if (rows > uint64_t(DataConst::XlsMaxRows) || columns > uint64_t(DataConst::XlsMaxColumns))
                 Damaged(DataConst::XlsSheetClaimTooLarge.arg(sheet.Name).arg(rows).arg(columns));
-            claimed += qint64(rows * columns);
+        };
+        const auto claim = [&](uint64_t rows, uint64_t columns) {
+            claimed += qint64(rows * std::min<uint64_t>(columns, DataConst::XlsMaxColumns));
             if (claimed > DataConst::XlsMaxClaimedCells)
                 FailWorkbook(DataConst::XlsClaimedCellsTooMany);
         };
         const TBoundSheet *active = nullptr;
-        bool inside = false, dimensioned = false;
+        bool inside = false;
         int depth = 0;
         uint64_t reachRows = 0, reachColumns = 0;
         qint64 records = 0;
@@ -679,20 +704,19 @@ private:
                 // before it was closed by its EOF record
                 auto it = byStart.find(uint32_t(pos));
                 if (!inside || it != byStart.end()) {
-                    if (inside && active && !dimensioned && reachRows > 0)
-                        claim(*active, reachRows, reachColumns);
+                    if (inside && active)
+                        claim(reachRows, reachColumns);
                     active = it == byStart.end() ? nullptr : it->second;
                     inside = true;
                     depth = 0;
-                    dimensioned = false;
                     reachRows = reachColumns = 0;
                     records = 0;
                 }
                 ++depth;
             } else if (type == Record::Eof) {
                 if (inside && --depth == 0) {
-                    if (active && !dimensioned && reachRows > 0)
-                        claim(*active, reachRows, reachColumns);
+                    if (active)
+                        claim(reachRows, reachColumns);
                     inside = false;
                 }
             } else if (active && depth == 1) {
@@ -704,8 +728,7 @@ private:
                 case Record::Dimension:
                     if (len < (FBiff == TBiff::B8 ? 14 : 8))
                         Damaged(DataConst::XlsSheetUnreadable);
-                    dimensioned = true;
-                    claim(*active, FBiff == TBiff::B8 ? U32(p + 4) : U16(p + 2),
+                    legal(*active, FBiff == TBiff::B8 ? U32(p + 4) : U16(p + 2),
                           FBiff == TBiff::B8 ? U16(p + 10) : U16(p + 6));
                     break;
                 case Record::Number:
@@ -726,13 +749,11 @@ private:
                         records += type == Record::MulRk ? std::max<qint64>(1, (qint64(len) - 6) / 6) : 1;
                         if (records > DataConst::SpreadsheetMaxCells)
                             FOverfull.insert(active->Offset);
-                        if (!dimensioned) {
-                            uint64_t last = U16(p + 2);
-                            if (type == Record::MulRk && len >= 6)
-                                last = std::max<uint64_t>(last, U16(p + len - 2));
-                            reachRows = std::max<uint64_t>(reachRows, uint64_t(U16(p)) + 1);
-                            reachColumns = std::max<uint64_t>(reachColumns, last + 1);
-                        }
+                        uint64_t last = U16(p + 2);
+                        if (type == Record::MulRk && len >= 6)
+                            last = std::max<uint64_t>(last, U16(p + len - 2));
+                        reachRows = std::max<uint64_t>(reachRows, uint64_t(U16(p)) + 1);
+                        reachColumns = std::max<uint64_t>(reachColumns, last + 1);
                     }
                     break;
                 default:
@@ -741,8 +762,8 @@ private:
             }
             pos += 4 + len;
         }
-        if (inside && active && !dimensioned && reachRows > 0)
-            claim(*active, reachRows, reachColumns);
+        if (inside && active)
+            claim(reachRows, reachColumns);
     }
 
     const uint8_t *FData;

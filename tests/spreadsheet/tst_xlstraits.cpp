@@ -156,6 +156,21 @@ private slots:
         QTest::newRow("sheet offset past its BOF, the sheet after it")
             << "offset-past-bof.xls" << Split("Sheet1|Sheet2") << 2 << 1 << Split("Email")
             << Split("Email|second@example.com");
+        QStringList report{QStringLiteral("Email")}, codes{QStringLiteral("Code")};
+        for (int r = 1; r <= 26; ++r) {
+            report << QStringLiteral("%1@example.com").arg(QChar(u'a' + r - 1));
+            codes << QString::number(r);
+        }
+        QTest::newRow("whole sheet claimed for 27 x 4 cells") << "whole-sheet-claim.xls" << Split("whole-sheet-claim")
+                                                              << 1 << 1 << Split("Email|Name|City|Code") << report;
+        QTest::newRow("whole sheet claimed, last column") << "whole-sheet-claim.xls" << Split("whole-sheet-claim") << 1
+                                                          << 4 << Split("Email|Name|City|Code") << codes;
+        QTest::newRow("bare stream, BOF 0x0809 of version 0")
+            << "bof-0809-v0.xls" << Split("bof-0809-v0") << 1 << 1 << Split("Email|Name")
+            << Split("Email|v4@example.com|42|2023-04-05|TRUE");
+        QTest::newRow("bare stream, BOF 0x0809 of version 0, formula text")
+            << "bof-0809-v0.xls" << Split("bof-0809-v0") << 1 << 2 << Split("Email|Name")
+            << Split("Name||||f4@example.com");
         QTest::newRow(".xlsx: surrogate pair as two escapes")
             << "surrogate-escape.xlsx" << sheet1 << 1 << 1 << Split("Email")
             << Split("Email|smile😀@example.com|half\uFFFD@example.com|low\uFFFDx@example.com|plain@example.com");
