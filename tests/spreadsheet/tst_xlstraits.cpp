@@ -1,8 +1,8 @@
 // Workbooks as spreadsheet programs write them, one trait a file
 // (tests/fixtures/spreadsheet/make_xls_traits.py and make_xlsx_traits.py
-// make them), read through
-// the calls Import From Excel makes: the picker's sheet list, the header row
-// of the picked sheet and the column read to the last used row. Then the one
+// make them), read through the calls Import From Excel makes: the picker's
+// sheet list, the header row of the picked sheet and the column read to the
+// last used row. Then the one
 // value model of both readers: the same values in an .xls and an .xlsx give
 // the same texts.
 
