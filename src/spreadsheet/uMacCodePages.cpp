@@ -1,4 +1,4 @@
-#include "uMacCodePages.h"
+#include "spreadsheet/uMacCodePages.h"
 
 // Data: Apple's mapping tables as the Unicode Consortium publishes them
 // (MAPPINGS/VENDORS/APPLE/*.TXT, under the Unicode License), here the upper

@@ -1,7 +1,7 @@
-#include "uXlsCodePage.h"
+#include "spreadsheet/uXlsCodePage.h"
 
-#include "uMacCodePages.h"
-#include "uWorkbookReader.h"
+#include "spreadsheet/uMacCodePages.h"
+#include "spreadsheet/uWorkbookReader.h"
 
 #include "common/uDataConst.h"
 
