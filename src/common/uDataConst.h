@@ -168,6 +168,9 @@ inline const QString XmlTokenTooLong =
     QStringLiteral("Part \"%1\" holds a tag or comment longer than %2 bytes, which workbooks never do.");
 inline const QString ZipNotAWorkbook =
     QStringLiteral("It is a zip archive without a workbook part, not an .xlsx workbook.");
+inline const QString XlsxPreRelease = QStringLiteral(
+    "It was saved by a pre-release of Excel 2007, whose workbooks no released program reads; "
+    "it must be saved again by a released version.");
 inline const QString WorkbookNoSheets = QStringLiteral("It has no worksheets.");
 // reasons of WorkbookDamaged and WorkbookTooLarge
 inline const QString PartMissing = QStringLiteral("part \"%1\" is missing.");
