@@ -26,6 +26,7 @@ constexpr std::string_view Specials = "()<>@,:;.\"[]";
 constexpr auto SpecialChar = Table(Specials);
 constexpr auto AtomEnd = Table("()<>@,:;.\"[] \t\r\n");
 constexpr auto PhraseEnd = Table("()<>@,:;\"[] \t\r\n");
+constexpr auto SkipStart = Table("( \t\r\n");
 
 bool IsBlank(unsigned char c)
 {
@@ -71,7 +72,16 @@ private:
     bool More() const { return Pos < F.size(); }
 
     // Blanks and comments; the blanks skipped (line ends aside) go to ws.
+    // Called between any two steps of the reading: where nothing is to be
+    // skipped it costs one look.
     void GoToNext(std::string *ws = nullptr)
+    {
+        if (More() && !SkipStart[static_cast<unsigned char>(At())])
+            return;
+        SkipBlanksAndComments(ws);
+    }
+
+    void SkipBlanksAndComments(std::string *ws)
     {
         while (More()) {
             const char c = At();
@@ -323,7 +333,15 @@ private:
                 if (first.Present)
                     Add(std::move(first.Text), first.Begin, first.End);
             } else if (At() == '.' || At() == '@') {
-                Pos = oldPos;
+                // "@" before "@" reads as an entry without an address that
+                // takes just that "@": a run of them is counted in one step
+                if (!first.Present && Pos == oldPos)
+                    while (Pos + 1 < F.size() && F[Pos] == '@' && F[Pos + 1] == '@' && Count < Most) {
+                        ++Pos;
+                        ++Count;
+                    }
+                else
+                    Pos = oldPos;
                 const std::size_t start = Pos;
                 std::string addr = AddrSpec();
                 Add(std::move(addr), start, Pos);
