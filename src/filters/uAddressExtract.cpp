@@ -40,6 +40,8 @@ bool IsBlank(unsigned char c)
 // nested comments and groups are counted, not descended into, and every
 // step moves forward, so that a line costs time linear in its length.
 
+void Scan(std::string_view s, std::vector<TFound> &found);
+
 class TAddressListReader
 {
 public:
@@ -64,6 +66,7 @@ public:
             if (Count == before)
                 ++Count;
         }
+        ScanPending();
         return Count;
     }
 
@@ -307,8 +310,18 @@ private:
     {
         ++Count;
         end = std::min(end, F.size());
-        if (addr.empty() || (Strict && addr.find('[') != std::string::npos) || !AddressParser::IsAddress(addr))
+        if (addr.empty() || (Strict && addr.find('[') != std::string::npos) || !AddressParser::IsAddress(addr)) {
+            // the lenient reading loses no address a member writes out
+            // ("Jane Doe jane@example.com", without brackets): the bytes of
+            // such members, in a row, are scanned as they stand
+            if (!Strict && begin < end) {
+                if (PendingBegin == std::string_view::npos)
+                    PendingBegin = begin;
+                PendingEnd = std::max(PendingEnd, end);
+            }
             return;
+        }
+        ScanPending();
         TFound f{begin, end - begin, {}};
         const std::size_t at = F.substr(begin, end - begin).find(addr);
         if (at != std::string_view::npos) {
@@ -318,6 +331,20 @@ private:
             f.Decoded = std::move(addr);
         }
         Found.push_back(std::move(f));
+    }
+
+    void ScanPending()
+    {
+        if (PendingBegin == std::string_view::npos)
+            return;
+        const std::string_view members = F.substr(PendingBegin, PendingEnd - PendingBegin);
+        const std::size_t first = Found.size();
+        if (members.find('@') != std::string_view::npos)
+            Scan(members, Found);
+        for (std::size_t i = first; i < Found.size(); ++i)
+            Found[i].Offset += PendingBegin;
+        PendingBegin = std::string_view::npos;
+        PendingEnd = 0;
     }
 
     // One address, a group's members counted as addresses of their own.
@@ -405,6 +432,10 @@ private:
     std::size_t Pos = 0;
     std::size_t Count = 0;
     std::size_t Most = std::size_t(-1);
+    // the bytes of the members in a row that the lenient reading could not
+    // take as addresses
+    std::size_t PendingBegin = std::string_view::npos;
+    std::size_t PendingEnd = 0;
 };
 
 // What getaddresses checks before and after reading, strict as it is by
