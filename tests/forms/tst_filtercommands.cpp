@@ -9,6 +9,7 @@
 #include "forms/uFmProgress.h"
 #include "textarea/uTextArea.h"
 #include "support/uGuiTestSupport.h"
+#include "support/uTestWorkbook.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -521,6 +522,64 @@ private slots:
         QVERIFY(seen->Answered);
         QTRY_VERIFY(!FmMain->IsFilterRunning());
         QCOMPARE(List()->Lines(), QStringList{"x@y.z"});
+    }
+
+    // A workbook whose one long shared string fills many cells, also under a
+    // .csv name (read as the workbook its bytes say it is): the string lists
+    // the line that holds it, in any case, once however many cells show it.
+    void deleteListedFromALongSharedString_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("xlsx") << "suppression.xlsx";
+        QTest::newRow("renamed .csv") << "suppression.csv";
+    }
+    void deleteListedFromALongSharedString()
+    {
+        QFETCH(QString, name);
+        QByteArray letters;
+        for (int i = 0; i < 32767; ++i)
+            letters += char('a' + (i * 7 + i / 26) % 26);
+        QByteArray rows;
+        for (int r = 1; r <= 3000; ++r)
+            rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\" t=\"s\"><v>"
+                    + (r % 1000 == 500 ? "1" : "0") + "</v></c></row>";
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QVERIFY(TestWorkbook::Write(path, TestWorkbook::Sheet(rows),
+                                    TestWorkbook::SharedStrings("<si><t>" + letters + "</t></si><si><t> ann@example.com</t></si>", 2)));
+        const QString longLine = QString::fromLatin1(letters);
+        SetLines({"bo@example.com", longLine.toUpper(), "Ann@Example.COM", longLine.left(32766), longLine + u'a'});
+        auto seen = DeleteListedWith(path, 0, false);
+        QVERIFY(seen->Answered);
+        QTRY_VERIFY(!FmMain->IsFilterRunning());
+        QCOMPARE(List()->Lines(), (QStringList{"bo@example.com", longLine.left(32766), longLine + u'a'}));
+        // The long line shows cut in the result window, as in the list.
+        QCOMPARE(ResultLines().size(), 2);
+        QCOMPARE(ResultLines().first(), QStringLiteral("Ann@Example.COM"));
+    }
+
+    // A text file of many entries, read piece by piece: lines cut by the end
+    // of a piece are entries whole, with every kind of line break.
+    void deleteListedFromALargeTextFile()
+    {
+        QByteArray file;
+        const char *breaks[] = {"\r\n", "\n", "\r"};
+        for (int i = 0; i < 400000; ++i)
+            file += " user" + QByteArray::number(i) + "@example.com" + breaks[i % 3];
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir, u"bounced.txt"_qs, file);
+        QStringList lines, left;
+        for (int i = 0; i < 400000; i += 997) {
+            lines << QStringLiteral("USER%1@Example.com").arg(i) << QStringLiteral("user%1@example.comx").arg(i);
+            left << QStringLiteral("user%1@example.comx").arg(i);
+        }
+        lines << QStringLiteral("user399999@example.com") << QStringLiteral("user400000@example.com");
+        left << QStringLiteral("user400000@example.com");
+        SetLines(lines);
+        auto seen = DeleteListedWith(path);
+        QVERIFY(seen->Answered);
+        QTRY_VERIFY(!FmMain->IsFilterRunning());
+        QCOMPARE(List()->Lines(), left);
     }
 
     // A file that lists nothing is said so; the list stays and no run starts.

@@ -23,6 +23,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace GuiTest;
@@ -594,6 +595,117 @@ private slots:
         QVERIFY(seen->Answered);
         QVERIFY(report && report->Answered);
         QCOMPARE(report->Icon, QMessageBox::Critical);
+        QVERIFY(columns.isEmpty());
+        QCOMPARE(List()->Count(), 0);
+    }
+
+    // The workbook is written over while the picker is open, in place with
+    // its time put back, or replaced by a rename; before its sheet is picked
+    // or after. The import reads the file as it is at OK: the picker's reader,
+    // which reads its parts when they are asked for, does not read the parts
+    // of another file as damaged ones.
+    void workbookChangedWhileThePickerIsOpen_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<bool>("afterPick");
+        QTest::addColumn<QByteArray>("domain");  // of the addresses the file holds afterwards
+        QTest::newRow("written over, same size, time put back, then picked") << true << false << QByteArray("b.org");
+        QTest::newRow("written over, parts moved, time put back, then picked")
+            << true << false << QByteArray("longer-domain.org");
+        QTest::newRow("picked, then written over, time put back") << true << true << QByteArray("b.org");
+        QTest::newRow("replaced by a rename, then picked") << false << false << QByteArray("longer-domain.org");
+        QTest::newRow("picked, then replaced by a rename") << false << true << QByteArray("b.org");
+    }
+    void workbookChangedWhileThePickerIsOpen()
+    {
+        QFETCH(bool, inPlace);
+        QFETCH(bool, afterPick);
+        QFETCH(QByteArray, domain);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("book.xlsx"), next = dir.filePath("next.xlsx");
+        // Enough rows that the sheet's part lies beyond what a first read of
+        // the file brings in.
+        const auto addresses = [](const QByteArray &domain) {
+            QStringList list;
+            for (int r = 0; r < 2000; ++r)
+                list << QStringLiteral("user%1@%2").arg(r * 7919 % 10007).arg(QString::fromLatin1(domain));
+            return list;
+        };
+        const auto write = [&](const QString &to, const QByteArray &domain) {
+            QByteArray xml = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Email</t></is></c></row>";
+            const QStringList list = addresses(domain);
+            for (int i = 0; i < list.size(); ++i) {
+                const QByteArray r = QByteArray::number(i + 2);
+                xml += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>" + list[i].toUtf8()
+                       + "</t></is></c></row>";
+            }
+            return TestWorkbook::Write(to, TestWorkbook::Sheet(xml));
+        };
+        QVERIFY(write(path, "a.com"));
+        QVERIFY(write(next, domain));
+        const auto change = [&] {
+            if (!inPlace) {
+                QVERIFY(::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) == 0);
+                return;
+            }
+            struct stat before
+            {};
+            QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
+            QFile from(next), to(path);
+            QVERIFY(from.open(QIODevice::ReadOnly) && to.open(QIODevice::ReadWrite));
+            const QByteArray bytes = from.readAll();
+            QVERIFY(to.resize(0) && to.write(bytes) == bytes.size());
+            to.close();
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+        };
+        std::shared_ptr<TSeen> finished;
+        QStringList columns;
+        auto seen = ImportWith(path, [&](TFmImportFromExcel *form) {
+            if (!afterPick)
+                change();
+            Child<QListWidget>(form, "lbSheets")->setCurrentRow(0);
+            columns = Items(Child<QListWidget>(form, "lbColumns"));
+            Child<QListWidget>(form, "lbColumns")->setCurrentRow(0);
+            Child<QCheckBox>(form, "chkIgnore1stRow")->setChecked(true);
+            if (afterPick)
+                change();
+            finished = AnswerNextBox(QMessageBox::Ok);
+            Child<QPushButton>(form, "btnOK")->click();
+        });
+        QVERIFY(seen->Answered);
+        QVERIFY(finished && finished->Answered);
+        QCOMPARE(finished->Text, QStringLiteral("Import finished."));
+        QCOMPARE(columns, QStringList{"Email"});
+        QCOMPARE(List()->Lines(), addresses(domain));
+    }
+
+    // Written over with other sheets while the picker is open: picking a
+    // sheet says so, and OK then reads the file as it is.
+    void workbookWithOtherSheetsWhileThePickerIsOpen()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("book.xlsx");
+        QFile::copy(Fixtures + "workbook.xlsx", path);
+        std::shared_ptr<TSeen> report;
+        QStringList columns{"not looked at"};
+        auto seen = ImportWith(path, [&](TFmImportFromExcel *form) {
+            QVERIFY(Child<QListWidget>(form, "lbSheets")->count() > 1);
+            QFile from(Fixtures + "values.xlsx"), to(path);
+            QVERIFY(from.open(QIODevice::ReadOnly) && to.open(QIODevice::ReadWrite));
+            const QByteArray bytes = from.readAll();
+            QVERIFY(to.resize(0) && to.write(bytes) == bytes.size());
+            to.close();
+            report = AnswerNextBox(QMessageBox::Ok);
+            Child<QListWidget>(form, "lbSheets")->setCurrentRow(1);
+            columns = Items(Child<QListWidget>(form, "lbColumns"));
+            Child<QPushButton>(form, "btnCancel")->click();
+        });
+        QVERIFY(seen->Answered);
+        QVERIFY(report && report->Answered);
+        QCOMPARE(report->Icon, QMessageBox::Critical);
+        QVERIFY2(report->Text.contains(u"The file changed while it was open"), qPrintable(report->Text));
+        QVERIFY(!report->Text.contains(u"damaged"));
         QVERIFY(columns.isEmpty());
         QCOMPARE(List()->Count(), 0);
     }
