@@ -256,7 +256,8 @@ constexpr int AddressMaxDomain = 255;
 constexpr int AddressMaxLength = 254;
 constexpr int AddressMaxLabel = 63;
 // Verdicts on international domains and on their labels that each worker
-// keeps (emptied when full): at most 255 bytes of name each.
+// keeps, one slot per hash of the name (a power of two; about 270 and 530
+// bytes a slot).
 constexpr std::size_t AddressCacheEntries = 16384;
 inline const QString AddressEmptyLine = QStringLiteral("Empty line");
 inline const QString AddressBlankAround = QStringLiteral("Blank before or after the address");

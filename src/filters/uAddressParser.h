@@ -28,8 +28,8 @@
 // without allocating anything. An international domain is converted label
 // by label: labels of ASCII and of the plain letters of the common scripts
 // here, the others by libidn2; each thread keeps the verdicts on the
-// domains and labels it has seen (DataConst::AddressCacheEntries of each),
-// so that a list asks the library once per distinct label.
+// domains and labels it has seen (DataConst::AddressCacheEntries slots of
+// each), so that a list asks the library about a label once.
 
 #include "common/uDataConst.h"
 
