@@ -13,11 +13,10 @@
 //
 // Each distinct entry is kept once, folded, as UTF-8 in blocks of its own
 // (its bytes and four more), found through one open-addressing table of
-// 8-byte slots that is at most three quarters full. The slots are chosen by
-// SipHash-1-3 under a key drawn at random for each list, so no file can be
-// made whose entries crowd into one part of the table: a suppression file
-// costs about its own size plus 15 to 30 bytes per distinct entry, and each
-// entry and each lookup a few probes, whatever the entries are.
+// 8-byte slots that is at most three quarters full (11 to 21 bytes an entry).
+// The slots are chosen by SipHash-1-3 under a key drawn at random for each
+// list, so no file can be made whose entries crowd into one part of the
+// table: each entry and each lookup takes a few probes, whatever the entries.
 //
 // Built by one thread, then only read: any number of threads may ask at once.
 
@@ -47,8 +46,9 @@ public:
     void Reserve(qsizetype entries);
     // Adds one entry: as text, or as UTF-8 (a sequence that is not UTF-8
     // reads as U+FFFD, as a text made of it would). An entry equal to one the
-    // list holds costs no memory; one equal to the entry added just before
-    // it is not even folded again (a column whose cells all show one text).
+    // list holds costs no memory; a long one equal to the entry added just
+    // before it is not even folded again (a column whose cells all show one
+    // long text).
     void Add(QStringView entry);
     void AddUtf8(QByteArrayView entry);
     // Adds the lines of a UTF-8 text given piece by piece, every line ending
