@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstddef>
+
 namespace DataConst {
 
 // Program and maker
@@ -151,6 +153,8 @@ inline const QString OpenDocumentNotSupported =
 inline const QString BinaryWorkbookNotSupported =
     QStringLiteral("Binary workbooks (.xlsb) cannot be read; save it as .xlsx.");
 inline const QString WorkbookDamaged = QStringLiteral("The file is damaged: %1");
+inline const QString WorkbookChangedWhileOpen =
+    QStringLiteral("The file changed while it was open (another program wrote it); choose it again.");
 inline const QString WorkbookTooLarge = QStringLiteral("It is too large: %1");
 // the caps that both readers keep
 inline const QString WorkbookTooManySheets =
@@ -255,6 +259,9 @@ constexpr int AddressMaxLocalPart = 64;
 constexpr int AddressMaxDomain = 255;
 constexpr int AddressMaxLength = 254;
 constexpr int AddressMaxLabel = 63;
+// Verdicts on international domains and on their labels that each worker
+// keeps (emptied when full): at most 255 bytes of name each.
+constexpr std::size_t AddressCacheEntries = 16384;
 inline const QString AddressEmptyLine = QStringLiteral("Empty line");
 inline const QString AddressBlankAround = QStringLiteral("Blank before or after the address");
 inline const QString AddressInvalidUtf8 = QStringLiteral("Not valid UTF-8 text");
@@ -263,11 +270,13 @@ inline const QString AddressMoreThanOneAt = QStringLiteral("More than one \"@\""
 inline const QString AddressUnbalancedQuotes = QStringLiteral("Unbalanced quotes");
 inline const QString AddressEmptyLocalPart = QStringLiteral("Nothing before the \"@\"");
 inline const QString AddressBadLocalCharacter = QStringLiteral("Bad character before the \"@\"");
+inline const QString AddressBadQuotedCharacter = QStringLiteral("Bad character in quotes");
 inline const QString AddressBadLocalDot =
     QStringLiteral("Dot at the start or end of the part before the \"@\", or two dots in a row");
 inline const QString AddressLocalPartTooLong =
     QStringLiteral("Part before the \"@\" longer than %1 bytes").arg(AddressMaxLocalPart);
 inline const QString AddressEmptyDomain = QStringLiteral("Nothing after the \"@\"");
+inline const QString AddressBadDomainCharacter = QStringLiteral("Bad character after the \"@\"");
 inline const QString AddressBadDomainLabel =
     QStringLiteral("Bad domain label (letters, digits and inner hyphens, 1 to %1 per label)").arg(AddressMaxLabel);
 inline const QString AddressBadInternationalDomain = QStringLiteral("Bad international domain name");

@@ -13,7 +13,6 @@
 #include "textfile/uTextFile.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 
 #include <QMenuBar>
 #include <QMessageBox>
@@ -121,16 +120,15 @@ void TFmMain::actDeleteListedAccept()
 {
     const QString fileName = FdlgDeleteListed->selectedFiles().value(0);
     // The file is read whole before the run, by the reader of its kind: a
-    // workbook (by its first bytes) or a CSV file (by its name) through the
-    // picker for its column, anything else as a text file of one entry a line.
+    // workbook or a CSV file through the picker for its column, a text file
+    // as one entry a line.
     auto listed = std::make_shared<TSuppressionList>();
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (WorkbookFileFormat(fileName) != TWorkbookFormat::None || suffix == u"csv" || suffix == u"tsv") {
+    if (const TFileKind kind = FileKindOf(fileName); kind != TFileKind::Text) {
         qint64 bytes = 0;
         // Each cell as the sheet keeps it: a text that many cells show is
         // folded once.
         const auto keep = [&](QByteArrayView cell) { listed->AddUtf8(cell); };
-        if (!ReadPickedColumn(fileName, WorkbookFileFormat(fileName) == TWorkbookFormat::None, keep, bytes))
+        if (!ReadPickedColumn(fileName, kind, keep, bytes))
             return;
     } else {
         // Line by line as the file is read: the file is never held whole.

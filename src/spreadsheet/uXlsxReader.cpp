@@ -2,7 +2,7 @@
 // expat's SAX interface (no DOM, no document types, no entities). A sheet is
 // parsed once, straight into a TSheetData.
 
-#include "uWorkbookReader.h"
+#include "spreadsheet/uWorkbookReader.h"
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"

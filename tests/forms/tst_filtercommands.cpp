@@ -158,24 +158,29 @@ private slots:
         QTest::addColumn<QStringList>("removed");
         QTest::addColumn<QStringList>("notes");
         QTest::addColumn<QStringList>("left");
-        QTest::newRow("malformed") << int(Qt::Key_M)
-                                   << QStringList{"ann@example.com",
-                                                  "first-last@t-online.de",
-                                                  "user+tag@example.com",
-                                                  " a@b.c",
-                                                  "no-at-sign",
-                                                  "a@b@c.de",
-                                                  "@host.tld",
-                                                  "name.x@",
-                                                  u"j\u00f6rg@ex\u00e4mple.de"_s,
-                                                  "\"a b\"@example.com"}
-                                   << "Malformed Emails"
-                                   << QStringList{"name.x@", "@host.tld", "a@b@c.de", "no-at-sign", " a@b.c"}
-                                   << QStringList{DataConst::AddressEmptyDomain, DataConst::AddressEmptyLocalPart,
-                                                  DataConst::AddressMoreThanOneAt, DataConst::AddressNoAt,
-                                                  DataConst::AddressBlankAround}
-                                   << QStringList{"ann@example.com", "first-last@t-online.de", "user+tag@example.com",
-                                                  u"j\u00f6rg@ex\u00e4mple.de"_s, "\"a b\"@example.com"};
+        QTest::newRow("malformed")
+            << int(Qt::Key_M)
+            << QStringList{"ann@example.com",
+                           "first-last@t-online.de",
+                           "user+tag@example.com",
+                           " a@b.c",
+                           "no-at-sign",
+                           "a@b@c.de",
+                           "@host.tld",
+                           "name.x@",
+                           u"j\u00f6rg@ex\u00e4mple.de"_s,
+                           "\"a b\"@example.com",
+                           u"\"test\\\u00a9\"@iana.org"_s}
+            << "Malformed Emails"
+            << QStringList{u"\"test\\\u00a9\"@iana.org"_s, "name.x@", "@host.tld", "a@b@c.de", "no-at-sign", " a@b.c"}
+            << QStringList{DataConst::AddressBadQuotedCharacter,
+                           DataConst::AddressEmptyDomain,
+                           DataConst::AddressEmptyLocalPart,
+                           DataConst::AddressMoreThanOneAt,
+                           DataConst::AddressNoAt,
+                           DataConst::AddressBlankAround}
+            << QStringList{"ann@example.com", "first-last@t-online.de", "user+tag@example.com",
+                           u"j\u00f6rg@ex\u00e4mple.de"_s, "\"a b\"@example.com"};
         QTest::newRow("extract") << int(Qt::Key_E)
                                  << QStringList{"Ann Lee <ann@example.com>",
                                                 "\"Bob\" <bob@example.com>, carl@example.org",
@@ -185,11 +190,17 @@ private slots:
                                                 "no address here",
                                                 "gus@example.com",
                                                 "(hal@example.com).",
-                                                ""}
+                                                "",
+                                                "To: ida@b.example,,jo@d.example",
+                                                "Cc: , kay@b.example",
+                                                "To: Mary <@machine.tld:mary@example.net>, , jdoe@test.example",
+                                                "To: lou@b.example, max@d.example,"}
                                  << "Lines Without Emails" << QStringList{"", "no address here"} << QStringList{}
-                                 << QStringList{"ann@example.com", "bob@example.com", "carl@example.org",
-                                                "Dan@Example.com", "eve@example.com", "fay@example.com",
-                                                "gus@example.com", "hal@example.com"};
+                                 << QStringList{"ann@example.com",   "bob@example.com", "carl@example.org",
+                                                "Dan@Example.com",   "eve@example.com", "fay@example.com",
+                                                "gus@example.com",   "hal@example.com", "ida@b.example",
+                                                "jo@d.example",      "kay@b.example",   "mary@example.net",
+                                                "jdoe@test.example", "lou@b.example",   "max@d.example"};
     }
     void addressCommandsFromTheKeyboard()
     {
