@@ -301,4 +301,13 @@ inline const QString TitleListedEmails = QStringLiteral("Listed Emails");
 // %1 the full path
 inline const QString ListedFileEmpty = QStringLiteral("The list in file \"%1\" holds no emails.");
 
+// Undo and Redo of the list's changes (the Edit menu)
+inline const QString MenuEdit = QStringLiteral("&Edit");
+inline const QString ActUndoCaption = QStringLiteral("Undo");
+inline const QString ActUndoHint = QStringLiteral("Undo the last change of the list");
+inline const QString MenuUndo = QStringLiteral("&Undo");
+inline const QString ActRedoCaption = QStringLiteral("Redo");
+inline const QString ActRedoHint = QStringLiteral("Redo the change undone last");
+inline const QString MenuRedo = QStringLiteral("&Redo");
+
 }  // namespace DataConst

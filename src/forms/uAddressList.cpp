@@ -5,7 +5,20 @@
 #include <algorithm>
 
 TAddressList::TAddressList(QWidget *parent) : FEditor(new TTextArea(parent))
-{}
+{
+    // Every change of the list can be taken back.
+    FEditor->SetProgramChangesUndoable(true);
+}
+
+void TAddressList::BeginUndoStep()
+{
+    FEditor->BeginUndoStep();
+}
+
+void TAddressList::EndUndoStep()
+{
+    FEditor->EndUndoStep();
+}
 
 int TAddressList::Count() const
 {
@@ -110,29 +123,17 @@ void TAddressList::EditLines(std::vector<TLineEdit> Edits)
     if (Edits.empty())
         return;
     Change([&] {
-        // The span from the first line that changes to the end of the last
-        // one (past its break; the last text line has none) is replaced by
-        // the lines in it that stay and the new texts.
-        const qint64 start = FEditor->LineStart(Edits.front().Index);
-        const qint64 end = FEditor->LineStart(Edits.back().Index + 1);
-        // Only the span is made contiguous: the text's gap stays near it.
-        const QByteArrayView bytes = FEditor->RangeBytes(start, end - start);
-        QByteArray kept;
-        kept.reserve(end - start);
-        qint64 from = start;
-        for (const TLineEdit &edit : Edits) {
-            kept.append(bytes.sliced(from - start, FEditor->LineStart(edit.Index) - from));
-            if (edit.Replace) {
-                kept.append(edit.Text);
-                // The line's break stays.
-                from = FEditor->LineEnd(edit.Index);
-            } else {
-                from = FEditor->LineStart(edit.Index + 1);
-            }
+        // Each line that goes takes its break with it (the last text line
+        // has none); a line replaced keeps its break.
+        std::vector<TTextArea::TPiece> pieces;
+        pieces.reserve(Edits.size());
+        for (TLineEdit &edit : Edits) {
+            const qint64 start = FEditor->LineStart(edit.Index);
+            const qint64 end = edit.Replace ? FEditor->LineEnd(edit.Index) : FEditor->LineStart(edit.Index + 1);
+            pieces.push_back({start, end - start, edit.Replace ? std::move(edit.Text) : QByteArray()});
         }
-        kept.append(bytes.sliced(from - start, end - from));
-        FEditor->ReplaceBytes(start, end - start, kept);
-        return start;
+        FEditor->ReplacePieces(pieces);
+        return pieces.front().Position;
     });
 }
 

@@ -34,6 +34,8 @@ void TFilterRun::Start(const TWorkerFactory &create)
         FWindow.SetBarsEnabled(true);
         throw;
     }
+    // Everything the run changes is one step of the undo history.
+    FWindow.List->BeginUndoStep();
     TFmProgress *progress = FmProgress;
     FShownMax = -1;
     FPending.clear();
@@ -121,6 +123,7 @@ void TFilterRun::Terminate(TFilterBaseObj *)
     malloc_trim(0);
 #endif
     FWindow.List->Editor()->HandBackUnusedRoom();
+    FWindow.List->EndUndoStep();
     FmProgress->close();
     FWindow.SetBarsEnabled(true);
     FWindow.UpdateEmailCount();

@@ -66,6 +66,10 @@ public:
     // a CSV file's column through the picker), then the filter run.
     void actDeleteListedExecute();
     void actDeleteListedAccept();
+    // Undo and Redo of the list's changes, whole steps (a run, Clear, an
+    // import, the user's own edits).
+    void actUndoExecute();
+    void actRedoExecute();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -85,6 +89,7 @@ private:
     void mmoEmailsChange();
     bool FormCloseQuery();
     void UpdateEmailCount();
+    void UpdateUndoCommands();
     bool IsExcelInstalled();
     void SetBarsEnabled(bool enabled);
     // A filter command's checks before a run: refused without a word while
@@ -119,6 +124,8 @@ private:
     QLabel *StatusBar1Panel0;
     QAction *actImportFromCsv;
     QAction *actDeleteListed;
+    QAction *actUndo;
+    QAction *actRedo;
 
     std::unique_ptr<TAddressList> FAddressList;
     QFileDialog *FdlgImportFromText = nullptr;
