@@ -6,7 +6,7 @@
 #include "common/uDataConst.h"
 #include "filters/uAddressFilters.h"
 #include "filters/uEmailFilterObj.h"
-#include "forms/uAddressList.h"
+#include "textarea/uAddressList.h"
 #include "forms/uFilterRun.h"
 #include "forms/uFmDeleteEmails.h"
 #include "spreadsheet/uWorkbookReader.h"

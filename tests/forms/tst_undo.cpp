@@ -4,11 +4,11 @@
 // context menu.
 
 #include "common/uDataConst.h"
-#include "forms/uAddressList.h"
+#include "textarea/uAddressList.h"
 #include "forms/uFmDeleteEmails.h"
 #include "forms/uFmImportFromExcel.h"
-#include "forms/uTextArea.h"
-#include "uGuiTestSupport.h"
+#include "textarea/uTextArea.h"
+#include "support/uGuiTestSupport.h"
 
 #include <QAction>
 #include <QClipboard>

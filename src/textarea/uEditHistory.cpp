@@ -1,4 +1,4 @@
-#include "common/uEditHistory.h"
+#include "textarea/uEditHistory.h"
 
 #include <algorithm>
 

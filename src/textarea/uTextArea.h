@@ -28,8 +28,8 @@
 // read through Bytes(), LineBytes() and LineText() and copied or dragged out
 // is the whole text.
 
-#include "common/uEditHistory.h"
-#include "common/uLongLines.h"
+#include "textarea/uEditHistory.h"
+#include "textarea/uLongLines.h"
 
 #include <Qsci/qsciscintilla.h>
 

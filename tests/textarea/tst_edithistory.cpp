@@ -1,7 +1,7 @@
 // The undo history over a plain byte text: random rounds of pieces, the
 // user's typing, and the limits of what it holds.
 
-#include "common/uEditHistory.h"
+#include "textarea/uEditHistory.h"
 
 #include <QRandomGenerator>
 #include <QTest>
