@@ -310,4 +310,9 @@ inline const QString ActRedoCaption = QStringLiteral("Redo");
 inline const QString ActRedoHint = QStringLiteral("Redo the change undone last");
 inline const QString MenuRedo = QStringLiteral("&Redo");
 
+// Stop of a filter run, in the progress window; the result window's title
+// then ends with this.
+inline const QString BtnStopCaption = QStringLiteral("Stop");
+inline const QString TitleStoppedSuffix = QStringLiteral(" (stopped)");
+
 }  // namespace DataConst

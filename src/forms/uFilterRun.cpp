@@ -1,5 +1,6 @@
 #include "forms/uFilterRun.h"
 
+#include "common/uDataConst.h"
 #include "common/uLargeMemory.h"
 #include "filters/uEmailFilterObj.h"
 #include "textarea/uAddressList.h"
@@ -44,8 +45,9 @@ void TFilterRun::Start(const TWorkerFactory &create)
     worker->SetOnShowProgress([this](int P, int M) { ShowProgress(P, M); }, std::max(progress->BarSteps(), 1024));
     worker->SetOnExportInvalidEmail([this](int i, const QString &t) { ExportInvalidEmail(i, t); }, false);
     worker->SetOnReplaceEmail([this](int i, const QByteArray &lines) { ReplaceEmail(i, lines); });
-    worker->SetOnExportInvalidEmailText(
-        [this, worker](const QByteArray &lines) { ExportInvalidEmailText(lines, worker->RemovedNotes()); });
+    worker->SetOnExportInvalidEmailText([this, worker](const QByteArray &lines) {
+        ExportInvalidEmailText(lines, worker->RemovedNotes(), worker->WalkStopped());
+    });
     // A run that a failure ended early is reported once the window is usable again.
     worker->SetOnTerminate([this](TFilterBaseObj *Sender) {
         TApplication::RunGuarded([&] {
@@ -62,10 +64,17 @@ void TFilterRun::Start(const TWorkerFactory &create)
                                    const auto endUpdate = qScopeGuard([list] { list->EndUpdate(); });
                                    DeletePending();
                                });
+    FWorker = worker;
     worker->Start();
     progress->SetLabel(FKind.ProgressLabel);
+    // Stop ends the walk at its next line; the run then ends as usual.
+    progress->SetStopHandler([this] {
+        if (FWorker)
+            FWorker->RequestStop();
+    });
     progress->show();
     progress->raise();
+    progress->activateWindow();
 }
 
 void TFilterRun::ShowProgress(int Position, int Max)
@@ -104,14 +113,14 @@ void TFilterRun::DeletePending()
     FWindow.List->EditLines(std::move(pending));
 }
 
-void TFilterRun::ExportInvalidEmailText(const QByteArray &Utf8Lines, const QStringList &notes)
+void TFilterRun::ExportInvalidEmailText(const QByteArray &Utf8Lines, const QStringList &notes, bool stopped)
 {
     // Every line reported before the final list is gone when it shows.
     DeletePending();
     FmInvalidEmails->SetUtf8Lines(Utf8Lines, notes);
     FmInvalidEmails->show();
     FmInvalidEmails->raise();
-    FmInvalidEmails->setWindowTitle(FKind.ResultTitle);
+    FmInvalidEmails->setWindowTitle(FKind.ResultTitle + (stopped ? DataConst::TitleStoppedSuffix : QString()));
 }
 
 void TFilterRun::Terminate(TFilterBaseObj *)
@@ -124,6 +133,7 @@ void TFilterRun::Terminate(TFilterBaseObj *)
 #endif
     FWindow.List->Editor()->HandBackUnusedRoom();
     FWindow.List->EndUndoStep();
+    FmProgress->SetStopHandler({});
     FmProgress->close();
     FWindow.SetBarsEnabled(true);
     FWindow.UpdateEmailCount();

@@ -11,6 +11,7 @@
 #include "textarea/uAddressList.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -60,7 +61,7 @@ private:
     void ShowProgress(int Position, int Max);
     void ExportInvalidEmail(int telIndex, const QString &tel);
     void ReplaceEmail(int telIndex, const QByteArray &Utf8Lines);
-    void ExportInvalidEmailText(const QByteArray &Utf8Lines, const QStringList &notes);
+    void ExportInvalidEmailText(const QByteArray &Utf8Lines, const QStringList &notes, bool stopped);
     void Terminate(TFilterBaseObj *Sender);
     // The lines reported in this round of events leave the list, in one change.
     void DeletePending();
@@ -68,6 +69,7 @@ private:
     TFilterKind FKind;
     TFilterRunWindow FWindow;
     bool FRunning = false;
+    QPointer<TFilterBaseObj> FWorker;               // the worker of the run under way
     std::vector<TAddressList::TLineEdit> FPending;  // reported this round, not yet made
     int FShownPosition = 0;                         // the last progress the bar was given,
     int FShownMax = -1;                             // of this maximum
