@@ -315,4 +315,13 @@ inline const QString MenuRedo = QStringLiteral("&Redo");
 inline const QString BtnStopCaption = QStringLiteral("Stop");
 inline const QString TitleStoppedSuffix = QStringLiteral(" (stopped)");
 
+// Save... in the result window: the removed lines, or with their reasons
+// as a tab-separated file with this header.
+inline const QString BtnSaveCaption = QStringLiteral("Save...");
+inline const QString BtnSaveHint = QStringLiteral("Save the removed lines to a file (Ctrl+S)");
+inline const QString ResultTsvFilter = QStringLiteral("Tab-separated File(*.tsv) (*.tsv)");
+inline const QString ResultTsvSuffix = QStringLiteral("tsv");
+inline const QString ResultColumnLine = QStringLiteral("line");
+inline const QString ResultColumnReason = QStringLiteral("reason");
+
 }  // namespace DataConst

@@ -1,10 +1,16 @@
 #include "forms/uFmInvalidEmails.h"
 
 #include "common/uDataConst.h"
+#include "forms/uApplication.h"
 #include "forms/uFormLook.h"
 #include "textarea/uTextArea.h"
+#include "textfile/uTextFile.h"
 
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMap>
 #include <QKeyEvent>
@@ -38,8 +44,24 @@ TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
     lblNotes->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     lblNotes->hide();
 
+    btnSave = FormLook::AddButton(this, "btnSave", DataConst::BtnSaveCaption);
+    btnSave->setToolTip(DataConst::BtnSaveHint);
+    connect(btnSave, &QPushButton::clicked, this, [this] { TApplication::RunGuarded([this] { btnSaveClick(); }); });
+    auto *actSave = new QAction(this);
+    actSave->setObjectName(QStringLiteral("actSave"));
+    actSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    actSave->setShortcutContext(Qt::WindowShortcut);
+    addAction(actSave);
+    connect(actSave, &QAction::triggered, btnSave, &QPushButton::click);
     btnClose = FormLook::AddButton(this, "btnClose", QStringLiteral("Close"));
     connect(btnClose, &QPushButton::clicked, this, &TFmInvalidEmails::btnCloseClick);
+
+    FdlgSave = new QFileDialog(this);
+    FdlgSave->setObjectName(QStringLiteral("dlgSaveResult"));
+    FdlgSave->setAcceptMode(QFileDialog::AcceptSave);
+    FdlgSave->setFileMode(QFileDialog::AnyFile);
+    FdlgSave->setOption(QFileDialog::HideNameFilterDetails);
+    FdlgSave->setSizeGripEnabled(true);
 
     // The text area follows every edge of the window; the button keeps to the
     // bottom right corner.
@@ -48,9 +70,14 @@ TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
     layout->setSpacing(6);
     layout->addWidget(lblNotes, 0, 0);
     layout->addWidget(mmoInvalideEmails, 1, 0);
-    layout->addWidget(btnClose, 2, 0, Qt::AlignRight);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnClose);
+    layout->addLayout(buttons, 2, 0);
     layout->setRowStretch(1, 1);
-    setTabOrder(mmoInvalideEmails, btnClose);
+    setTabOrder(mmoInvalideEmails, btnSave);
+    setTabOrder(btnSave, btnClose);
     mmoInvalideEmails->installEventFilter(this);
     btnClose->installEventFilter(this);
     FormLook::StartDialogSize(this, 552, 392);
@@ -59,15 +86,61 @@ TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
 void TFmInvalidEmails::SetLines(const QStringList &lines)
 {
     // One buffer for all lines, handed to the text area in one step.
-    ShowText(TTextArea::ToStoredText(lines));
+    const QByteArray text = TTextArea::ToStoredText(lines);
+    FLines = lines.isEmpty() ? QByteArray() : text + '\n';
+    FNotes.clear();
+    ShowText(text);
     ShowNotes({});
 }
 
 void TFmInvalidEmails::SetUtf8Lines(const QByteArray &lines, const QStringList &notes)
 {
+    FLines = lines;
+    if (!FLines.isEmpty() && !FLines.endsWith('\n'))
+        FLines.append('\n');
+    FNotes = notes;
     // The last line's break would make an empty line after it.
     ShowText(QByteArrayView(lines).chopped(lines.endsWith('\n') ? 1 : 0));
     ShowNotes(notes);
+}
+
+void TFmInvalidEmails::btnSaveClick()
+{
+    const bool withNotes = !FNotes.isEmpty();
+    FdlgSave->setNameFilter(withNotes ? DataConst::ResultTsvFilter : DataConst::TextFileFilter);
+    FdlgSave->setDefaultSuffix(withNotes ? DataConst::ResultTsvSuffix : DataConst::TextFileDefaultSuffix);
+    // The dialog opens with the file last confirmed in it.
+    const QString last = FdlgSave->selectedFiles().value(0);
+    if (!last.isEmpty() && !QFileInfo(last).isDir())
+        FdlgSave->selectFile(last);
+    if (FdlgSave->exec() == QDialog::Accepted && !FdlgSave->selectedFiles().isEmpty())
+        SaveTo(FdlgSave->selectedFiles().value(0));
+}
+
+void TFmInvalidEmails::SaveTo(const QString &fileName) const
+{
+    const qsizetype count = FLines.count('\n');
+    if (FNotes.isEmpty()) {
+        TextFile::SaveUtf8Lines(fileName, FLines, count);
+        return;
+    }
+    // Each distinct note once as UTF-8.
+    QMap<QString, QByteArray> noteBytes;
+    for (const QString &note : FNotes)
+        if (!noteBytes.contains(note))
+            noteBytes.insert(note, note.toUtf8());
+    const QByteArray header[] = {DataConst::ResultColumnLine.toUtf8(), DataConst::ResultColumnReason.toUtf8()};
+    qsizetype at = 0;
+    TextFile::SaveTabSeparated(fileName, count + 1, [&](qsizetype row, std::vector<QByteArrayView> &fields) {
+        if (row == 0) {
+            fields = {header[0], header[1]};
+            return;
+        }
+        const qsizetype end = FLines.indexOf('\n', at);
+        fields.push_back(QByteArrayView(FLines).sliced(at, end - at));
+        fields.push_back(noteBytes.value(FNotes.value(row - 1)));
+        at = end + 1;
+    });
 }
 
 void TFmInvalidEmails::ShowNotes(const QStringList &notes)
