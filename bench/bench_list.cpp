@@ -207,10 +207,8 @@ int FilterCase(const QString &kind, const QString &file, int percent, double maw
     const double redoMs = timer.nsecsElapsed() / 1e6;
     std::printf("%-9s %9d lines %3d%%  undo %7.0f ms = %5.3f x mawk dedupe = %5.3f x sort -f -u   redo %7.0f ms = "
                 "%5.3f x mawk dedupe = %5.3f x sort -f -u   history %.1f MB for %.1f MB removed   peak %ld MB\n",
-                "undo", n, percent, undoMs, Ratio(undoMs, mawkMs), Ratio(undoMs, sortMs), redoMs,
-                Ratio(redoMs, mawkMs), Ratio(redoMs, sortMs), held / 1048576.0,
-                (bytesBefore - ran.size()) / 1048576.0,
-                PeakRssMb());
+                "undo", n, percent, undoMs, Ratio(undoMs, mawkMs), Ratio(undoMs, sortMs), redoMs, Ratio(redoMs, mawkMs),
+                Ratio(redoMs, sortMs), held / 1048576.0, (bytesBefore - ran.size()) / 1048576.0, PeakRssMb());
     std::fflush(stdout);
     return undone == n && FmMain->AddressList()->Utf8Text() == ran ? 0 : 1;
 }

@@ -323,5 +323,7 @@ inline const QString ResultTsvFilter = QStringLiteral("Tab-separated File(*.tsv)
 inline const QString ResultTsvSuffix = QStringLiteral("tsv");
 inline const QString ResultColumnLine = QStringLiteral("line");
 inline const QString ResultColumnReason = QStringLiteral("reason");
+// What a screen reader hears of the line at the caret in the result window.
+inline const QString ResultReasonOfLine = QStringLiteral("Reason: %1");
 
 }  // namespace DataConst

@@ -118,9 +118,7 @@ void TFilterRun::ExportInvalidEmailText(const QByteArray &Utf8Lines, const QStri
     // Every line reported before the final list is gone when it shows.
     DeletePending();
     FmInvalidEmails->SetUtf8Lines(Utf8Lines, notes);
-    FmInvalidEmails->show();
-    FmInvalidEmails->raise();
-    FmInvalidEmails->setWindowTitle(FKind.ResultTitle + (stopped ? DataConst::TitleStoppedSuffix : QString()));
+    FmInvalidEmails->ShowResult(FKind.ResultTitle + (stopped ? DataConst::TitleStoppedSuffix : QString()));
 }
 
 void TFilterRun::Terminate(TFilterBaseObj *)

@@ -15,6 +15,9 @@
 #include <QMap>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QToolTip>
+
+#include <algorithm>
 
 TFmInvalidEmails *FmInvalidEmails = nullptr;
 
@@ -78,8 +81,12 @@ TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
     layout->setRowStretch(1, 1);
     setTabOrder(mmoInvalideEmails, btnSave);
     setTabOrder(btnSave, btnClose);
-    mmoInvalideEmails->installEventFilter(this);
-    btnClose->installEventFilter(this);
+    for (QWidget *part :
+         {static_cast<QWidget *>(mmoInvalideEmails), mmoInvalideEmails->viewport(), static_cast<QWidget *>(btnSave),
+          static_cast<QWidget *>(btnClose), static_cast<QWidget *>(lblNotes)})
+        part->installEventFilter(this);
+    connect(mmoInvalideEmails, &QsciScintilla::cursorPositionChanged, this,
+            [this](int line, int) { CaretMoved(line); });
     FormLook::StartDialogSize(this, 552, 392);
 }
 
@@ -102,6 +109,52 @@ void TFmInvalidEmails::SetUtf8Lines(const QByteArray &lines, const QStringList &
     // The last line's break would make an empty line after it.
     ShowText(QByteArrayView(lines).chopped(lines.endsWith('\n') ? 1 : 0));
     ShowNotes(notes);
+}
+
+void TFmInvalidEmails::FitNotes()
+{
+    if (FNotes.isEmpty())
+        return;
+    const QFontMetrics metrics(mmoInvalideEmails->font());
+    const int room = metrics.horizontalAdvance(QStringLiteral("  "));
+    const int width = std::min(metrics.horizontalAdvance(FWidestNote) + room, this->width() / 3);
+    if (width == FShownWidth)
+        return;
+    FShownWidth = width;
+    mmoInvalideEmails->setMarginWidth(NoteMargin, width);
+    // The lines' notes are set again only when what the column shows changes.
+    QMap<QString, QString> shown;
+    for (const QString &note : FDistinctNotes)
+        shown.insert(note, metrics.elidedText(note, Qt::ElideRight, width - room));
+    if (shown == FShownNotes)
+        return;
+    FShownNotes = shown;
+    for (int line = 0; line < FNotes.size(); ++line)
+        mmoInvalideEmails->setMarginText(line, FShownNotes.value(FNotes[line]), 0);
+}
+
+void TFmInvalidEmails::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FitNotes();
+}
+
+void TFmInvalidEmails::CaretMoved(int line)
+{
+    // A screen reader hears the reason of the line at the caret.
+    const QString description =
+        line >= 0 && line < FNotes.size() ? DataConst::ResultReasonOfLine.arg(FNotes[line]) : QString();
+    if (mmoInvalideEmails->accessibleDescription() != description)
+        mmoInvalideEmails->setAccessibleDescription(description);
+}
+
+void TFmInvalidEmails::ShowResult(const QString &title)
+{
+    show();
+    raise();
+    setWindowTitle(title);
+    activateWindow();
+    mmoInvalideEmails->setFocus(Qt::OtherFocusReason);
 }
 
 void TFmInvalidEmails::btnSaveClick()
@@ -153,13 +206,22 @@ void TFmInvalidEmails::ShowNotes(const QStringList &notes)
     }
     // Each note beside its line, and above the list how many lines each note has.
     QMap<QString, int> counts;
-    QString widest;
-    for (int line = 0; line < notes.size(); ++line) {
-        mmoInvalideEmails->setMarginText(line, notes[line], 0);
-        if (++counts[notes[line]] == 1 && notes[line].size() > widest.size())
-            widest = notes[line];
+    const QFontMetrics metrics(mmoInvalideEmails->font());
+    int widest = -1;
+    for (const QString &note : notes) {
+        if (++counts[note] == 1) {
+            const int width = metrics.horizontalAdvance(note);
+            if (width > widest) {
+                widest = width;
+                FWidestNote = note;
+            }
+        }
     }
-    mmoInvalideEmails->setMarginWidth(NoteMargin, widest + QStringLiteral("  "));
+    FDistinctNotes = counts.keys();
+    FShownNotes.clear();
+    FShownWidth = -1;
+    FitNotes();
+    CaretMoved(0);
     QStringList summary;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         summary << DataConst::NoteCount.arg(it.key()).arg(it.value());
@@ -189,6 +251,19 @@ bool TFmInvalidEmails::eventFilter(QObject *watched, QEvent *event)
 {
     // Escape closes the window, as its Close button does, also from the text
     // area (whose editor would otherwise keep the key for itself).
+    if (event->type() == QEvent::ToolTip && watched == mmoInvalideEmails->viewport() && !FNotes.isEmpty()) {
+        // The line's whole note as its tooltip.
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const long position = mmoInvalideEmails->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT,
+                                                               (unsigned long)help->pos().x(), long(help->pos().y()));
+        const int line =
+            int(mmoInvalideEmails->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, (unsigned long)position));
+        if (line >= 0 && line < FNotes.size())
+            QToolTip::showText(help->globalPos(), FNotes[line], mmoInvalideEmails->viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {

@@ -3,6 +3,7 @@
 // went where the filter says so; it saves what it shows.
 
 #include <QByteArray>
+#include <QMap>
 #include <QStringList>
 #include <QWidget>
 
@@ -29,14 +30,21 @@ public:
     void SaveTo(const QString &fileName) const;
     // The file dialog of Save... (it remembers its last file).
     QFileDialog *SaveDialog() const { return FdlgSave; }
+    // Shown by a run: titled, in front, with the keyboard focus in its list.
+    void ShowResult(const QString &title);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void btnCloseClick();
     void ShowText(QByteArrayView text);
     void ShowNotes(const QStringList &notes);
+    // The notes' column at most a third of the window wide, a longer note
+    // elided in it (whole in the line's tooltip and in the summary).
+    void FitNotes();
+    void CaretMoved(int line);
 
     TTextArea *mmoInvalideEmails;
     QLabel *lblNotes;
@@ -47,6 +55,11 @@ private:
     // and their notes.
     QByteArray FLines;
     QStringList FNotes;
+    QString FWidestNote;
+    QStringList FDistinctNotes;
+    // Each distinct note as the column shows it.
+    QMap<QString, QString> FShownNotes;
+    int FShownWidth = -1;
 };
 
 extern TFmInvalidEmails *FmInvalidEmails;

@@ -96,6 +96,10 @@ void TTextArea::ApplyLook()
     setSelectionBackgroundColor(palette().color(QPalette::Highlight));
     setSelectionForegroundColor(palette().color(QPalette::HighlightedText));
     setCaretForegroundColor(palette().color(QPalette::Text));
+    // A margin (the result window's notes) takes the palette too, also where
+    // no line is.
+    setMarginsBackgroundColor(palette().color(QPalette::Base));
+    setMarginsForegroundColor(palette().color(QPalette::Text));
 }
 
 void TTextArea::RemoveKeyBindings()
