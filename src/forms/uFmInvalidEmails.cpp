@@ -115,17 +115,35 @@ void TFmInvalidEmails::FitNotes()
 {
     if (FNotes.isEmpty())
         return;
-    const QFontMetrics metrics(mmoInvalideEmails->font());
-    const int room = metrics.horizontalAdvance(QStringLiteral("  "));
-    const int width = std::min(metrics.horizontalAdvance(FWidestNote) + room, this->width() / 3);
+    // Measured as the margin draws them.
+    const auto measure = [this](const QString &text) {
+        return int(mmoInvalideEmails->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, 0UL, text.toUtf8().constData()));
+    };
+    const int room = measure(QStringLiteral("  "));
+    const int width = std::min(measure(FWidestNote) + room, this->width() / 3);
     if (width == FShownWidth)
         return;
     FShownWidth = width;
     mmoInvalideEmails->setMarginWidth(NoteMargin, width);
     // The lines' notes are set again only when what the column shows changes.
+    const auto elided = [&](const QString &note) {
+        if (measure(note) <= width - room)
+            return note;
+        qsizetype fits = 0;
+        for (qsizetype low = 0, high = note.size(); low <= high;) {
+            const qsizetype mid = (low + high) / 2;
+            if (measure(note.left(mid) + u'\u2026') <= width - room) {
+                fits = mid;
+                low = mid + 1;
+            } else {
+                high = mid - 1;
+            }
+        }
+        return note.left(fits) + u'\u2026';
+    };
     QMap<QString, QString> shown;
     for (const QString &note : FDistinctNotes)
-        shown.insert(note, metrics.elidedText(note, Qt::ElideRight, width - room));
+        shown.insert(note, elided(note));
     if (shown == FShownNotes)
         return;
     FShownNotes = shown;
@@ -206,11 +224,11 @@ void TFmInvalidEmails::ShowNotes(const QStringList &notes)
     }
     // Each note beside its line, and above the list how many lines each note has.
     QMap<QString, int> counts;
-    const QFontMetrics metrics(mmoInvalideEmails->font());
     int widest = -1;
     for (const QString &note : notes) {
         if (++counts[note] == 1) {
-            const int width = metrics.horizontalAdvance(note);
+            const int width =
+                int(mmoInvalideEmails->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, 0UL, note.toUtf8().constData()));
             if (width > widest) {
                 widest = width;
                 FWidestNote = note;

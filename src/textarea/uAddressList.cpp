@@ -87,6 +87,37 @@ void TAddressList::AppendPieces(const std::function<void(const TPieceSink &)> &p
         false);
 }
 
+void TAddressList::TPieces::Add(QByteArrayView utf8)
+{
+    constexpr qsizetype PieceBytes = 4 << 20;
+    if (FPieces.back().size() >= PieceBytes)
+        FPieces.emplace_back();
+    QByteArray &piece = FPieces.back();
+    if (piece.capacity() < PieceBytes)
+        piece.reserve(PieceBytes + 4096);
+    if (!FFirst)
+        piece += '\n';
+    FFirst = false;
+    TTextArea::AppendStoredText(piece, utf8);
+}
+
+void TAddressList::AppendPieces(TPieces &pieces, qint64 expectedBytes)
+{
+    AppendPieces(
+        [&](const TPieceSink &sink) {
+            for (QByteArray &piece : pieces.FPieces) {
+                sink(piece);
+                piece = QByteArray();
+            }
+        },
+        expectedBytes);
+}
+
+void TAddressList::HandBackUnusedRoom()
+{
+    FEditor->HandBackUnusedRoom();
+}
+
 void TAddressList::Delete(int Index)
 {
     if (Index < 0 || Index >= FEditor->LineCount())
@@ -124,14 +155,22 @@ void TAddressList::EditLines(std::vector<TLineEdit> Edits)
         return;
     Change([&] {
         // Each line that goes takes its break with it (the last text line
-        // has none); a line replaced keeps its break.
+        // has none); a line replaced keeps its break. A new text that cannot
+        // go in leaves its line as it was.
         std::vector<TTextArea::TPiece> pieces;
         pieces.reserve(Edits.size());
+        QByteArray stored;
         for (TLineEdit &edit : Edits) {
             const qint64 start = FEditor->LineStart(edit.Index);
-            const qint64 end = edit.Replace ? FEditor->LineEnd(edit.Index) : FEditor->LineStart(edit.Index + 1);
-            pieces.push_back({start, end - start, edit.Replace ? std::move(edit.Text) : QByteArray()});
+            if (!edit.Replace) {
+                pieces.push_back({start, FEditor->LineStart(edit.Index + 1) - start, {}});
+            } else if (FEditor->StoredForm(edit.Text, stored)) {
+                pieces.push_back({start, FEditor->LineEnd(edit.Index) - start, std::move(stored)});
+                stored = QByteArray();
+            }
         }
+        if (pieces.empty())
+            return FEditor->LineStart(Edits.front().Index);
         FEditor->ReplacePieces(pieces);
         return pieces.front().Position;
     });

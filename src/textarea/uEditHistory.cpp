@@ -117,8 +117,14 @@ bool TEditHistory::Commit(const TDocument &document, qint64 budget)
         if (!s.User || s.Rounds.size() != 1 || s.Rounds[0].Count != 1)
             return false;
         const TRound &r = s.Rounds[0];
-        if (r.LastKept == 0)
-            return !HoldsBreak(document.Range(r.Start, r.LastInText));
+        if (r.LastKept == 0) {
+            // One character typed (not a paste, nor a key that types several).
+            const QByteArrayView typed = document.Range(r.Start, r.LastInText);
+            int characters = 0;
+            for (const char c : typed)
+                characters += (quint8(c) & 0xC0) != 0x80;
+            return characters == 1 && !HoldsBreak(typed);
+        }
         return r.LastInText == 0 && r.LastKept <= 4 && !HoldsBreak(r.Kept);
     };
     const bool typing = isTyping(step);

@@ -9,6 +9,8 @@
 #include <QAccessible>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QLocale>
 #include <QScrollBar>
 #include <QTimer>
@@ -294,13 +296,15 @@ void TTextArea::EndProgramChange(qint64 caret, bool notify)
 {
     if (FProgramDepth == 0 || --FProgramDepth > 0)
         return;
-    if (!FApplying) {
-        if (!FProgramUndoable)
+    if (!FApplying && FStepDepth == 0) {
+        if (!FProgramUndoable || FHistoryLost) {
             FHistory.Clear();
-        else if (!notify && FStepDepth == 0)
-            FHistory.DiscardOpen();  // taken back: nothing to undo
-        else if (FStepDepth == 0)
+            FHistoryLost = false;
+        } else if (notify) {
             FHistory.Commit(HistoryDocument(), UndoBudget());
+        } else {
+            FHistory.DiscardOpen();  // taken back: nothing to undo
+        }
     }
     DropUnusedTails();
     if (FMayHoldNonAscii && ByteLength() == 0) {
@@ -339,8 +343,12 @@ void TTextArea::EndUndoStep()
 {
     if (FStepDepth == 0 || --FStepDepth > 0)
         return;
-    if (FProgramDepth == 0)
+    if (FHistoryLost) {
+        FHistory.Clear();
+        FHistoryLost = false;
+    } else if (FProgramDepth == 0) {
         FHistory.Commit(HistoryDocument(), UndoBudget());
+    }
     emit UndoStateChanged();
 }
 
@@ -432,9 +440,9 @@ void TTextArea::AppendBytes(QByteArrayView utf8)
         SendScintilla(SCI_DELETERANGE, (unsigned long)(length - 1), 1L);
         SendScintilla(SCI_APPENDTEXT, 1UL, "\n");
     }
-    const qint64 end = ByteLength();
+    qint64 end = ByteLength(), to = end;
     QByteArray shortened;
-    if (Shorten(end, end, utf8, true, shortened))
+    if (Shorten(end, to, utf8, true, shortened))
         utf8 = shortened;
     NoteInsertedText(utf8);
     if (Recording())
@@ -456,13 +464,38 @@ void TTextArea::ReplaceBytes(qint64 position, qint64 length, QByteArrayView utf8
     if (length <= 0 && utf8.isEmpty())
         return;
     QByteArray shortened;
-    if (Shorten(position, position + length, utf8, true, shortened))
+    qint64 end = position + length;
+    if (Shorten(position, end, utf8, true, shortened))
         utf8 = shortened;
     NoteInsertedText(utf8);
     if (Recording())
-        FHistory.NoteEdit(position, RangeBytes(position, length), utf8.size(), false);
-    SendScintilla(SCI_SETTARGETRANGE, (unsigned long)position, long(position + length));
+        FHistory.NoteEdit(position, RangeBytes(position, end - position), utf8.size(), false);
+    SendScintilla(SCI_SETTARGETRANGE, (unsigned long)position, long(end));
     SendScintilla(SCI_REPLACETARGET, (unsigned long)utf8.size(), utf8.data());
+}
+
+bool TTextArea::StoredForm(QByteArrayView utf8, QByteArray &stored)
+{
+    if (FLongLines.Shorten(utf8, 0, 0, 0, stored)) {
+        FTailsMayBeUnused = true;
+        if (FLongLines.Unadmitted())
+            return false;
+        ShowLabels();
+        return true;
+    }
+    stored = utf8.toByteArray();
+    return true;
+}
+
+void TTextArea::ReplaceStoredBytes(qint64 position, qint64 length, QByteArrayView stored)
+{
+    if (length <= 0 && stored.isEmpty())
+        return;
+    NoteInsertedText(stored);
+    if (Recording())
+        FHistory.NoteEdit(position, RangeBytes(position, length), stored.size(), false);
+    SendScintilla(SCI_SETTARGETRANGE, (unsigned long)position, long(position + length));
+    SendScintilla(SCI_REPLACETARGET, (unsigned long)stored.size(), stored.data());
 }
 
 void TTextArea::ReplacePieces(const std::vector<TPiece> &pieces)
@@ -486,23 +519,13 @@ void TTextArea::ReplacePieces(const std::vector<TPiece> &pieces)
         span.append(piece.Text);
         from = piece.Position + piece.Length;
     }
-    QByteArray shortened;
-    const bool isShortened = Shorten(start, end, span, true, shortened);
     if (Recording()) {
-        // The history keeps the pieces that went, not the span; a span whose
-        // new lines were set aside is kept whole.
-        if (isShortened) {
-            FHistory.NoteEdit(start, bytes, shortened.size(), false);
-        } else {
-            FHistory.BeginRound();
-            for (const TPiece &piece : pieces)
-                FHistory.AddPiece(piece.Position, bytes.sliced(piece.Position - start, piece.Length),
-                                  piece.Text.size());
-            FHistory.EndRound();
-        }
+        // The history keeps the pieces that went, not the span.
+        FHistory.BeginRound();
+        for (const TPiece &piece : pieces)
+            FHistory.AddPiece(piece.Position, bytes.sliced(piece.Position - start, piece.Length), piece.Text.size());
+        FHistory.EndRound();
     }
-    if (isShortened)
-        span = std::move(shortened);
     NoteInsertedText(span);
     SendScintilla(SCI_SETTARGETRANGE, (unsigned long)start, long(end));
     SendScintilla(SCI_REPLACETARGET, (unsigned long)span.size(), span.constData());
@@ -648,6 +671,7 @@ void TTextArea::UserInsertionDone()
     const QByteArrayView inserted = RangeBytes(FUserInsertion, FUserInsertionLength);
     FUserInsertionLength = 0;
     NoteInsertedText(inserted);
+    FLongLines.NoteInserted(inserted);
     TextAreaAccessible::TextInserted(this, long(FUserInsertion), inserted);
 }
 
@@ -657,38 +681,103 @@ void TTextArea::NoteInsertedText(QByteArrayView utf8)
         FMayHoldNonAscii = HoldsNonAscii(utf8);
 }
 
-bool TTextArea::Shorten(qint64 from, qint64 to, QByteArrayView text, bool mayJoin, QByteArray &shortened)
+bool TTextArea::Shorten(qint64 &from, qint64 &to, QByteArrayView text, bool mayJoin, QByteArray &shortened)
 {
-    FLongLines.NoteInserted(text);
-    const long firstLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)from);
-    const long lastLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)to);
-    const qint64 before = from - SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)firstLine);
-    const qint64 after = SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)lastLine) - to;
-    char32_t joinTo =
-        mayJoin && before >= 4 && !FLongLines.IsEmpty() ? FLongLines.MarkerAtEnd(RangeBytes(from - 4, 4)) : 0;
-    // A tail the history may bring back as it was grows only within the
-    // change that made it.
-    if (joinTo && (FProgramUndoable || FProgramDepth == 0)
-        && std::find(FFreshMarkers.begin(), FFreshMarkers.end(), joinTo) == FFreshMarkers.end())
-        joinTo = 0;
-    if (!FLongLines.Shorten(
-            text, before, after, joinTo, [this] { return StoredBytes(); }, shortened))
-        return false;
-    if (FProgramDepth > 0)
-        FFreshMarkers.insert(FFreshMarkers.end(), FLongLines.Touched().begin(), FLongLines.Touched().end());
+    for (;;) {
+        const long firstLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)from);
+        const long lastLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)to);
+        const qint64 before = from - SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)firstLine);
+        const qint64 after = SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)lastLine) - to;
+        char32_t joinTo =
+            mayJoin && before >= 4 && !FLongLines.IsEmpty() ? FLongLines.MarkerAtEnd(RangeBytes(from - 4, 4)) : 0;
+        // A tail the undo history may bring back as it was grows only within
+        // the change that made it.
+        if (joinTo && (FProgramUndoable || FProgramDepth == 0)
+            && std::find(FFreshMarkers.begin(), FFreshMarkers.end(), joinTo) == FFreshMarkers.end())
+            joinTo = 0;
+        const bool changed = FLongLines.Shorten(text, before, after, joinTo, shortened);
+        const char32_t refused = FLongLines.Unadmitted();
+        if (!refused) {
+            if (changed) {
+                ShowLabels();
+                if (FProgramDepth > 0)
+                    FFreshMarkers.insert(FFreshMarkers.end(), FLongLines.Touched().begin(), FLongLines.Touched().end());
+            }
+            return changed;
+        }
+        // Every marker character is in use and the text holds one of them:
+        // the text cannot go in beside that marker. A program change (which
+        // no undo takes back) puts that tail back into its line first; the
+        // user's own insertion, which undo could take back, does not happen.
+        FTailsMayBeUnused = true;
+        if (FProgramDepth == 0) {
+            shortened.clear();
+            QApplication::beep();
+            return true;
+        }
+        GiveUpTail(refused, from, to);
+    }
+}
+
+void TTextArea::GiveUpTail(char32_t marker, qint64 &from, qint64 &to)
+{
+    // A stand-in's character goes back into the text: a marker in use that
+    // it would be taken for goes first.
+    if (const char32_t standsFor = FLongLines.StandsFor(marker); standsFor && FLongLines.TailBytes(standsFor) > 0)
+        GiveUpTail(standsFor, from, to);
+    const QByteArray code = TLongLines::Encode(marker);
+    const qint64 at = StoredBytes().indexOf(code);
+    const QByteArray bytes = FLongLines.GiveUp(marker);
+    SendScintilla(SCI_CLEARREPRESENTATION, reinterpret_cast<unsigned long>(code.constData()));
+    // The history may hold the marker whose tail is gone: nothing of it can
+    // be undone any more.
+    FHistoryLost = true;
+    if (at < 0)
+        return;
+    SendScintilla(SCI_SETTARGETRANGE, (unsigned long)at, long(at + code.size()));
+    SendScintilla(SCI_REPLACETARGET, (unsigned long)bytes.size(), bytes.data());
+    const qint64 grown = bytes.size() - code.size();
+    if (at < from)
+        from += grown;
+    if (at < to)
+        to += grown;
+}
+
+void TTextArea::ShowLabels()
+{
     const QLocale locale;
     for (const char32_t marker : FLongLines.Touched()) {
+        // A stand-in is drawn as the character it stands for.
         const QByteArray label =
-            DataConst::LongLineRest.arg(locale.toString(FLongLines.TailCharacters(marker))).toUtf8();
+            FLongLines.IsStandIn(marker)
+                ? FLongLines.Expand(TLongLines::Encode(marker))
+                : DataConst::LongLineRest.arg(locale.toString(FLongLines.TailCharacters(marker))).toUtf8();
         SendScintilla(SCI_SETREPRESENTATION, TLongLines::Encode(marker).constData(), label.constData());
     }
+}
+
+bool TTextArea::TypeAdmitted(const QString &text)
+{
+    // Typed text goes in as it is, unless it holds a character in use as a
+    // label's marker: then it goes in with a stand-in, as a paste would.
+    const QByteArray utf8 = text.toUtf8();
+    if (FLongLines.Admits(utf8))
+        return false;
+    QByteArray stored;
+    qint64 from = SendScintilla(SCI_GETSELECTIONSTART), to = SendScintilla(SCI_GETSELECTIONEND);
+    if (!Shorten(from, to, utf8, false, stored))
+        stored = utf8;
+    FTailsMayBeUnused = true;
+    if (!stored.isEmpty())
+        SendScintilla(SCI_REPLACESEL, 0UL, stored.constData());
     return true;
 }
 
 void TTextArea::DropUnusedTails()
 {
-    // A tail stays while the text or the undo history holds its marker.
-    if (!FTailsMayBeUnused)
+    // A tail stays while the text or the undo history holds its marker. An
+    // empty text also forgets the marker characters it held.
+    if (!FTailsMayBeUnused && ByteLength() > 0)
         return;
     bool held = false;
     FHistory.ForEachKept([&](QByteArrayView kept) { held = held || FLongLines.HoldsMarker(kept); });
@@ -714,8 +803,8 @@ QByteArray TTextArea::fromMimeData(const QMimeData *source, bool &rectangular) c
     QByteArray text = QsciScintilla::fromMimeData(source, rectangular);
     auto *self = const_cast<TTextArea *>(this);
     QByteArray shortened;
-    if (!self->Shorten(SendScintilla(SCI_GETSELECTIONSTART), SendScintilla(SCI_GETSELECTIONEND), text, false,
-                       shortened))
+    qint64 from = SendScintilla(SCI_GETSELECTIONSTART), to = SendScintilla(SCI_GETSELECTIONEND);
+    if (!self->Shorten(from, to, text, false, shortened))
         return text;
     self->FTailsMayBeUnused = true;
     return shortened;
@@ -792,7 +881,25 @@ void TTextArea::keyPressEvent(QKeyEvent *e)
         e->setAccepted(silent.isAccepted());
         return;
     }
+    if (!e->text().isEmpty() && TypeAdmitted(e->text())) {
+        e->accept();
+        return;
+    }
     QsciScintilla::keyPressEvent(e);
+}
+
+void TTextArea::inputMethodEvent(QInputMethodEvent *e)
+{
+    const QString commit = e->commitString();
+    if (commit.isEmpty() || FLongLines.Admits(commit.toUtf8())) {
+        QsciScintilla::inputMethodEvent(e);
+        return;
+    }
+    // The composition is ended by the component, the text goes in here.
+    QInputMethodEvent rest(e->preeditString(), e->attributes());
+    QsciScintilla::inputMethodEvent(&rest);
+    TypeAdmitted(commit);
+    e->accept();
 }
 
 void TTextArea::wheelEvent(QWheelEvent *e)
