@@ -382,4 +382,29 @@ inline const QString TitleListedEmails = QStringLiteral("Listed Emails");
 // %1 the full path
 inline const QString ListedFileEmpty = QStringLiteral("The list in file \"%1\" holds no emails.");
 
+// Undo and Redo of the list's changes (the Edit menu)
+inline const QString MenuEdit = QStringLiteral("&Edit");
+inline const QString ActUndoCaption = QStringLiteral("Undo");
+inline const QString ActUndoHint = QStringLiteral("Undo the last change of the list");
+inline const QString MenuUndo = QStringLiteral("&Undo");
+inline const QString ActRedoCaption = QStringLiteral("Redo");
+inline const QString ActRedoHint = QStringLiteral("Redo the change undone last");
+inline const QString MenuRedo = QStringLiteral("&Redo");
+
+// Stop of a filter run, in the progress window; the result window's title
+// then ends with this.
+inline const QString BtnStopCaption = QStringLiteral("Stop");
+inline const QString TitleStoppedSuffix = QStringLiteral(" (stopped)");
+
+// Save... in the result window: the removed lines, or with their reasons
+// as a tab-separated file with this header.
+inline const QString BtnSaveCaption = QStringLiteral("Save...");
+inline const QString BtnSaveHint = QStringLiteral("Save the removed lines to a file (Ctrl+S)");
+inline const QString ResultTsvFilter = QStringLiteral("Tab-separated File(*.tsv) (*.tsv)");
+inline const QString ResultTsvSuffix = QStringLiteral("tsv");
+inline const QString ResultColumnLine = QStringLiteral("line");
+inline const QString ResultColumnReason = QStringLiteral("reason");
+// What a screen reader hears of the line at the caret in the result window.
+inline const QString ResultReasonOfLine = QStringLiteral("Reason: %1");
+
 }  // namespace DataConst

@@ -149,6 +149,16 @@ void TFmMain::CreateActions()
                                   DataConst::ActExtractEmailsHint, 15,
                                   &TFmMain::actExtractEmailsExecute);
 
+    actUndo =
+        AddCommand("actUndo", "Edit", DataConst::ActUndoCaption, DataConst::ActUndoHint, 30, &TFmMain::actUndoExecute);
+    actRedo =
+        AddCommand("actRedo", "Edit", DataConst::ActRedoCaption, DataConst::ActRedoHint, 31, &TFmMain::actRedoExecute);
+    // In the list itself the text area takes these keys and does the same.
+    actUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    actRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    actUndo->setEnabled(false);
+    actRedo->setEnabled(false);
+
     // Ctrl+O belongs to both imports; the first in the list takes the key, so
     // only Import From Text registers it (two actions sharing a key would both
     // stay silent) and the Import From Excel menu item only shows it.
@@ -169,6 +179,9 @@ void TFmMain::CreateMenuBar()
     auto addItem = [this](QMenu *menu, const QString &caption, QAction *command, const QString &shortcut = {}) {
         QAction *item = menu->addAction(command->icon(), shortcut.isEmpty() ? caption : caption + u'\t' + shortcut);
         item->setObjectName(QStringLiteral("mi") + command->objectName().mid(3));
+        item->setStatusTip(command->toolTip());
+        item->setEnabled(command->isEnabled());
+        connect(command, &QAction::enabledChanged, item, &QAction::setEnabled);
         connect(item, &QAction::triggered, command, &QAction::trigger);
     };
 
@@ -184,6 +197,11 @@ void TFmMain::CreateMenuBar()
     addItem(file, DataConst::MenuClear, actClear);
     file->addSeparator();
     addItem(file, DataConst::MenuExit, actExit);
+
+    QMenu *edit = ActionMainMenuBar1->addMenu(DataConst::MenuEdit);
+    edit->setObjectName(QStringLiteral("mnuEdit"));
+    addItem(edit, DataConst::MenuUndo, actUndo, actUndo->shortcut().toString(QKeySequence::NativeText));
+    addItem(edit, DataConst::MenuRedo, actRedo, actRedo->shortcut().toString(QKeySequence::NativeText));
 
     QMenu *filter = ActionMainMenuBar1->addMenu(DataConst::MenuFilter);
     filter->setObjectName(QStringLiteral("mnuFilter"));
@@ -267,6 +285,7 @@ void TFmMain::CreatePage()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mmoEmails);
     connect(mmoEmails, &TTextArea::Changed, this, Guarded(this, &TFmMain::mmoEmailsChange));
+    connect(mmoEmails, &TTextArea::UndoStateChanged, this, &TFmMain::UpdateUndoCommands);
 
     setCentralWidget(PageControl1);
 }
@@ -295,8 +314,24 @@ void TFmMain::UpdateEmailCount()
     StatusBar1Panel0->setText(DataConst::EmailCountFormat.arg(FAddressList->Count()));
 }
 
+void TFmMain::UpdateUndoCommands()
+{
+    actUndo->setEnabled(mmoEmails->CanUndo());
+    actRedo->setEnabled(mmoEmails->CanRedo());
+}
+
 // ---------------------------------------------------------------------------
 // Window commands
+
+void TFmMain::actUndoExecute()
+{
+    mmoEmails->Undo();
+}
+
+void TFmMain::actRedoExecute()
+{
+    mmoEmails->Redo();
+}
 
 void TFmMain::actExitExecute()
 {

@@ -67,6 +67,10 @@ public:
     // a CSV file's column through the picker), then the filter run.
     void actDeleteListedExecute();
     void actDeleteListedAccept();
+    // Undo and Redo of the list's changes, whole steps (a run, Clear, an
+    // import, the user's own edits).
+    void actUndoExecute();
+    void actRedoExecute();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -88,6 +92,7 @@ private:
     // Stops every filter run still under way; when the window closes or goes.
     void EndRuns();
     void UpdateEmailCount();
+    void UpdateUndoCommands();
     bool IsExcelInstalled();
     void SetBarsEnabled(bool enabled);
     // A filter command's checks before a run: refused without a word while
@@ -122,6 +127,8 @@ private:
     QLabel *StatusBar1Panel0;
     QAction *actImportFromCsv;
     QAction *actDeleteListed;
+    QAction *actUndo;
+    QAction *actRedo;
 
     std::unique_ptr<TAddressList> FAddressList;
     QFileDialog *FdlgImportFromText = nullptr;

@@ -514,4 +514,47 @@ void SaveUtf8Lines(const QString &fileName, QByteArrayView text, qsizetype lineC
     });
 }
 
+void AppendTabSeparatedRow(QByteArray &to, const std::vector<QByteArrayView> &fields)
+{
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            to.append('\t');
+        const QByteArrayView field = fields[i];
+        const bool quoted = field.contains('\t') || field.contains('"') || field.contains('\r') || field.contains('\n');
+        if (!quoted) {
+            to.append(field);
+            continue;
+        }
+        to.append('"');
+        for (const char c : field) {
+            if (c == '"')
+                to.append('"');
+            to.append(c);
+        }
+        to.append('"');
+    }
+    to.append("\r\n", 2);
+}
+
+void SaveTabSeparated(const QString &fileName, qsizetype rows,
+                      const std::function<void(qsizetype i, std::vector<QByteArrayView> &fields)> &row)
+{
+    SaveWith(fileName, [&](QSaveFile &file) {
+        QByteArray piece;
+        piece.reserve((4 << 20) + 4096);
+        std::vector<QByteArrayView> fields;
+        for (qsizetype i = 0; i < rows; ++i) {
+            fields.clear();
+            row(i, fields);
+            AppendTabSeparatedRow(piece, fields);
+            if (piece.size() >= (4 << 20)) {
+                if (file.write(piece) != piece.size())
+                    return false;
+                piece.clear();
+            }
+        }
+        return file.write(piece) == piece.size();
+    });
+}
+
 }  // namespace TextFile
