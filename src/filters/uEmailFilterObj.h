@@ -12,6 +12,7 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -101,6 +102,14 @@ public:
     // Stops and joins every worker still running; used when the program ends.
     static void ReleaseAll();
 
+    // Asks the walk to end before its next line (any thread). The run then
+    // ends as any run ends: the lines reported so far, the final list of
+    // them, the terminate notification.
+    void RequestStop() { FStopRequested.store(true, std::memory_order_relaxed); }
+    // Whether the walk ended on such a request, short of its first line; read
+    // once the final list has come.
+    bool WalkStopped() const { return FWalkStopped.load(std::memory_order_acquire); }
+
 protected:
     // The thread body; each filter walks with its own test.
     virtual void Execute() = 0;
@@ -117,6 +126,8 @@ protected:
     // the note of each line that goes as it goes.
     void SetNoteTexts(QStringList texts) { FNoteTexts = std::move(texts); }
     void NoteRemoval(int note) { FNotes.push_back(quint8(note)); }
+    // For a filter that waits inside its test of a line: whether to give up.
+    bool StopRequested() const { return FStopRequested.load(std::memory_order_relaxed); }
 
     TListText FEmailList;
     QByteArray FInValidText;  // the removed lines in the order of removal, each followed by LF
@@ -146,6 +157,8 @@ private:
     THandOver FHandOver;
     bool FStarted = false;
     std::exception_ptr FWorkerFailure;  // worker thread, read after it ended
+    std::atomic<bool> FStopRequested = false;
+    std::atomic<bool> FWalkStopped = false;
 };
 
 class TFilterInValidObj : public TFilterBaseObj
