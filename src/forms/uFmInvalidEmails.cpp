@@ -31,7 +31,7 @@ constexpr int NoteMargin = 1;
 TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("FmInvalidEmails"));
-    setWindowTitle(QStringLiteral("FmInvalidEmails"));
+    setWindowTitle(DataConst::ResultWindowTitle);
     FormLook::SetDialogLook(this);
     FormLook::AnnounceAsWindow(this);
 
@@ -56,7 +56,7 @@ TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
     actSave->setShortcutContext(Qt::WindowShortcut);
     addAction(actSave);
     connect(actSave, &QAction::triggered, btnSave, &QPushButton::click);
-    btnClose = FormLook::AddButton(this, "btnClose", QStringLiteral("Close"));
+    btnClose = FormLook::AddButton(this, "btnClose", DataConst::ButtonClose);
     connect(btnClose, &QPushButton::clicked, this, &TFmInvalidEmails::btnCloseClick);
 
     FdlgSave = new QFileDialog(this);
@@ -243,7 +243,7 @@ void TFmInvalidEmails::ShowNotes(const QStringList &notes)
     QStringList summary;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         summary << DataConst::NoteCount.arg(it.key()).arg(it.value());
-    lblNotes->setText(summary.join(QStringLiteral("; ")));
+    lblNotes->setText(summary.join(DataConst::NoteCountSeparator));
     lblNotes->show();
 }
 

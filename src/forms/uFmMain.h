@@ -29,7 +29,7 @@ public:
     ~TFmMain() override;
 
     TAddressList *AddressList() const { return FAddressList.get(); }
-    // The file dialogs of the three file commands (each remembers its last file).
+    // The file dialogs of the file commands (each remembers its last file).
     QFileDialog *ImportFromTextDialog() const { return FdlgImportFromText; }
     QFileDialog *ImportFromExcelDialog() const { return FdlgImportFromExcel; }
     QFileDialog *ExportToTextDialog() const { return FdlgExportToText; }

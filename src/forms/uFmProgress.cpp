@@ -30,7 +30,7 @@ TFmProgress::TFmProgress(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint)
 {
     setObjectName(QStringLiteral("FmProgress"));
-    setWindowTitle(QStringLiteral("Progress"));
+    setWindowTitle(DataConst::ProgressTitle);
     FormLook::SetDialogLook(this);
     FormLook::AnnounceAsWindow(this);
 

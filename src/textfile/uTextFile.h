@@ -120,9 +120,6 @@ private:
 };
 
 // Helpers of the above.
-// Offset of the first byte of the first ill-formed UTF-8 sequence in bytes, or -1 when all of
-// it is well-formed (no overlong forms, no surrogates, nothing above U+10FFFF, no cut sequence).
-qsizetype FirstInvalidUtf8(QByteArrayView bytes);
 // The path as shown in messages: absolute, with the platform's separators.
 QString FullPath(const QString &fileName);
 

@@ -1,4 +1,4 @@
-// The three filter commands driven from the main window, with real workers,
+// The filter commands driven from the main window, with real workers,
 // the progress and result windows, and the Delete Emails dialog.
 
 #include "common/uDataConst.h"
@@ -194,13 +194,15 @@ private slots:
                                                 "To: ida@b.example,,jo@d.example",
                                                 "Cc: , kay@b.example",
                                                 "To: Mary <@machine.tld:mary@example.net>, , jdoe@test.example",
-                                                "To: lou@b.example, max@d.example,"}
+                                                "To: lou@b.example, max@d.example,",
+                                                "Cc: Ned Doe ned@example.com, , oz@example.com"}
                                  << "Lines Without Emails" << QStringList{"", "no address here"} << QStringList{}
                                  << QStringList{"ann@example.com",   "bob@example.com", "carl@example.org",
                                                 "Dan@Example.com",   "eve@example.com", "fay@example.com",
                                                 "gus@example.com",   "hal@example.com", "ida@b.example",
                                                 "jo@d.example",      "kay@b.example",   "mary@example.net",
-                                                "jdoe@test.example", "lou@b.example",   "max@d.example"};
+                                                "jdoe@test.example", "lou@b.example",   "max@d.example",
+                                                "ned@example.com",   "oz@example.com"};
     }
     void addressCommandsFromTheKeyboard()
     {
