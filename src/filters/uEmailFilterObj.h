@@ -74,6 +74,12 @@ public:
     // What each removed line's note says, in the order of removal; empty
     // for filters that give no notes. Read once the final list has come.
     QStringList RemovedNotes() const;
+    // A line of its own that the result window shows below the counts of the
+    // notes; empty for none. Read once the final list has come.
+    const QString &SummaryText() const { return FSummaryText; }
+    // A notice that the run shows in a box in place of the result window;
+    // empty for none. Read once the final list has come.
+    const QString &EndNotice() const { return FEndNotice; }
     const TNotifyEvent &OnTerminate() const { return FOnTerminate; }
     void SetOnTerminate(TNotifyEvent e) { FOnTerminate = std::move(e); }
     // Around every round of events delivered on the GUI thread, so that the
@@ -109,6 +115,14 @@ protected:
     // the note of each line that goes as it goes.
     void SetNoteTexts(QStringList texts) { FNoteTexts = std::move(texts); }
     void NoteRemoval(int note) { FNotes.push_back(quint8(note)); }
+    void SetSummaryText(QString text) { FSummaryText = std::move(text); }
+    void SetEndNotice(QString text) { FEndNotice = std::move(text); }
+    // Whether the walk has been asked to end: a filter that waits on
+    // something else than its lines looks at it while it waits.
+    bool StopRequested() const { return FHandOver.Stopped(); }
+    // After a walk that visited every line, before its final list goes to
+    // the window: a filter may add to the list or its notes here.
+    virtual void WalkEnded() {}
 
     TListText FEmailList;
     QByteArray FInValidText;  // the removed lines in the order of removal, each followed by LF
@@ -126,6 +140,8 @@ private:
     TReplaceEmail FOnReplaceEmail;
     QStringList FNoteTexts;
     std::vector<quint8> FNotes;
+    QString FSummaryText;
+    QString FEndNotice;
     bool FReportText = true;
     int FProgressSteps = 0;
     TNotifyEvent FOnTerminate;

@@ -1,5 +1,6 @@
 #include "forms/uFilterRun.h"
 
+#include "common/uDataConst.h"
 #include "common/uLargeMemory.h"
 #include "filters/uEmailFilterObj.h"
 #include "forms/uAddressList.h"
@@ -8,6 +9,7 @@
 #include "forms/uFmProgress.h"
 #include "forms/uTextArea.h"
 
+#include <QMessageBox>
 #include <QScopeGuard>
 
 #ifdef __GLIBC__
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 TFilterRun::TFilterRun(TFilterKind kind, TFilterRunWindow window, QObject *parent)
     : QObject(parent), FKind(std::move(kind)), FWindow(std::move(window))
@@ -37,13 +40,14 @@ void TFilterRun::Start(const TWorkerFactory &create)
     TFmProgress *progress = FmProgress;
     FShownMax = -1;
     FPending.clear();
+    FEndNotice.clear();
     // The worker reports only the positions where the bar can move: as many
     // as it has pixels, or more while it is not laid out yet.
     worker->SetOnShowProgress([this](int P, int M) { ShowProgress(P, M); }, std::max(progress->BarSteps(), 1024));
     worker->SetOnExportInvalidEmail([this](int i, const QString &t) { ExportInvalidEmail(i, t); }, false);
     worker->SetOnReplaceEmail([this](int i, const QByteArray &lines) { ReplaceEmail(i, lines); });
     worker->SetOnExportInvalidEmailText(
-        [this, worker](const QByteArray &lines) { ExportInvalidEmailText(lines, worker->RemovedNotes()); });
+        [this, worker](const QByteArray &lines) { ExportInvalidEmailText(lines, *worker); });
     // A run that a failure ended early is reported once the window is usable again.
     worker->SetOnTerminate([this](TFilterBaseObj *Sender) {
         TApplication::RunGuarded([&] {
@@ -102,11 +106,14 @@ void TFilterRun::DeletePending()
     FWindow.List->EditLines(std::move(pending));
 }
 
-void TFilterRun::ExportInvalidEmailText(const QByteArray &Utf8Lines, const QStringList &notes)
+void TFilterRun::ExportInvalidEmailText(const QByteArray &Utf8Lines, const TFilterBaseObj &worker)
 {
     // Every line reported before the final list is gone when it shows.
     DeletePending();
-    FmInvalidEmails->SetUtf8Lines(Utf8Lines, notes);
+    FEndNotice = worker.EndNotice();
+    if (!FEndNotice.isEmpty())
+        return;
+    FmInvalidEmails->SetUtf8Lines(Utf8Lines, worker.RemovedNotes(), worker.SummaryText());
     FmInvalidEmails->show();
     FmInvalidEmails->raise();
     FmInvalidEmails->setWindowTitle(FKind.ResultTitle);
@@ -124,4 +131,8 @@ void TFilterRun::Terminate(TFilterBaseObj *)
     FmProgress->close();
     FWindow.SetBarsEnabled(true);
     FWindow.UpdateEmailCount();
+    if (!FEndNotice.isEmpty()) {
+        const QString notice = std::exchange(FEndNotice, QString());
+        QMessageBox::information(qobject_cast<QWidget *>(parent()), DataConst::HintCaption, notice);
+    }
 }

@@ -60,7 +60,7 @@ private:
     void ShowProgress(int Position, int Max);
     void ExportInvalidEmail(int telIndex, const QString &tel);
     void ReplaceEmail(int telIndex, const QByteArray &Utf8Lines);
-    void ExportInvalidEmailText(const QByteArray &Utf8Lines, const QStringList &notes);
+    void ExportInvalidEmailText(const QByteArray &Utf8Lines, const TFilterBaseObj &worker);
     void Terminate(TFilterBaseObj *Sender);
     // The lines reported in this round of events leave the list, in one change.
     void DeletePending();
@@ -68,6 +68,7 @@ private:
     TFilterKind FKind;
     TFilterRunWindow FWindow;
     bool FRunning = false;
+    QString FEndNotice;  // shown once the run has ended, in place of the result window
     std::vector<TAddressList::TLineEdit> FPending;  // reported this round, not yet made
     int FShownPosition = 0;                         // the last progress the bar was given,
     int FShownMax = -1;                             // of this maximum

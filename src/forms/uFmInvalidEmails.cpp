@@ -63,14 +63,14 @@ void TFmInvalidEmails::SetLines(const QStringList &lines)
     ShowNotes({});
 }
 
-void TFmInvalidEmails::SetUtf8Lines(const QByteArray &lines, const QStringList &notes)
+void TFmInvalidEmails::SetUtf8Lines(const QByteArray &lines, const QStringList &notes, const QString &summary)
 {
     // The last line's break would make an empty line after it.
     ShowText(QByteArrayView(lines).chopped(lines.endsWith('\n') ? 1 : 0));
-    ShowNotes(notes);
+    ShowNotes(notes, summary);
 }
 
-void TFmInvalidEmails::ShowNotes(const QStringList &notes)
+void TFmInvalidEmails::ShowNotes(const QStringList &notes, const QString &summary)
 {
     if (notes.isEmpty()) {
         mmoInvalideEmails->setMarginWidth(NoteMargin, 0);
@@ -87,10 +87,13 @@ void TFmInvalidEmails::ShowNotes(const QStringList &notes)
             widest = notes[line];
     }
     mmoInvalideEmails->setMarginWidth(NoteMargin, widest + QStringLiteral("  "));
-    QStringList summary;
+    QStringList perNote;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        summary << DataConst::NoteCount.arg(it.key()).arg(it.value());
-    lblNotes->setText(summary.join(QStringLiteral("; ")));
+        perNote << DataConst::NoteCount.arg(it.key()).arg(it.value());
+    QString text = perNote.join(QStringLiteral("; "));
+    if (!summary.isEmpty())
+        text += u'\n' + summary;
+    lblNotes->setText(text);
     lblNotes->show();
 }
 

@@ -16,8 +16,9 @@ public:
     // Replaces the lines of the text area.
     void SetLines(const QStringList &lines);
     // The same for lines given as UTF-8, each followed by LF, with a note
-    // beside each line (none when `notes` is empty), apart from its text.
-    void SetUtf8Lines(const QByteArray &lines, const QStringList &notes = {});
+    // beside each line (none when `notes` is empty), apart from its text, and
+    // a summary line of the filter's own below the counts of the notes.
+    void SetUtf8Lines(const QByteArray &lines, const QStringList &notes = {}, const QString &summary = {});
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -25,7 +26,7 @@ protected:
 private:
     void btnCloseClick();
     void ShowText(QByteArrayView text);
-    void ShowNotes(const QStringList &notes);
+    void ShowNotes(const QStringList &notes, const QString &summary = {});
 
     TTextArea *mmoInvalideEmails;
     QLabel *lblNotes;

@@ -142,6 +142,8 @@ void TFmMain::CreateActions()
     actExtractEmails = AddCommand("actExtractEmails", "Filter", QStringLiteral("Extract Emails"),
                                   QStringLiteral("Keep only the e-mail addresses found in each line"), 15,
                                   &TFmMain::actExtractEmailsExecute);
+    actFilterDeadDomains = AddCommand("actFilterDeadDomains", "Filter", DataConst::ActFilterDeadDomainsCaption,
+                                      DataConst::ActFilterDeadDomainsHint, 16, &TFmMain::actFilterDeadDomainsExecute);
 
     // Ctrl+O belongs to both imports; the first in the list takes the key, so
     // only Import From Text registers it (two actions sharing a key would both
@@ -184,6 +186,7 @@ void TFmMain::CreateMenuBar()
     addItem(filter, QStringLiteral("&Filter Invalid Emails"), actFilterInvalid);
     addItem(filter, QStringLiteral("F&ilter Duplicate Emails"), actFilterDuplicate);
     addItem(filter, QStringLiteral("Filter &Malformed Emails"), actFilterMalformed);
+    addItem(filter, DataConst::MenuFilterDeadDomains, actFilterDeadDomains);
     addItem(filter, QStringLiteral("&Extract Emails"), actExtractEmails);
     addItem(filter, QStringLiteral("&Delete Emails..."), actDeleteEmails);
     addItem(filter, DataConst::MenuDeleteListed, actDeleteListed);
@@ -223,6 +226,7 @@ void TFmMain::CreateToolBar()
         {actFilterInvalid, "&Filter Invalid Emails"},
         {actFilterDuplicate, "Fi&lter Duplicate Emails"},
         {actFilterMalformed, "Filter &Malformed Emails"},
+        {actFilterDeadDomains, DataConst::ToolFilterDeadDomains},
         {actExtractEmails, "Ex&tract Emails"},
         {nullptr, nullptr},
         {actExportToText, "&Export To Text"},

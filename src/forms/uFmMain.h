@@ -66,6 +66,9 @@ public:
     // a CSV file's column through the picker), then the filter run.
     void actDeleteListedExecute();
     void actDeleteListedAccept();
+    // Filter Dead Domains: the question how many domains go to the DNS
+    // server, then the filter run.
+    void actFilterDeadDomainsExecute();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -119,6 +122,7 @@ private:
     QLabel *StatusBar1Panel0;
     QAction *actImportFromCsv;
     QAction *actDeleteListed;
+    QAction *actFilterDeadDomains;
 
     std::unique_ptr<TAddressList> FAddressList;
     QFileDialog *FdlgImportFromText = nullptr;
@@ -134,6 +138,7 @@ private:
     TFilterRun *FMalformedRun = nullptr;
     TFilterRun *FExtractRun = nullptr;
     TFilterRun *FListedRun = nullptr;
+    TFilterRun *FDeadDomainsRun = nullptr;
 };
 
 extern TFmMain *FmMain;

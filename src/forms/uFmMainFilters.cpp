@@ -4,7 +4,9 @@
 #include "forms/uFmMain.h"
 
 #include "common/uDataConst.h"
+#include "dns/uDomainResolver.h"
 #include "filters/uAddressFilters.h"
+#include "filters/uDeadDomains.h"
 #include "filters/uEmailFilterObj.h"
 #include "forms/uAddressList.h"
 #include "forms/uFilterRun.h"
@@ -40,6 +42,8 @@ void TFmMain::CreateFilterRuns()
     FDeleteRun = declare({DataConst::CheckingEmails, DataConst::TitleDeletedEmails, {}});
     // Its worker takes the list read from the user's file; the command makes it.
     FListedRun = declare({DataConst::CheckingEmails, DataConst::TitleListedEmails, {}});
+    // Its worker takes the domains counted for the question before the run; the command makes it.
+    FDeadDomainsRun = declare({DataConst::CheckingDomains, DataConst::TitleDeadDomains, {}});
 }
 
 bool TFmMain::IsFilterRunning() const
@@ -143,4 +147,29 @@ void TFmMain::actDeleteListedAccept()
     // The list may have changed while the file was chosen and read.
     if (MayStart(*FListedRun))
         FListedRun->Start([listed](TListText list) { return new TFilterListedObj(std::move(list), true, listed); });
+}
+
+void TFmMain::actFilterDeadDomainsExecute()
+{
+    if (!MayStart(*FDeadDomainsRun))
+        return;
+    // The distinct domains are counted before anything is sent, so that the
+    // user knows what goes to the server; the run then asks these.
+    const QByteArrayView text = FAddressList->Utf8Text();
+    TDomainPlan plan = TDomainPlan::Of(TListText::FromUtf8(QByteArray::fromRawData(text.data(), text.size())));
+    if (plan.Domains.empty()) {
+        QMessageBox::information(this, DataConst::HintCaption, DataConst::NoDomainsToCheck);
+        return;
+    }
+    const TResolverOptions options;
+    const QString servers = TDomainResolver::Servers(options).join(QStringLiteral(", "));
+    const qsizetype count = qsizetype(plan.Domains.size());
+    const QString question = count == 1 ? DataConst::ConfirmDeadDomainsOne.arg(servers)
+                                        : DataConst::ConfirmDeadDomains.arg(count).arg(servers);
+    if (QMessageBox::question(this, DataConst::HintCaption, question, QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::Yes)
+        != QMessageBox::Yes)
+        return;
+    FDeadDomainsRun->Start(
+        [&](TListText list) { return new TFilterDeadDomainsObj(std::move(list), true, options, std::move(plan)); });
 }
