@@ -3,11 +3,11 @@
 #include "common/uDataConst.h"
 #include "common/uLargeMemory.h"
 #include "filters/uEmailFilterObj.h"
-#include "forms/uAddressList.h"
+#include "textarea/uAddressList.h"
 #include "forms/uApplication.h"
 #include "forms/uFmInvalidEmails.h"
 #include "forms/uFmProgress.h"
-#include "forms/uTextArea.h"
+#include "textarea/uTextArea.h"
 
 #include <QMessageBox>
 #include <QScopeGuard>

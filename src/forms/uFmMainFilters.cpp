@@ -8,7 +8,7 @@
 #include "filters/uAddressFilters.h"
 #include "filters/uDeadDomains.h"
 #include "filters/uEmailFilterObj.h"
-#include "forms/uAddressList.h"
+#include "textarea/uAddressList.h"
 #include "forms/uFilterRun.h"
 #include "forms/uFmDeleteEmails.h"
 #include "spreadsheet/uWorkbookReader.h"
