@@ -7,7 +7,7 @@
 #include "common/uErrors.h"
 #include "dns/uDomainResolver.h"
 #include "filters/uDeadDomains.h"
-#include "uTestDnsServers.h"
+#include "support/uTestDnsServers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
