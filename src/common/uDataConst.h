@@ -308,6 +308,7 @@ inline const QString ActFilterDeadDomainsHint =
 inline const QString MenuFilterDeadDomains = QStringLiteral("Filter Dead &Domains...");
 inline const QString ToolFilterDeadDomains = QStringLiteral("Filter Dead D&omains");
 inline const QString CheckingDomains = QStringLiteral("Checking Domains...");
+inline const QString CountingDomains = QStringLiteral("Counting Domains...");
 inline const QString TitleDeadDomains = QStringLiteral("Dead Domains");
 // %1 the number of distinct domains, %2 the servers asked (one domain: %1 the servers)
 inline const QString ConfirmDeadDomains =

@@ -25,6 +25,13 @@ TDomainPlan TDomainPlan::Of(const TListText &list)
     return plan;
 }
 
+TDomainPlan TDomainPlan::OfText(QByteArray utf8)
+{
+    TDomainPlan plan = Of(TListText::FromUtf8(utf8));
+    plan.Text = std::move(utf8);
+    return plan;
+}
+
 TFilterDeadDomainsObj::TFilterDeadDomainsObj(TListText List, bool CreateSuspended, TResolverOptions options,
                                              TDomainPlan plan)
     : TFilterBaseObj(std::move(List), CreateSuspended), FOptions(std::move(options)), FPlan(std::move(plan))
@@ -34,8 +41,10 @@ void TFilterDeadDomainsObj::Execute()
 {
     SetNoteTexts({DataConst::DomainDoesNotExist, DataConst::DomainAcceptsNoMail, DataConst::DomainHasNoMailServer,
                   DataConst::DomainNotChecked});
-    if (FPlan.Lines != FEmailList.Count() || FPlan.LineDomain.size() != size_t(FPlan.Lines))
+    const std::string_view planned(FPlan.Text.constData(), size_t(FPlan.Text.size()));
+    if (FPlan.Text.isNull() || planned != FEmailList.Text() || FPlan.Lines != FEmailList.Count())
         FPlan = TDomainPlan::Of(FEmailList);
+    FPlan.Text = QByteArray();
     TDomainResolver resolver(std::move(FPlan.Domains), FOptions, [this] { return StopRequested(); });
     FResolver = &resolver;
     std::vector<bool> counted(size_t(resolver.Count()));

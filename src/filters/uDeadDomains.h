@@ -19,18 +19,23 @@ struct TDomainPlan
     std::vector<int> LineDomain;       // per line: its domain, or -1 for a line that asks none
     int Lines = 0;
     qint64 AskingLines = 0;  // lines that ask a domain
+    // The list's text the plan was made of, when the plan was made before
+    // the run: a run over other text makes its own.
+    QByteArray Text;
 
     // The plan for a list's lines: an address by the standard rule asks its
     // domain (an address literal none); every other line asks nothing.
     static TDomainPlan Of(const TListText &list);
+    // The same for a list's text, which the plan keeps.
+    static TDomainPlan OfText(QByteArray utf8);
 };
 
 class TFilterDeadDomainsObj : public TFilterBaseObj
 {
     Q_OBJECT
 public:
-    // `plan` may come from the question before the run; one made for other
-    // lines is made again.
+    // `plan` may come from the question before the run; one made of other
+    // text is made again.
     TFilterDeadDomainsObj(TListText List, bool CreateSuspended, TResolverOptions options, TDomainPlan plan = {});
 
     // The notes of the removed and of the kept lines, in this order.

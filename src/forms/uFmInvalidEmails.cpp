@@ -6,9 +6,13 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QHash>
 #include <QMap>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
 
 TFmInvalidEmails *FmInvalidEmails = nullptr;
 
@@ -72,20 +76,42 @@ void TFmInvalidEmails::SetUtf8Lines(const QByteArray &lines, const QStringList &
 
 void TFmInvalidEmails::ShowNotes(const QStringList &notes, const QString &summary)
 {
+    FNoteTexts.clear();
+    FLineNotes.clear();
+    FNoteNext = 0;
+    ++FNoteRound;
     if (notes.isEmpty()) {
         mmoInvalideEmails->setMarginWidth(NoteMargin, 0);
         lblNotes->clear();
         lblNotes->hide();
         return;
     }
-    // Each note beside its line, and above the list how many lines each note has.
-    QMap<QString, int> counts;
+    // Each note beside its line, and above the list how many lines each note
+    // has. A filter gives a few notes for many lines: each distinct one is
+    // encoded once, and the editor gets them as it stores them (in the
+    // margin's default style, which a new note has), a slice of lines per
+    // turn of the event loop, so that the window answers while a long list
+    // gets its notes.
+    QHash<QString, int> index;
+    QList<int> lineCount;
     QString widest;
-    for (int line = 0; line < notes.size(); ++line) {
-        mmoInvalideEmails->setMarginText(line, notes[line], 0);
-        if (++counts[notes[line]] == 1 && notes[line].size() > widest.size())
-            widest = notes[line];
+    FLineNotes.reserve(size_t(notes.size()));
+    for (const QString &note : notes) {
+        auto it = index.find(note);
+        if (it == index.end()) {
+            it = index.insert(note, int(FNoteTexts.size()));
+            FNoteTexts << note.toUtf8();
+            lineCount << 0;
+            if (note.size() > widest.size())
+                widest = note;
+        }
+        ++lineCount[*it];
+        FLineNotes.push_back(*it);
     }
+    PutNotes();
+    QMap<QString, int> counts;
+    for (auto it = index.cbegin(); it != index.cend(); ++it)
+        counts[it.key()] = lineCount[it.value()];
     mmoInvalideEmails->setMarginWidth(NoteMargin, widest + QStringLiteral("  "));
     QStringList perNote;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
@@ -95,6 +121,25 @@ void TFmInvalidEmails::ShowNotes(const QStringList &notes, const QString &summar
         text += u'\n' + summary;
     lblNotes->setText(text);
     lblNotes->show();
+}
+
+void TFmInvalidEmails::PutNotes()
+{
+    constexpr size_t SliceLines = 20000;
+    const size_t end = std::min(FLineNotes.size(), FNoteNext + SliceLines);
+    for (; FNoteNext < end; ++FNoteNext)
+        mmoInvalideEmails->SendScintilla(QsciScintillaBase::SCI_MARGINSETTEXT, FNoteNext,
+                                         FNoteTexts[FLineNotes[FNoteNext]].constData());
+    if (FNoteNext < FLineNotes.size()) {
+        // Lines shown again before this turn comes start their notes afresh.
+        QTimer::singleShot(0, this, [this, round = FNoteRound] {
+            if (FNoteRound == round)
+                PutNotes();
+        });
+    } else {
+        FLineNotes = {};
+        FNoteTexts.clear();
+    }
 }
 
 void TFmInvalidEmails::ShowText(QByteArrayView text)

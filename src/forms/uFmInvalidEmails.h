@@ -1,7 +1,11 @@
 #pragma once
 // The result window: the lines that a filter run removed.
 
+#include <QByteArray>
+#include <QList>
 #include <QWidget>
+
+#include <vector>
 
 class TTextArea;
 class QLabel;
@@ -27,9 +31,18 @@ private:
     void btnCloseClick();
     void ShowText(QByteArrayView text);
     void ShowNotes(const QStringList &notes, const QString &summary = {});
+    // Hands the editor the notes of the next lines still without one; the
+    // rest follow on later turns of the event loop.
+    void PutNotes();
 
     TTextArea *mmoInvalideEmails;
     QLabel *lblNotes;
+    // The notes still to hand to the editor: each line's note, as an index
+    // into the notes' UTF-8 texts, from line FNoteNext on.
+    QList<QByteArray> FNoteTexts;
+    std::vector<int> FLineNotes;
+    size_t FNoteNext = 0;
+    quint64 FNoteRound = 0;  // counts the lists shown, so that a slice of an earlier one stops
     QPushButton *btnClose;
 };
 

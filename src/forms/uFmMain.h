@@ -139,6 +139,7 @@ private:
     TFilterRun *FExtractRun = nullptr;
     TFilterRun *FListedRun = nullptr;
     TFilterRun *FDeadDomainsRun = nullptr;
+    bool FCountingDomains = false;  // Filter Dead Domains counts the list's domains before its question
 };
 
 extern TFmMain *FmMain;

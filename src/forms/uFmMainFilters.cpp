@@ -7,6 +7,8 @@
 #include "dns/uDomainResolver.h"
 #include "filters/uAddressFilters.h"
 #include "filters/uDeadDomains.h"
+#include "common/uLargeMemory.h"
+#include "forms/uFmProgress.h"
 #include "filters/uEmailFilterObj.h"
 #include "textarea/uAddressList.h"
 #include "forms/uFilterRun.h"
@@ -14,7 +16,10 @@
 #include "spreadsheet/uWorkbookReader.h"
 #include "textfile/uTextFile.h"
 
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QScopeGuard>
+#include <QThread>
 #include <QFileInfo>
 
 #include <QMenuBar>
@@ -151,12 +156,43 @@ void TFmMain::actDeleteListedAccept()
 
 void TFmMain::actFilterDeadDomainsExecute()
 {
-    if (!MayStart(*FDeadDomainsRun))
+    if (FCountingDomains || !MayStart(*FDeadDomainsRun))
         return;
     // The distinct domains are counted before anything is sent, so that the
-    // user knows what goes to the server; the run then asks these.
-    const QByteArrayView text = FAddressList->Utf8Text();
-    TDomainPlan plan = TDomainPlan::Of(TListText::FromUtf8(QByteArray::fromRawData(text.data(), text.size())));
+    // user knows what goes to the server; the run then asks these. A long
+    // list is counted on a thread of its own while the window goes on.
+    TDomainPlan plan;
+    {
+        FCountingDomains = true;
+        SetBarsEnabled(false);
+        FmProgress->SetLabel(DataConst::CountingDomains);
+        FmProgress->ShowProgress(0, 1);
+        const auto restore = qScopeGuard([this] {
+            FmProgress->close();
+            SetBarsEnabled(true);
+            FCountingDomains = false;
+        });
+        QByteArray text = LargeMemory::Copy(FAddressList->Utf8Text());
+        if (text.size() > 1 << 20) {
+            FmProgress->show();
+            FmProgress->raise();
+        }
+        std::exception_ptr failure;
+        QEventLoop counted;
+        std::unique_ptr<QThread> counter(QThread::create([&] {
+            try {
+                plan = TDomainPlan::OfText(std::move(text));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QMetaObject::invokeMethod(&counted, &QEventLoop::quit, Qt::QueuedConnection);
+        }));
+        counter->start();
+        counted.exec();
+        counter->wait();
+        if (failure)
+            std::rethrow_exception(failure);
+    }
     if (plan.Domains.empty()) {
         QMessageBox::information(this, DataConst::HintCaption, DataConst::NoDomainsToCheck);
         return;
@@ -170,6 +206,9 @@ void TFmMain::actFilterDeadDomainsExecute()
                               QMessageBox::Yes)
         != QMessageBox::Yes)
         return;
-    FDeadDomainsRun->Start(
-        [&](TListText list) { return new TFilterDeadDomainsObj(std::move(list), true, options, std::move(plan)); });
+    // The list may have changed while it was counted or asked: the worker
+    // then counts again over what it is given.
+    if (MayStart(*FDeadDomainsRun))
+        FDeadDomainsRun->Start(
+            [&](TListText list) { return new TFilterDeadDomainsObj(std::move(list), true, options, std::move(plan)); });
 }

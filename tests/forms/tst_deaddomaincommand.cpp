@@ -140,6 +140,28 @@ private slots:
         QVERIFY(BarsEnabled());
     }
 
+    // A long result gets its notes a slice at a time: all of them in the
+    // end, and a list shown while the slices of an earlier one are under way
+    // gets only its own.
+    void notesOfALongResult()
+    {
+        const int lines = 50001;
+        QByteArray text;
+        QStringList notes;
+        for (int i = 0; i < lines; ++i) {
+            text += "a" + QByteArray::number(i) + "@gone.test\n";
+            notes << (i % 3 ? DataConst::DomainDoesNotExist : DataConst::DomainNotChecked);
+        }
+        FmInvalidEmails->SetUtf8Lines(text, notes, QStringLiteral("summary"));
+        FmInvalidEmails->SetUtf8Lines(text, QStringList(lines, DataConst::DomainAcceptsNoMail));
+        QTest::qWait(200);
+        QCOMPARE(ResultNotes(1), QStringList{DataConst::DomainAcceptsNoMail});
+        QCOMPARE(ResultNotes(lines).count(DataConst::DomainAcceptsNoMail), lines);
+        FmInvalidEmails->SetUtf8Lines(text, notes, QStringLiteral("summary"));
+        QTRY_COMPARE(ResultNotes(lines), notes);
+        QVERIFY(Child<QLabel>(FmInvalidEmails, "lblNotes")->text().endsWith(u"\nsummary"));
+    }
+
     // A badly written server variable is an error the user sees; nothing runs.
     void badServerVariable()
     {
