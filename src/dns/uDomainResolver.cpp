@@ -15,9 +15,9 @@
 namespace {
 
 constexpr int ClassIn = 1;
-constexpr int TypeA = 1;
-constexpr int TypeMx = 15;
-constexpr int TypeAaaa = 28;
+constexpr int TypeA = TDomainResolver::TypeA;
+constexpr int TypeMx = TDomainResolver::TypeMx;
+constexpr int TypeAaaa = TDomainResolver::TypeAaaa;
 constexpr int HeaderSize = 12;
 constexpr unsigned char TruncatedFlag = 0x02;  // TC, in the header's third byte
 // The longest the loop waits before it looks at the stop request again.
@@ -171,6 +171,45 @@ void TDomainResolver::Decide(int d, TDomainVerdict verdict)
         domain.Verdict = verdict;
 }
 
+TAnswerSays TDomainResolver::JudgeAnswer(int type, int status, const unsigned char *abuf, int alen)
+{
+    using S = TAnswerSays;
+    if (status != ARES_SUCCESS && status != ARES_ENODATA && status != ARES_ENOTFOUND)
+        return S::Doubt;
+    // A definite answer is a whole one: an answer still marked truncated (a
+    // server that sets the flag over TCP too) proves nothing.
+    if (!abuf || alen < HeaderSize || (abuf[2] & TruncatedFlag))
+        return S::Doubt;
+    if (status == ARES_ENOTFOUND)
+        return S::NoSuchDomain;
+    if (status == ARES_ENODATA)
+        return S::NoRecords;
+    if (type == TypeMx) {
+        ares_mx_reply *mx = nullptr;
+        const int parsed = ares_parse_mx_reply(abuf, alen, &mx);
+        bool onlyNull = true;
+        for (const ares_mx_reply *r = mx; parsed == ARES_SUCCESS && r; r = r->next)
+            onlyNull &= r->priority == 0 && r->host && r->host[0] == '\0';
+        if (mx)
+            ares_free_data(mx);
+        // A null MX is "0 ." and nothing beside it (RFC 7505 §3); an answer
+        // without MX records (an alias alone) is no MX.
+        if (parsed == ARES_SUCCESS)
+            return onlyNull ? S::NullMx : S::HasMx;
+        return parsed == ARES_ENODATA ? S::NoRecords : S::Doubt;
+    }
+    if (type != TypeA && type != TypeAaaa)
+        return S::Doubt;
+    ares_addrttl a[4];
+    ares_addr6ttl a6[4];
+    int n = 4;
+    const int parsed = type == TypeA ? ares_parse_a_reply(abuf, alen, nullptr, a, &n)
+                                     : ares_parse_aaaa_reply(abuf, alen, nullptr, a6, &n);
+    if (parsed == ARES_SUCCESS)
+        return n > 0 ? S::HasAddress : S::NoRecords;
+    return parsed == ARES_ENODATA ? S::NoRecords : S::Doubt;
+}
+
 void TDomainResolver::Answer(int d, int type, int status, const unsigned char *abuf, int alen)
 {
     --FInFlight;
@@ -183,67 +222,34 @@ void TDomainResolver::Answer(int d, int type, int status, const unsigned char *a
         Decide(d, TDomainVerdict::Unchecked);
         return;
     }
-    // A definite answer is a whole one: an answer still marked truncated (a
-    // server that sets the flag over TCP too) proves nothing.
-    if ((status == ARES_SUCCESS || status == ARES_ENODATA || status == ARES_ENOTFOUND)
-        && (!abuf || alen < HeaderSize || (abuf[2] & TruncatedFlag))) {
-        if (type != TypeMx)
-            --domain.AddressAnswers;
-        Decide(d, TDomainVerdict::Unchecked);
-        return;
-    }
+    const TAnswerSays says = JudgeAnswer(type, status, abuf, alen);
     if (type == TypeMx) {
-        switch (status) {
-        case ARES_SUCCESS: {
-            ares_mx_reply *mx = nullptr;
-            const int parsed = abuf ? ares_parse_mx_reply(abuf, alen, &mx) : ARES_EBADRESP;
-            if (parsed == ARES_SUCCESS) {
-                // A null MX is "0 ." and nothing beside it (RFC 7505 §3).
-                bool onlyNull = true;
-                for (const ares_mx_reply *r = mx; r; r = r->next)
-                    onlyNull &= r->priority == 0 && r->host && r->host[0] == '\0';
-                ares_free_data(mx);
-                Decide(d, onlyNull ? TDomainVerdict::NullMx : TDomainVerdict::Alive);
-                return;
-            }
-            if (mx)
-                ares_free_data(mx);
-            if (parsed != ARES_ENODATA) {
-                Decide(d, TDomainVerdict::Unchecked);
-                return;
-            }
-            // An answer without MX records (an alias alone): as no MX.
-            [[fallthrough]];
-        }
-        case ARES_ENODATA:
+        switch (says) {
+        case TAnswerSays::NoSuchDomain:
+            Decide(d, TDomainVerdict::NoSuchDomain);
+            return;
+        case TAnswerSays::NullMx:
+            Decide(d, TDomainVerdict::NullMx);
+            return;
+        case TAnswerSays::HasMx:
+            Decide(d, TDomainVerdict::Alive);
+            return;
+        case TAnswerSays::NoRecords:
             // No MX: an address of the domain itself is its mail host (RFC 5321 §5.1).
             domain.AddressAnswers = 2;
             FAddressQueue.push_back(d);
-            return;
-        case ARES_ENOTFOUND:
-            Decide(d, TDomainVerdict::NoSuchDomain);
             return;
         default:
             Decide(d, TDomainVerdict::Unchecked);
             return;
         }
     }
-    // A or AAAA.
+    // A or AAAA: one address is enough; no address needs both answers.
     --domain.AddressAnswers;
-    if (status == ARES_SUCCESS) {
-        ares_addrttl a[4];
-        ares_addr6ttl a6[4];
-        int n = 4;
-        const int parsed = !abuf           ? ARES_EBADRESP
-                           : type == TypeA ? ares_parse_a_reply(abuf, alen, nullptr, a, &n)
-                                           : ares_parse_aaaa_reply(abuf, alen, nullptr, a6, &n);
-        if (parsed == ARES_SUCCESS && n > 0)
-            domain.HasAddress = true;
-        else if (parsed != ARES_ENODATA && !(parsed == ARES_SUCCESS && n == 0))
-            domain.AddressDoubt = true;
-    } else if (status != ARES_ENODATA && status != ARES_ENOTFOUND) {
+    if (says == TAnswerSays::HasAddress)
+        domain.HasAddress = true;
+    else if (says != TAnswerSays::NoRecords && says != TAnswerSays::NoSuchDomain)
         domain.AddressDoubt = true;
-    }
     if (domain.HasAddress)
         Decide(d, TDomainVerdict::Alive);
     else if (domain.AddressAnswers == 0)

@@ -38,6 +38,16 @@ inline bool IsDead(TDomainVerdict v)
     return v == TDomainVerdict::NoSuchDomain || v == TDomainVerdict::NullMx || v == TDomainVerdict::NoMailServer;
 }
 
+// What one answer says of its domain, for the question it answers.
+enum class TAnswerSays : uint8_t {
+    Doubt,         // a failure, a refusal, no answer, an answer that does not parse or is cut
+    NoSuchDomain,  // NXDOMAIN
+    NoRecords,     // NOERROR without records of the type asked
+    NullMx,        // MX: only "0 ."
+    HasMx,         // MX: an exchange
+    HasAddress,    // A or AAAA: an address
+};
+
 struct TResolverOptions
 {
     // The servers to ask, "address[:port]" separated by commas; empty: those
@@ -75,6 +85,12 @@ public:
     // Questions sent, answers of each kind: for tests and benchmarks.
     int QuestionsSent() const { return FSent; }
     bool StoppedOrLate() const { return FEnded; }
+
+    // The types of the questions asked.
+    static constexpr int TypeA = 1, TypeMx = 15, TypeAaaa = 28;
+    // What an answer says: `status` is the resolver library's status for the
+    // question of `type`, `abuf` the answer's bytes as they came.
+    static TAnswerSays JudgeAnswer(int type, int status, const unsigned char *abuf, int alen);
 
     // The servers that a resolver made with these options would ask, as
     // "address" or "address:port" (for the question before a run).

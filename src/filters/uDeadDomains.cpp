@@ -96,6 +96,6 @@ void TFilterDeadDomainsObj::WalkEnded()
         SetSummaryText(DataConst::DomainsNotChecked.arg(FUncheckedDomains).arg(FUncheckedLines));
     // Without a single answer nothing can have gone: the run says so instead
     // of listing every line as not checked.
-    if (FUncheckedLines > 0 && FResolver && !FResolver->AnyAnswer())
+    if (FUncheckedLines > 0 && FResolver && !FResolver->AnyAnswer() && !StopRequested())
         SetEndNotice(DataConst::NoDnsServerAnswered);
 }
