@@ -88,7 +88,11 @@ struct TDomainResolver::TChannel
         if (servers.isEmpty())
             servers = qEnvironmentVariable("SORVANTA_DNS_SERVER").trimmed();
         if (!servers.isEmpty()) {
-            const QByteArray csv = servers.toUtf8();
+            // Blanks around the commas are the user's layout, not part of an address.
+            QStringList parts = servers.split(u',');
+            for (QString &part : parts)
+                part = part.trimmed();
+            const QByteArray csv = parts.join(u',').toUtf8();
             if (ares_set_servers_ports_csv(Channel, csv.constData()) != ARES_SUCCESS) {
                 ares_destroy(Channel);
                 Channel = nullptr;

@@ -52,6 +52,9 @@ void TFilterDeadDomainsObj::Execute()
         const int d = FPlan.LineDomain[size_t(i)];
         if (d < 0)
             return false;
+        // The lines judged so far leave the list while this one waits.
+        if (resolver.Verdict(d) == TDomainVerdict::Pending)
+            FlushEvents();
         switch (resolver.WaitFor(d)) {
         case TDomainVerdict::NoSuchDomain:
             NoteRemoval(DoesNotExist);

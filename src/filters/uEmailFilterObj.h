@@ -120,6 +120,10 @@ protected:
     // Whether the walk has been asked to end: a filter that waits on
     // something else than its lines looks at it while it waits.
     bool StopRequested() const { return FHandOver.Stopped(); }
+    // Hands the events the walk has gathered to the window now, rather than
+    // in the next chunk: for a filter about to wait on something else than
+    // its lines, so that the lines already judged go meanwhile.
+    void FlushEvents() { FHandOver.Flush(); }
     // After a walk that visited every line, before its final list goes to
     // the window: a filter may add to the list or its notes here.
     virtual void WalkEnded() {}

@@ -395,6 +395,9 @@ private slots:
         QTest::newRow("several") << "127.0.0.1:5353,127.0.0.2,[::1]:5300"
                                  << QStringList{"127.0.0.1:5353", "127.0.0.2", "[::1]:5300"};
         QTest::newRow("IPv6") << "::1" << QStringList{"::1"};
+        QTest::newRow("blanks around the commas")
+            << " 127.0.0.1:5353 , 127.0.0.2 " << QStringList{"127.0.0.1:5353", "127.0.0.2"};
+        QTest::newRow("an empty entry") << "127.0.0.1,,127.0.0.2" << QStringList();
         QTest::newRow("a name") << "dns.example.test" << QStringList();
         QTest::newRow("port not a number") << "127.0.0.1:x" << QStringList();
     }

@@ -177,26 +177,29 @@ private slots:
         QVERIFY(BarsEnabled());
     }
 
-    // The worker, not the window, waits on the network: the window's events
-    // run while the answers are held back, and the run ends as any run.
-    void windowRunsWhileTheWorkerWaits()
+    // The worker, not the window, waits on the network, and a line goes as
+    // soon as its domain's answer is in: here the last line's domain answers
+    // at once and the first line's only after 800 ms, so that the last line
+    // is gone while the run still waits.
+    void linesGoWhileTheAnswersCome()
     {
-        TCraftedServer slow([](const QByteArray &query, int &delay) {
-            delay = 300;
+        TCraftedServer crafted([](const QByteArray &query, int &delay) {
+            if (TCraftedServer::QuestionName(query) == "slow.test")
+                delay = 800;
             return TCraftedServer::ReplyHead(query, 3, 0);
         });
-        qputenv("SORVANTA_DNS_SERVER", slow.Address().toUtf8());
+        qputenv("SORVANTA_DNS_SERVER", crafted.Address().toUtf8());
         const auto restore = qScopeGuard([this] { qputenv("SORVANTA_DNS_SERVER", FDnsmasq.Address().toUtf8()); });
-        SetLines({"ann@one.test", "bob@two.test"});
+        SetLines({"ann@slow.test", "bob@fast.test"});
         AnswerNextBox(QMessageBox::Yes);
         Child<QAction>(FmMain, "actFilterDeadDomains")->trigger();
         QVERIFY(FmMain->IsFilterRunning());
-        bool seenWhileRunning = false;
-        QTimer::singleShot(50, [&] { seenWhileRunning = FmMain->IsFilterRunning() && FmProgress->isVisible(); });
-        QTRY_VERIFY(seenWhileRunning);
+        QTRY_COMPARE(List()->Lines(), QStringList{"ann@slow.test"});
+        QVERIFY(FmMain->IsFilterRunning());
+        QVERIFY(FmProgress->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!FmMain->IsFilterRunning(), 10000);
         QCOMPARE(List()->Lines(), QStringList());
-        QCOMPARE(ResultLines(), (QStringList{"bob@two.test", "ann@one.test"}));
+        QCOMPARE(ResultLines(), (QStringList{"bob@fast.test", "ann@slow.test"}));
     }
 };
 
