@@ -851,11 +851,10 @@ bool AsciiDomain(std::string_view address, std::string &out)
             out[k] = char(domain[k] >= 'A' && domain[k] <= 'Z' ? domain[k] + 32 : domain[k]);
         return true;
     }
-    std::array<char, MaxDomain * 4 + 1> ascii;
-    std::size_t size = 0;
-    if (ToAscii(domain, ascii, size) != R::None)
+    if (DomainToAscii(domain, out) != R::None) {
+        out.clear();
         return false;
-    out.assign(ascii.data(), size);
+    }
     for (char &c : out)
         if (c >= 'A' && c <= 'Z')
             c = char(c + 32);
