@@ -162,6 +162,29 @@ private slots:
         QVERIFY(Child<QLabel>(FmInvalidEmails, "lblNotes")->text().endsWith(u"\nsummary"));
     }
 
+    // Closing the program while the worker waits on a server that never
+    // answers ends the wait at once: a hundred domains would otherwise keep
+    // it for four rounds of questions of 4.5 s each.
+    void closingWhileWaiting()
+    {
+        TCraftedServer quiet([](const QByteArray &, int &) { return QByteArray(); });
+        qputenv("SORVANTA_DNS_SERVER", quiet.Address().toUtf8());
+        const auto restore = qScopeGuard([this] { qputenv("SORVANTA_DNS_SERVER", FDnsmasq.Address().toUtf8()); });
+        QStringList lines;
+        for (int k = 0; k < 100; ++k)
+            lines << QStringLiteral("ann@d%1.test").arg(k);
+        SetLines(lines);
+        AnswerNextBox(QMessageBox::Yes);
+        Child<QAction>(FmMain, "actFilterDeadDomains")->trigger();
+        QVERIFY(FmMain->IsFilterRunning());
+        QTRY_VERIFY(quiet.Questions() > 0);
+        QElapsedTimer timer;
+        timer.start();
+        StopProgram();
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        StartProgram();
+    }
+
     // A badly written server variable is an error the user sees; nothing runs.
     void badServerVariable()
     {
