@@ -86,7 +86,7 @@ struct TDomainResolver::TChannel
         }
         QString servers = options.Servers;
         if (servers.isEmpty())
-            servers = qEnvironmentVariable("SORVANTA_DNS_SERVER").trimmed();
+            servers = qEnvironmentVariable(qPrintable(DataConst::DnsServerVariable)).trimmed();
         if (!servers.isEmpty()) {
             // Blanks around the commas are the user's layout, not part of an address.
             QStringList parts = servers.split(u',');

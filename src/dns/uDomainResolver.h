@@ -32,12 +32,6 @@ enum class TDomainVerdict : uint8_t {
     Unchecked,     // no definite answer
 };
 
-// Whether a verdict removes the domain's addresses.
-inline bool IsDead(TDomainVerdict v)
-{
-    return v == TDomainVerdict::NoSuchDomain || v == TDomainVerdict::NullMx || v == TDomainVerdict::NoMailServer;
-}
-
 // What one answer says of its domain, for the question it answers.
 enum class TAnswerSays : uint8_t {
     Doubt,         // a failure, a refusal, no answer, an answer that does not parse or is cut
