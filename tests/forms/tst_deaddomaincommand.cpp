@@ -163,8 +163,8 @@ private slots:
     }
 
     // Closing the program while the worker waits on a server that never
-    // answers ends the wait at once: a hundred domains would otherwise keep
-    // it for four rounds of questions of 4.5 s each.
+    // answers ends the wait at once; otherwise the line in hand would keep it
+    // until its question gave up, 4.5 s after it was first asked.
     void closingWhileWaiting()
     {
         TCraftedServer quiet([](const QByteArray &, int &) { return QByteArray(); });
@@ -181,7 +181,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         StopProgram();
-        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
         StartProgram();
     }
 
