@@ -12,6 +12,7 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -107,6 +108,14 @@ public:
     // Stops and joins every worker still running; used when the program ends.
     static void ReleaseAll();
 
+    // Asks the walk to end before its next line (any thread). The run then
+    // ends as any run ends: the lines reported so far, the final list of
+    // them, the terminate notification.
+    void RequestStop() { FStopRequested.store(true, std::memory_order_relaxed); }
+    // Whether the walk ended on such a request, short of its first line; read
+    // once the final list has come.
+    bool WalkStopped() const { return FWalkStopped.load(std::memory_order_acquire); }
+
 protected:
     // The thread body; each filter walks with its own test.
     virtual void Execute() = 0;
@@ -125,15 +134,15 @@ protected:
     void NoteRemoval(int note) { FNotes.push_back(quint8(note)); }
     void SetSummaryText(QString text) { FSummaryText = std::move(text); }
     void SetEndNotice(QString text) { FEndNotice = std::move(text); }
-    // Whether the walk has been asked to end: a filter that waits on
-    // something else than its lines looks at it while it waits.
-    bool StopRequested() const { return FHandOver.Stopped(); }
+    // For a filter that waits inside its test of a line: whether to give up
+    // (a stop asked for, or the program ending).
+    bool StopRequested() const { return FStopRequested.load(std::memory_order_relaxed) || FHandOver.Stopped(); }
     // Hands the events the walk has gathered to the window now, rather than
     // in the next chunk: for a filter about to wait on something else than
     // its lines, so that the lines already judged go meanwhile.
     void FlushEvents() { FHandOver.Flush(); }
-    // After a walk that visited every line, before its final list goes to
-    // the window: a filter may add to the list or its notes here.
+    // After the walk (one ended by a stop request too), before its final
+    // list goes to the window: a filter may add to the list or its notes here.
     virtual void WalkEnded() {}
 
     TListText FEmailList;
@@ -166,6 +175,8 @@ private:
     THandOver FHandOver;
     bool FStarted = false;
     std::exception_ptr FWorkerFailure;  // worker thread, read after it ended
+    std::atomic<bool> FStopRequested = false;
+    std::atomic<bool> FWalkStopped = false;
 };
 
 class TFilterInValidObj : public TFilterBaseObj

@@ -35,11 +35,20 @@ void TFilterRun::Start(const TWorkerFactory &create)
         FWindow.SetBarsEnabled(true);
         throw;
     }
+    // Everything the run changes is one step of the undo history.
+    FWindow.List->BeginUndoStep();
+    FWorker = worker;
     TFmProgress *progress = FmProgress;
     FEndNotice.clear();
     progress->SetLabel(FKind.ProgressLabel);
+    // Stop ends the walk at its next line; the run then ends as usual.
+    progress->SetStopHandler([this] {
+        if (FWorker)
+            FWorker->RequestStop();
+    });
     progress->show();
     progress->raise();
+    progress->activateWindow();
     // The worker reports only the positions where the bar, laid out now that
     // it shows, can move: one a pixel.
     worker->SetOnShowProgress([progress](int P, int M) { progress->ShowProgress(P, M); },
@@ -68,9 +77,7 @@ void TFilterRun::ExportInvalidEmailText(const QByteArray &Utf8Lines, const TFilt
     if (!FEndNotice.isEmpty())
         return;
     FmInvalidEmails->SetUtf8Lines(Utf8Lines, worker.RemovedNotes(), worker.SummaryText());
-    FmInvalidEmails->show();
-    FmInvalidEmails->raise();
-    FmInvalidEmails->setWindowTitle(FKind.ResultTitle);
+    FmInvalidEmails->ShowResult(FKind.ResultTitle + (worker.WalkStopped() ? DataConst::TitleStoppedSuffix : QString()));
 }
 
 void TFilterRun::Terminate(TFilterBaseObj *)
@@ -82,6 +89,8 @@ void TFilterRun::Terminate(TFilterBaseObj *)
     malloc_trim(0);
 #endif
     FWindow.List->HandBackUnusedRoom();
+    FWindow.List->EndUndoStep();
+    FmProgress->SetStopHandler({});
     FmProgress->close();
     FWindow.SetBarsEnabled(true);
     FWindow.UpdateEmailCount();

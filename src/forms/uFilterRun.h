@@ -11,6 +11,7 @@
 #include "filters/uListRun.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -60,4 +61,5 @@ private:
     TFilterRunWindow FWindow;
     bool FRunning = false;
     QString FEndNotice;  // shown once the run has ended, in place of the result window
+    QPointer<TFilterBaseObj> FWorker;  // the worker of the run under way
 };

@@ -1,13 +1,14 @@
 #pragma once
-// The result window: the lines that a filter run removed.
+// The result window: the lines that a filter run removed, with why each
+// went where the filter says so; it saves what it shows.
 
 #include <QByteArray>
-#include <QList>
+#include <QMap>
+#include <QStringList>
 #include <QWidget>
 
-#include <vector>
-
 class TTextArea;
+class QFileDialog;
 class QLabel;
 class QPushButton;
 
@@ -24,26 +25,42 @@ public:
     // a summary line of the filter's own below the counts of the notes.
     void SetUtf8Lines(const QByteArray &lines, const QStringList &notes = {}, const QString &summary = {});
 
+    // Save... (and Ctrl+S): the removed lines as they were, one a line, or,
+    // with notes, a tab-separated file of the line and its reason.
+    void btnSaveClick();
+    void SaveTo(const QString &fileName) const;
+    // The file dialog of Save... (it remembers its last file).
+    QFileDialog *SaveDialog() const { return FdlgSave; }
+    // Shown by a run: titled, in front, with the keyboard focus in its list.
+    void ShowResult(const QString &title);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void btnCloseClick();
     void ShowText(QByteArrayView text);
     void ShowNotes(const QStringList &notes, const QString &summary = {});
-    // Hands the editor the notes of the next lines still without one; the
-    // rest follow on later turns of the event loop.
-    void PutNotes();
+    // The notes' column at most a third of the window wide, a longer note
+    // elided in it (whole in the line's tooltip and in the summary).
+    void FitNotes();
+    void CaretMoved(int line);
 
     TTextArea *mmoInvalideEmails;
     QLabel *lblNotes;
-    // The notes still to hand to the editor: each line's note, as an index
-    // into the notes' UTF-8 texts, from line FNoteNext on.
-    QList<QByteArray> FNoteTexts;
-    std::vector<int> FLineNotes;
-    size_t FNoteNext = 0;
-    quint64 FNoteRound = 0;  // counts the lists shown, so that a slice of an earlier one stops
+    QPushButton *btnSave;
     QPushButton *btnClose;
+    QFileDialog *FdlgSave;
+    // What the window shows, as it was given: the lines, each followed by LF,
+    // and their notes.
+    QByteArray FLines;
+    QStringList FNotes;
+    QString FWidestNote;
+    QStringList FDistinctNotes;
+    // Each distinct note as the column shows it.
+    QMap<QString, QString> FShownNotes;
+    int FShownWidth = -1;
 };
 
 extern TFmInvalidEmails *FmInvalidEmails;
