@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 
 using namespace GuiTest;
 using namespace TestDns;
@@ -183,6 +184,37 @@ private slots:
         StopProgram();
         QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
         StartProgram();
+    }
+
+    // Stop while the worker waits on a slow answer: the run ends at once,
+    // the lines removed so far stay removed and are listed under the title
+    // with " (stopped)", the lines not yet judged stay, and Undo brings the
+    // whole list back.
+    void stopAndUndoMidRun()
+    {
+        TCraftedServer crafted([](const QByteArray &query, int &delay) {
+            if (TCraftedServer::QuestionName(query) == "slow.test")
+                delay = 4000;
+            return TCraftedServer::ReplyHead(query, 3, 0);
+        });
+        qputenv("SORVANTA_DNS_SERVER", crafted.Address().toUtf8());
+        const auto restore = qScopeGuard([this] { qputenv("SORVANTA_DNS_SERVER", FDnsmasq.Address().toUtf8()); });
+        const QStringList lines{"ann@first.test", "bob@slow.test", "cy@fast.test", "dee@fast.test"};
+        SetLines(lines);
+        AnswerNextBox(QMessageBox::Yes);
+        Child<QAction>(FmMain, "actFilterDeadDomains")->trigger();
+        QTRY_COMPARE(List()->Lines(), (QStringList{"ann@first.test", "bob@slow.test"}));
+        QVERIFY(FmMain->IsFilterRunning());
+        QElapsedTimer timer;
+        timer.start();
+        Child<QPushButton>(FmProgress, "btnStop")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!FmMain->IsFilterRunning(), 3000);
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(FmInvalidEmails->windowTitle(), DataConst::TitleDeadDomains + DataConst::TitleStoppedSuffix);
+        QCOMPARE(ResultLines(), (QStringList{"dee@fast.test", "cy@fast.test"}));
+        QCOMPARE(List()->Lines(), (QStringList{"ann@first.test", "bob@slow.test"}));
+        Child<QAction>(FmMain, "actUndo")->trigger();
+        QCOMPARE(List()->Lines(), lines);
     }
 
     // A badly written server variable is an error the user sees; nothing runs.
