@@ -88,31 +88,12 @@ struct TDocument
         const qsizetype meantAt = Lines.Expand(QByteArrayView(Stored).first(at)).size();
         QByteArray shortened;
         const bool changed = Lines.Shorten(text, at - lineStart, lineEnd - at, joinTo, shortened);
-        if (const char32_t refused = Lines.Unadmitted()) {
-            // Every marker character in use: as a program change does, that
-            // tail goes back into its line (a stand-in's character after the
-            // marker it would be taken for), then the text goes in.
-            GiveUp(refused, at);
-            Insert(at, text, mayJoin);
+        // Every marker character in use and the text holding one of them:
+        // it cannot go in, and nothing changes.
+        if (Lines.Unadmitted())
             return;
-        }
         Stored.insert(at, changed ? shortened : text);
         Meant.insert(meantAt, text);
-    }
-
-    void GiveUp(char32_t marker, qsizetype &at)
-    {
-        if (const char32_t standsFor = Lines.StandsFor(marker); standsFor && Lines.TailBytes(standsFor) > 0)
-            GiveUp(standsFor, at);
-        const qsizetype found = Stored.indexOf(TLongLines::Encode(marker));
-        const QByteArray tail = Lines.GiveUp(marker);
-        // Undo no longer holds it.
-        Deleted.clear();
-        if (found < 0)
-            return;
-        Stored.replace(found, 4, tail);
-        if (found < at)
-            at += tail.size() - 4;
     }
 
     void Delete(qsizetype from, qsizetype to)

@@ -53,6 +53,9 @@ inline const QString ExcelMissingCaption = QStringLiteral("错误");
 inline const QString EmailCountFormat = QStringLiteral("Email Count: %1");
 // The label after the start of a very long line (%1 the characters not shown).
 inline const QString LongLineRest = QStringLiteral("%1 more characters");
+inline const QString NoLabelCharacterLeft =
+    QStringLiteral("The list cannot take this text: it holds a character that a long line's label uses, and the "
+                   "list already holds every other private-use and unassigned character a label could take.");
 
 // Filter runs
 inline const QString CheckingInvalidEmails = QStringLiteral("Checking Invalid Emails...");

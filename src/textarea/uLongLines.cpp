@@ -358,20 +358,6 @@ char32_t TLongLines::StandsFor(char32_t marker) const
     return tail == FTails.end() ? 0 : tail->second.StandsFor;
 }
 
-QByteArray TLongLines::GiveUp(char32_t marker)
-{
-    const auto tail = FTails.find(marker);
-    if (tail == FTails.end())
-        return Encode(marker);
-    QByteArray bytes = std::move(tail->second.Bytes);
-    if (tail->second.StandsFor)
-        FStandIns.erase(tail->second.StandsFor);
-    FTails.erase(tail);
-    FForeign.insert(marker);
-    NoteInserted(bytes);
-    return bytes;
-}
-
 std::vector<char32_t> TLongLines::KeepOnlyIn(QByteArrayView stored)
 {
     // The text is all that can hold marker characters now: those it holds

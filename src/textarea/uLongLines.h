@@ -22,8 +22,8 @@
 // characters need no marker characters, so a text full of them still leaves
 // markers for its long lines (it would take about 3.1 MB of distinct marker
 // characters to use them all up; then a long line is no longer cut, and a
-// character that is a marker in use and finds no stand-in keeps its text out
-// until that tail is given up, its line shown whole).
+// text holding a character that is a marker in use finds no stand-in and
+// cannot go in).
 //
 // Because a marker is one character, the user's editing moves or removes a
 // tail whole, and undo brings a removed marker back; tails are dropped only
@@ -63,12 +63,8 @@ public:
     const std::vector<char32_t> &Touched() const { return FTouched; }
     // A marker in use that a character of the last Shorten's text is, where
     // no stand-in could be made for it (every marker character is in use);
-    // 0 when none. The text cannot go in then, until that tail is given up.
+    // 0 when none. The text cannot go in then.
     char32_t Unadmitted() const { return FUnadmitted; }
-    // Drops the tail of `marker` and returns its bytes, to go into the text
-    // in the marker's place (in a change that cannot be undone): the
-    // character is the text's own from then on.
-    QByteArray GiveUp(char32_t marker);
     // Whether `text` from outside may go in as it is (it holds no marker in
     // use); when not, it goes through Shorten.
     bool Admits(QByteArrayView text) const;

@@ -1,6 +1,7 @@
 #include "textarea/uTextArea.h"
 
 #include "common/uDataConst.h"
+#include "common/uErrors.h"
 #include "textarea/uTextAreaAccessible.h"
 
 #include <Qsci/qscicommand.h>
@@ -705,42 +706,16 @@ bool TTextArea::Shorten(qint64 &from, qint64 &to, QByteArrayView text, bool mayJ
             }
             return changed;
         }
-        // Every marker character is in use and the text holds one of them:
-        // the text cannot go in beside that marker. A program change (which
-        // no undo takes back) puts that tail back into its line first; the
-        // user's own insertion, which undo could take back, does not happen.
+        // Every marker character is in use and the text holds one of them: it
+        // cannot go in beside that marker. The user's insertion does not
+        // happen; a program change is refused, and leaves the text as it was.
         FTailsMayBeUnused = true;
-        if (FProgramDepth == 0) {
-            shortened.clear();
-            QApplication::beep();
-            return true;
-        }
-        GiveUpTail(refused, from, to);
+        if (FProgramDepth > 0)
+            throw ESorvantaError(DataConst::NoLabelCharacterLeft);
+        shortened.clear();
+        QApplication::beep();
+        return true;
     }
-}
-
-void TTextArea::GiveUpTail(char32_t marker, qint64 &from, qint64 &to)
-{
-    // A stand-in's character goes back into the text: a marker in use that
-    // it would be taken for goes first.
-    if (const char32_t standsFor = FLongLines.StandsFor(marker); standsFor && FLongLines.TailBytes(standsFor) > 0)
-        GiveUpTail(standsFor, from, to);
-    const QByteArray code = TLongLines::Encode(marker);
-    const qint64 at = StoredBytes().indexOf(code);
-    const QByteArray bytes = FLongLines.GiveUp(marker);
-    SendScintilla(SCI_CLEARREPRESENTATION, reinterpret_cast<unsigned long>(code.constData()));
-    // The history may hold the marker whose tail is gone: nothing of it can
-    // be undone any more.
-    FHistoryLost = true;
-    if (at < 0)
-        return;
-    SendScintilla(SCI_SETTARGETRANGE, (unsigned long)at, long(at + code.size()));
-    SendScintilla(SCI_REPLACETARGET, (unsigned long)bytes.size(), bytes.data());
-    const qint64 grown = bytes.size() - code.size();
-    if (at < from)
-        from += grown;
-    if (at < to)
-        to += grown;
 }
 
 void TTextArea::ShowLabels()
@@ -786,6 +761,8 @@ void TTextArea::DropUnusedTails()
     FTailsMayBeUnused = false;
     for (const char32_t marker : FLongLines.KeepOnlyIn(StoredBytes()))
         SendScintilla(SCI_CLEARREPRESENTATION, reinterpret_cast<unsigned long>(TLongLines::Encode(marker).constData()));
+    // Marker characters that undo may bring back are not taken as markers.
+    FHistory.ForEachKept([&](QByteArrayView kept) { FLongLines.NoteInserted(kept); });
 }
 
 QMimeData *TTextArea::toMimeData(const QByteArray &text, bool rectangular) const

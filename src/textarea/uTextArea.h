@@ -164,11 +164,10 @@ private:
     void RemoveKeyBindings();
     void TextModifying(int position, int modificationType, int length);
     // Text to insert in place of [from, to), its long lines set aside;
-    // false when `text` goes in as it is. Where a tail had to be put back
-    // into its line for the text to go in, `from` and `to` follow the change.
+    // false when `text` goes in as it is. Where it cannot go in (it holds a
+    // marker in use and every marker character is taken), a program change
+    // throws ESorvantaError, and the user's insertion is empty.
     bool Shorten(qint64 &from, qint64 &to, QByteArrayView text, bool mayJoin, QByteArray &shortened);
-    // Puts the tail of `marker` back into its line, in place of the marker.
-    void GiveUpTail(char32_t marker, qint64 &from, qint64 &to);
     // Labels for the markers the last shortening made or grew.
     void ShowLabels();
     // Puts typed text in place of the selection when it has to go in with

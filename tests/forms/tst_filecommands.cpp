@@ -140,6 +140,7 @@ private slots:
         QFETCH(QByteArray, first);
         QFETCH(QByteArray, second);
         Import(WriteFile(FDir, "first.txt", first));
+        const QByteArray afterFirst = List()->Utf8Text().toByteArray();
         Import(WriteFile(FDir, "second.txt", second));
         auto *area = Child<TTextArea>(FmMain, "mmoEmails");
         QVERIFY(area->HasHiddenText());
@@ -153,6 +154,13 @@ private slots:
         const QByteArray written = ReadFile(path);
         QCOMPARE(written.size(), first.size() + second.size() + 4);
         QCOMPARE(written, first + "\r\n" + second + "\r\n");
+        // The second import undone and made again: the list as it was each time.
+        const QByteArray both = List()->Utf8Text().toByteArray();
+        Child<QAction>(FmMain, "actUndo")->trigger();
+        QCOMPARE(List()->Utf8Text().size(), afterFirst.size());
+        QCOMPARE(List()->Utf8Text(), afterFirst);
+        Child<QAction>(FmMain, "actRedo")->trigger();
+        QCOMPARE(List()->Utf8Text(), both);
     }
 
     void exportWritesEveryLine()

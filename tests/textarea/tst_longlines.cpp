@@ -31,16 +31,8 @@ struct TDocument
         QByteArray shortened;
         const bool changed = Lines.Shorten(text, at - lineStart, lineEnd - at, joinTo, shortened);
         if (const char32_t refused = Lines.Unadmitted()) {
-            // As a program change does: that tail back into its line, then again.
-            GivenUp.push_back(refused);
-            const qsizetype marker = Stored.indexOf(Marker(refused));
-            const QByteArray tail = Lines.GiveUp(refused);
-            if (marker >= 0) {
-                Stored.replace(marker, 4, tail);
-                if (marker < at)
-                    at += tail.size() - 4;
-            }
-            Insert(at, text, mayJoin);
+            // The text cannot go in: the document stays as it was.
+            Refused.push_back(refused);
             return;
         }
         if (changed)
@@ -48,7 +40,7 @@ struct TDocument
         else
             Stored.insert(at, text.toByteArray());
     }
-    std::vector<char32_t> GivenUp;
+    std::vector<char32_t> Refused;
 
     // Markers of tails in the stored text.
     int Markers() const
@@ -308,25 +300,32 @@ private slots:
     }
 
     // A text that holds every marker character, the one of a label in use
-    // among them: nothing is left for a stand-in, so that label's tail goes
-    // back into its line, and the text reads back as it came.
+    // among them: nothing is left for a stand-in, so the text cannot go in,
+    // and the document stays as it was. Without that one it goes in, and a
+    // long line then goes in whole.
     void everyMarkerCharacterInUse()
     {
-        QByteArray all;
+        QByteArray all, others;
         for (char32_t c = 0x40000; c <= 0x10FFFD; ++c)
-            if (TLongLines::IsMarkerCharacter(c))
+            if (TLongLines::IsMarkerCharacter(c)) {
                 all += Marker(c) + "\n";
+                if (c != 0x100000)
+                    others += Marker(c) + "\n";
+            }
         TDocument document;
         const QByteArray first = Line(20000) + "\n";
         document.Insert(0, first);
         QCOMPARE(document.Markers(), 1);
+        const QByteArray stored = document.Stored;
         document.Insert(document.Stored.size(), all);
-        QCOMPARE(document.GivenUp, std::vector<char32_t>{0x100000});
-        QCOMPARE(document.Lines.Expand(document.Stored), first + all);
-        // No marker is left: a long line now goes in whole.
+        QCOMPARE(document.Refused, std::vector<char32_t>{0x100000});
+        QCOMPARE(document.Stored, stored);
+        QCOMPARE(document.Lines.Expand(document.Stored), first);
+        document.Insert(document.Stored.size(), others);
+        QCOMPARE(document.Lines.Expand(document.Stored), first + others);
         document.Insert(document.Stored.size(), Line(20000, 'b'));
-        QCOMPARE(document.Lines.Expand(document.Stored), first + all + Line(20000, 'b'));
-        QVERIFY(document.Lines.IsEmpty());
+        QCOMPARE(document.Lines.Expand(document.Stored), first + others + Line(20000, 'b'));
+        QCOMPARE(document.Markers(), 1);
     }
 
     // A text that holds every character of plane 16 still leaves markers for

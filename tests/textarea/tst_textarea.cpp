@@ -2,6 +2,7 @@
 // events, and as a screen reader sees it, against Qt's own plain text field.
 
 #include "common/uDataConst.h"
+#include "common/uErrors.h"
 #include "textarea/uAddressList.h"
 #include "textarea/uTextArea.h"
 
@@ -422,9 +423,9 @@ private slots:
     }
 
     // Every marker character in the list but one, which the label of a long
-    // line then takes; that one character arriving finds no stand-in. A
-    // program change puts the tail back into its line and appends the text;
-    // the user's paste, which undo could take back, does not happen.
+    // line then takes; that one character arriving finds no stand-in. The
+    // program's append is refused with an error, the user's paste does not
+    // happen; either way the list stays as it was.
     void lastMarkerCharacterArriving_data()
     {
         QTest::addColumn<bool>("pasted");
@@ -452,10 +453,9 @@ private slots:
             QCOMPARE(FList->Utf8Text(), before);
             QVERIFY(FArea->HasHiddenText());
         } else {
-            FList->AppendUtf8("x" + last);
-            QCOMPARE(FList->Utf8Text(), before + "x" + last + "\n");
-            QCOMPARE(FArea->LineBytes(FArea->LineCount() - 3), longLine);
-            QCOMPARE(FArea->StoredLineBytes(FArea->LineCount() - 3), longLine);
+            QVERIFY_THROWS_EXCEPTION(ESorvantaError, FList->AppendUtf8("x" + last));
+            QCOMPARE(FList->Utf8Text(), before);
+            QVERIFY(FArea->HasHiddenText());
         }
     }
 
