@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -150,13 +151,28 @@ void TFmInvalidEmails::FitNotes()
     FShownNotes = shown;
     // A filter gives a few notes for many lines: each is encoded once and
     // handed to the editor as it stores it (in the margin's default style,
-    // which a new note has).
-    QHash<QString, QByteArray> bytes;
+    // which a new note has), a slice of lines per turn of the event loop, so
+    // that the window answers while a long list gets its notes.
+    FNoteBytes.clear();
     for (auto it = FShownNotes.cbegin(); it != FShownNotes.cend(); ++it)
-        bytes.insert(it.key(), it.value().toUtf8());
-    for (int line = 0; line < FNotes.size(); ++line)
+        FNoteBytes.insert(it.key(), it.value().toUtf8());
+    ++FNoteRound;
+    PutNotes(0);
+}
+
+void TFmInvalidEmails::PutNotes(int from)
+{
+    constexpr int SliceLines = 20000;
+    const int end = int(std::min<qsizetype>(FNotes.size(), qsizetype(from) + SliceLines));
+    for (int line = from; line < end; ++line)
         mmoInvalideEmails->SendScintilla(QsciScintillaBase::SCI_MARGINSETTEXT, line,
-                                         bytes.value(FNotes[line]).constData());
+                                         FNoteBytes.value(FNotes[line]).constData());
+    // Notes shown again (other lines, another width) before this turn comes start afresh.
+    if (end < FNotes.size())
+        QTimer::singleShot(0, this, [this, end, round = FNoteRound] {
+            if (FNoteRound == round)
+                PutNotes(end);
+        });
 }
 
 void TFmInvalidEmails::resizeEvent(QResizeEvent *event)
@@ -246,6 +262,7 @@ void TFmInvalidEmails::ShowNotes(const QStringList &notes, const QString &summar
     FDistinctNotes = counts.keys();
     FShownNotes.clear();
     FShownWidth = -1;
+    ++FNoteRound;
     FitNotes();
     CaretMoved(0);
     QStringList perNote;
@@ -264,7 +281,9 @@ void TFmInvalidEmails::ShowText(QByteArrayView text)
     // The text area's buffer takes the text and its end mark; reserving the
     // text's size alone would make it grow, to twice the size, on the last byte.
     mmoInvalideEmails->ReplaceAllBytes({});
-    // The notes of earlier lines go while there is no line left to visit.
+    // The notes of earlier lines go while there is no line left to visit,
+    // and so do their slices still to come.
+    ++FNoteRound;
     mmoInvalideEmails->clearMarginText();
     mmoInvalideEmails->Reserve(text.size() + 1);
     mmoInvalideEmails->AppendBytes(text);

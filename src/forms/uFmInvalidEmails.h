@@ -3,6 +3,7 @@
 // went where the filter says so; it saves what it shows.
 
 #include <QByteArray>
+#include <QHash>
 #include <QMap>
 #include <QStringList>
 #include <QWidget>
@@ -45,6 +46,9 @@ private:
     // The notes' column at most a third of the window wide, a longer note
     // elided in it (whole in the line's tooltip and in the summary).
     void FitNotes();
+    // Hands the editor the notes of the lines from `from` on, a slice now and
+    // the rest on later turns of the event loop.
+    void PutNotes(int from);
     void CaretMoved(int line);
 
     TTextArea *mmoInvalideEmails;
@@ -61,6 +65,10 @@ private:
     // Each distinct note as the column shows it.
     QMap<QString, QString> FShownNotes;
     int FShownWidth = -1;
+    // Each shown note as the editor stores it, and the notes' slices handed
+    // to it: a slice of an earlier round stops.
+    QHash<QString, QByteArray> FNoteBytes;
+    quint64 FNoteRound = 0;
 };
 
 extern TFmInvalidEmails *FmInvalidEmails;
