@@ -306,6 +306,10 @@ int Run(const QStringList &arguments)
 
     const qsizetype linesOut = LineCount(list);
     try {
+        // The removed lines first: a list sent to standard output cannot be
+        // taken back when they fail.
+        if (!options.Removed.isEmpty())
+            WriteRemoved(options.Removed, removed);
         if (options.Output.isEmpty()) {
             QFile out;
             if (!out.open(stdout, QIODevice::WriteOnly) || !TextFile::WriteUtf8Lines(out, list, linesOut)
@@ -314,8 +318,6 @@ int Run(const QStringList &arguments)
         } else {
             TextFile::SaveUtf8Lines(options.Output, list, linesOut);
         }
-        if (!options.Removed.isEmpty())
-            WriteRemoved(options.Removed, removed);
     } catch (const ESorvantaError &error) {
         Say(error.Message() + u'\n');
         return ExitOutput;
