@@ -24,28 +24,38 @@ namespace CleanCommand {
 
 namespace {
 
+bool EndsWithBreak(QByteArrayView text)
+{
+    return !text.isEmpty() && (text.back() == '\n' || text.back() == '\r');
+}
+
 void Say(const QString &text)
 {
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
-// Lines of a list text whose breaks are LF: a last line without a break
-// counts, an empty text after the last break does not.
-qsizetype LineCount(const QByteArray &text)
+// Lines of a list text, whose lines end at CR LF, a lone CR or a lone LF: a
+// last line that is empty is not a line of the list.
+qsizetype LineCount(QByteArrayView text)
 {
-    return text.count('\n') + (!text.isEmpty() && !text.endsWith('\n') ? 1 : 0);
+    qsizetype breaks = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            ++breaks;
+    return breaks + (!text.isEmpty() && !EndsWithBreak(text) ? 1 : 0);
 }
 
-// Adds an import's text as the list does: after a text that is empty or ends
-// with a break as it is, else after a break.
+// Adds an import's text as the list does: after a text that is empty or
+// ends with a break, the text and a break; else a break and the text.
 void AppendImport(QByteArray &list, const QByteArray &text)
 {
-    if (text.isEmpty())
-        return;
-    if (!list.isEmpty() && !list.endsWith('\n'))
+    const bool breakAfter = list.isEmpty() || EndsWithBreak(list);
+    if (!breakAfter)
         list += '\n';
     list += text;
+    if (breakAfter)
+        list += '\n';
 }
 
 // A cell's text as the list keeps it: its breaks as LF, cells one after the
@@ -121,7 +131,8 @@ ColumnRead::TColumnChoice ChooseColumn(const QString &fileName, TFileKind kind, 
     return choice;
 }
 
-// One input's text as its import would add it.
+// One input's text as its import would add it; null for a column without
+// a cell, which an import does not add at all.
 QByteArray ReadInput(const QString &input, const TCleanOptions &options)
 {
     QByteArray text;
@@ -151,7 +162,7 @@ QByteArray ReadInput(const QString &input, const TCleanOptions &options)
     const ColumnRead::TColumnChoice choice = ChooseColumn(input, kind, options);
     bool first = true;
     ColumnRead::ReadColumn(input, kind, choice, [&](QByteArrayView cell) { AddCell(text, first, cell); });
-    return text;
+    return first ? QByteArray() : text;
 }
 
 // The suppression list of --filter listed, read as Delete Emails Listed In
@@ -289,7 +300,8 @@ int Run(const QStringList &arguments)
     qsizetype linesIn = 0;
     try {
         for (const QString &input : options.Inputs)
-            AppendImport(list, ReadInput(input, options));
+            if (const QByteArray text = ReadInput(input, options); !text.isNull())
+                AppendImport(list, text);
         linesIn = LineCount(list);
         for (const TCleanFilter &filter : options.Filters) {
             TRemoved &run = removed.emplace_back();

@@ -64,6 +64,9 @@ TCleanOptions Parse(const QStringList &arguments)
             throw EUsageError(DataConst::CleanUnknownOption.arg(arg));
         }
     }
+    for (const TCleanFilter &filter : options.Filters)
+        if (!filter.Include.isNull() && !filter.Exclude.isNull())
+            throw EUsageError(DataConst::CleanIncludeOrExclude);
     if (!options.Help && options.Inputs.isEmpty())
         throw EUsageError(DataConst::CleanNoInput);
     if (options.Inputs.count(QStringLiteral("-")) > 1)

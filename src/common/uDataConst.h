@@ -54,8 +54,8 @@ inline const QString CleanUsage = QStringLiteral(
     "  --filter duplicates     Filter Duplicate Emails\n"
     "  --filter malformed      Filter Malformed Emails\n"
     "  --filter extract        Extract Emails\n"
-    "  --filter delete --include TEXT --exclude TEXT\n"
-    "                          Delete Emails (either field may be left out)\n"
+    "  --filter delete --include TEXT | --exclude TEXT\n"
+    "                          Delete Emails: the lines holding a fragment of TEXT, or those holding none\n"
     "  --filter listed FILE    Delete Emails Listed In File\n"
     "\n"
     "Output:\n"
@@ -71,6 +71,7 @@ inline const QString CleanUnknownOption = QStringLiteral("unknown option \"%1\""
 inline const QString CleanMissingValue = QStringLiteral("option \"%1\" needs a value");
 inline const QString CleanUnknownFilter = QStringLiteral("unknown filter \"%1\"");
 inline const QString CleanOptionOutsideDelete = QStringLiteral("\"%1\" belongs to --filter delete");
+inline const QString CleanIncludeOrExclude = QStringLiteral("--filter delete takes --include or --exclude, as its dialog takes one of its two fields, not both");
 inline const QString CleanNoSuchSheet = QStringLiteral("Cannot read \"%1\": it has no sheet \"%2\".");
 inline const QString CleanNoSuchColumn = QStringLiteral("Cannot read \"%1\": its sheet \"%2\" has no column \"%3\".");
 inline const QString CleanStdinTwice = QStringLiteral("standard input (-) can be read only once");

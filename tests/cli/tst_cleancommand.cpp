@@ -52,6 +52,9 @@ private slots:
                                         << u"unknown option \"--fast\""_s;
         QTest::newRow("option without value") << QStringList{u"list.txt"_s, u"-o"_s} << 1
                                               << u"option \"-o\" needs a value"_s;
+        QTest::newRow("include and exclude")
+            << QStringList{u"list.txt"_s, u"--filter"_s, u"delete"_s, u"--include"_s, u"a"_s, u"--exclude"_s, u"b"_s}
+            << 1 << u"not both"_s;
         QTest::newRow("include without delete")
             << QStringList{u"list.txt"_s, u"--filter"_s, u"invalid"_s, u"--include"_s, u"x"_s} << 1
             << u"\"--include\" belongs to --filter delete"_s;
@@ -94,7 +97,8 @@ private slots:
     }
 
     // Inputs are appended as successive imports are, standard input among
-    // them, and the list goes out with Export To Text's bytes.
+    // them (a text import ends with the empty line it appends), and the list
+    // goes out with Export To Text's bytes.
     void inputsInOrder()
     {
         QDir::setCurrent(FDir.path());
@@ -102,11 +106,11 @@ private slots:
             {u"clean"_s, u"list.txt"_s, u"-"_s, u"people.csv"_s, u"--column"_s, u"mail"_s, u"--header"_s},
             "from@stdin.example\nlast line without break");
         QCOMPARE(result.Status, 0);
-        QCOMPARE(result.Out, QByteArray("a@b.example\r\nA@B.example\r\nnot an address\r\nc@d.example\r\n"
-                                        "from@stdin.example\r\nlast line without break\r\n"
+        QCOMPARE(result.Out, QByteArray("a@b.example\r\nA@B.example\r\nnot an address\r\nc@d.example\r\n\r\n"
+                                        "from@stdin.example\r\nlast line without break\r\n\r\n"
                                         "ann@x.example\r\nbob@y.example\r\n"));
-        QVERIFY(result.Err.contains("lines in: 8"));
-        QVERIFY(result.Err.contains("lines out: 8"));
+        QVERIFY(result.Err.contains("lines in: 10"));
+        QVERIFY(result.Err.contains("lines out: 10"));
     }
 
     // The summary counts each filter's removals and reasons; --removed names
@@ -119,13 +123,13 @@ private slots:
                                                  u"--filter"_s, u"malformed"_s, u"--removed"_s, removed});
         QCOMPARE(result.Status, 0);
         QCOMPARE(result.Out, QByteArray("A@B.example\r\nc@d.example\r\n"));
-        QVERIFY(result.Err.contains("lines in: 4\nduplicates: 1 removed\nmalformed: 1 removed\n"));
+        QVERIFY2(result.Err.contains("lines in: 5\nduplicates: 1 removed\nmalformed: 2 removed\n"), result.Err);
         QFile file(removed);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
-        QVERIFY2(text.startsWith("filter\tline\treason\r\nduplicates\ta@b.example\t\r\nmalformed\tnot an address\t"),
-                 text.constData());
-        QVERIFY(text.count("\r\n") == 3);
+        QVERIFY2(text.startsWith("filter\tline\treason\r\nduplicates\ta@b.example\t\r\nmalformed\t\t"), text.constData());
+        QVERIFY(text.contains("\r\nmalformed\tnot an address\t"));
+        QCOMPARE(text.count("\r\n"), 4);
     }
 
     // The window needs a display; without one it says where to go instead of
