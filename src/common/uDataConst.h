@@ -32,7 +32,8 @@ inline const QString LicenceAddress = QStringLiteral("https://www.gnu.org/licens
 inline const QString CommandLineDescription =
     QStringLiteral("Cleans lists of e-mail addresses. Each FILE is imported once the main window is shown, "
                    "in order: a workbook (.xlsx or .xls, recognised by its content) through Import From Excel, "
-                   "any other file through Import From Text.");
+                   "any other file through Import From Text. "
+                   "To clean a list without a window: sorvanta clean --help.");
 inline const QString CommandLineFilesName = QStringLiteral("files");
 inline const QString CommandLineFilesHelp = QStringLiteral("Text files or workbooks to import.");
 inline const QString CommandLineFilesSyntax = QStringLiteral("[FILE...]");
