@@ -1,5 +1,9 @@
 #include "forms/uAppStart.h"
 
+#include "spreadsheet/uWorkbookWriter.h"
+
+#include <QDir>
+
 #include "common/uDataConst.h"
 #include "forms/uFileImport.h"
 #include "forms/uFmDeleteEmails.h"
@@ -108,6 +112,8 @@ bool HasDisplay(int argc, char **argv)
 void CreateForms()
 {
     InitResources();
+    // Workbooks handed to the spreadsheet application by earlier runs.
+    RemoveOldWorkbookFolders(QDir::tempPath());
     // The secondary windows belong to the main window, which frees them with itself.
     FmMain = new TFmMain;
     FmProgress = new TFmProgress(FmMain);

@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QHash>
 #include <QMap>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -100,7 +101,7 @@ void TFmInvalidEmails::SetLines(const QStringList &lines)
     ShowNotes({});
 }
 
-void TFmInvalidEmails::SetUtf8Lines(const QByteArray &lines, const QStringList &notes)
+void TFmInvalidEmails::SetUtf8Lines(const QByteArray &lines, const QStringList &notes, const QString &summary)
 {
     FLines = lines;
     if (!FLines.isEmpty() && !FLines.endsWith('\n'))
@@ -108,7 +109,7 @@ void TFmInvalidEmails::SetUtf8Lines(const QByteArray &lines, const QStringList &
     FNotes = notes;
     // The last line's break would make an empty line after it.
     ShowText(QByteArrayView(lines).chopped(lines.endsWith('\n') ? 1 : 0));
-    ShowNotes(notes);
+    ShowNotes(notes, summary);
 }
 
 void TFmInvalidEmails::FitNotes()
@@ -147,8 +148,15 @@ void TFmInvalidEmails::FitNotes()
     if (shown == FShownNotes)
         return;
     FShownNotes = shown;
+    // A filter gives a few notes for many lines: each is encoded once and
+    // handed to the editor as it stores it (in the margin's default style,
+    // which a new note has).
+    QHash<QString, QByteArray> bytes;
+    for (auto it = FShownNotes.cbegin(); it != FShownNotes.cend(); ++it)
+        bytes.insert(it.key(), it.value().toUtf8());
     for (int line = 0; line < FNotes.size(); ++line)
-        mmoInvalideEmails->setMarginText(line, FShownNotes.value(FNotes[line]), 0);
+        mmoInvalideEmails->SendScintilla(QsciScintillaBase::SCI_MARGINSETTEXT, line,
+                                         bytes.value(FNotes[line]).constData());
 }
 
 void TFmInvalidEmails::resizeEvent(QResizeEvent *event)
@@ -214,7 +222,7 @@ void TFmInvalidEmails::SaveTo(const QString &fileName) const
     });
 }
 
-void TFmInvalidEmails::ShowNotes(const QStringList &notes)
+void TFmInvalidEmails::ShowNotes(const QStringList &notes, const QString &summary)
 {
     if (notes.isEmpty()) {
         mmoInvalideEmails->setMarginWidth(NoteMargin, 0);
@@ -240,10 +248,13 @@ void TFmInvalidEmails::ShowNotes(const QStringList &notes)
     FShownWidth = -1;
     FitNotes();
     CaretMoved(0);
-    QStringList summary;
+    QStringList perNote;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        summary << DataConst::NoteCount.arg(it.key()).arg(it.value());
-    lblNotes->setText(summary.join(DataConst::NoteCountSeparator));
+        perNote << DataConst::NoteCount.arg(it.key()).arg(it.value());
+    QString text = perNote.join(DataConst::NoteCountSeparator);
+    if (!summary.isEmpty())
+        text += u'\n' + summary;
+    lblNotes->setText(text);
     lblNotes->show();
 }
 

@@ -148,6 +148,8 @@ void TFmMain::CreateActions()
     actExtractEmails = AddCommand("actExtractEmails", "Filter", DataConst::ActExtractEmailsCaption,
                                   DataConst::ActExtractEmailsHint, 15,
                                   &TFmMain::actExtractEmailsExecute);
+    actFilterDeadDomains = AddCommand("actFilterDeadDomains", "Filter", DataConst::ActFilterDeadDomainsCaption,
+                                      DataConst::ActFilterDeadDomainsHint, 16, &TFmMain::actFilterDeadDomainsExecute);
 
     actUndo =
         AddCommand("actUndo", "Edit", DataConst::ActUndoCaption, DataConst::ActUndoHint, 30, &TFmMain::actUndoExecute);
@@ -208,6 +210,7 @@ void TFmMain::CreateMenuBar()
     addItem(filter, DataConst::MenuFilterInvalid, actFilterInvalid);
     addItem(filter, DataConst::MenuFilterDuplicate, actFilterDuplicate);
     addItem(filter, DataConst::MenuFilterMalformed, actFilterMalformed);
+    addItem(filter, DataConst::MenuFilterDeadDomains, actFilterDeadDomains);
     addItem(filter, DataConst::MenuExtractEmails, actExtractEmails);
     addItem(filter, DataConst::MenuDeleteEmails, actDeleteEmails);
     addItem(filter, DataConst::MenuDeleteListed, actDeleteListed);
@@ -247,6 +250,7 @@ void TFmMain::CreateToolBar()
         {actFilterInvalid, DataConst::MenuFilterInvalid},
         {actFilterDuplicate, DataConst::ToolFilterDuplicate},
         {actFilterMalformed, DataConst::MenuFilterMalformed},
+        {actFilterDeadDomains, DataConst::ToolFilterDeadDomains},
         {actExtractEmails, DataConst::ToolExtractEmails},
         {nullptr, nullptr},
         {actExportToText, DataConst::MenuExportToText},

@@ -67,6 +67,9 @@ public:
     // a CSV file's column through the picker), then the filter run.
     void actDeleteListedExecute();
     void actDeleteListedAccept();
+    // Filter Dead Domains: the question how many domains go to the DNS
+    // server, then the filter run.
+    void actFilterDeadDomainsExecute();
     // Undo and Redo of the list's changes, whole steps (a run, Clear, an
     // import, the user's own edits).
     void actUndoExecute();
@@ -127,6 +130,7 @@ private:
     QLabel *StatusBar1Panel0;
     QAction *actImportFromCsv;
     QAction *actDeleteListed;
+    QAction *actFilterDeadDomains;
     QAction *actUndo;
     QAction *actRedo;
 
@@ -144,6 +148,8 @@ private:
     TFilterRun *FMalformedRun = nullptr;
     TFilterRun *FExtractRun = nullptr;
     TFilterRun *FListedRun = nullptr;
+    TFilterRun *FDeadDomainsRun = nullptr;
+    bool FCountingDomains = false;  // Filter Dead Domains counts the list's domains before its question
 };
 
 extern TFmMain *FmMain;

@@ -77,19 +77,21 @@ private slots:
     }
 
     // Every command can be reached from the keyboard: Clear from the File
-    // menu, Delete Emails from the Filter menu.
+    // menu, Delete Emails from the Filter menu (whose D it shares with Filter
+    // Dead Domains: the second D reaches it, Return runs it).
     void clearAndDeleteEmailsFromTheMenus_data()
     {
         QTest::addColumn<int>("menuKey");
-        QTest::addColumn<int>("itemKey");
+        QTest::addColumn<QList<int>>("itemKeys");
         QTest::addColumn<QString>("opens");
-        QTest::newRow("File, Clear") << int(Qt::Key_F) << int(Qt::Key_C) << "Confirm Clear?";
-        QTest::newRow("Filter, Delete Emails") << int(Qt::Key_I) << int(Qt::Key_D) << "FmDeleteEmails";
+        QTest::newRow("File, Clear") << int(Qt::Key_F) << QList<int>{Qt::Key_C} << "Confirm Clear?";
+        QTest::newRow("Filter, Delete Emails")
+            << int(Qt::Key_I) << QList<int>{Qt::Key_D, Qt::Key_D, Qt::Key_Return} << "FmDeleteEmails";
     }
     void clearAndDeleteEmailsFromTheMenus()
     {
         QFETCH(int, menuKey);
-        QFETCH(int, itemKey);
+        QFETCH(QList<int>, itemKeys);
         QFETCH(QString, opens);
         SetLines({"a@b.c"});
         auto seen = AnswerNextModal([](QWidget *w) {
@@ -100,7 +102,8 @@ private slots:
         });
         QTest::keyClick(Child<TTextArea>(FmMain, "mmoEmails"), Qt::Key(menuKey), Qt::AltModifier);
         QTRY_VERIFY(QApplication::activePopupWidget());
-        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key(itemKey));
+        for (const int key : itemKeys)
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key(key));
         QTRY_VERIFY(seen->Answered);
         QCOMPARE(seen->Text.isEmpty() ? seen->ObjectName : seen->Text, opens);
         QCOMPARE(List()->Lines(), QStringList{"a@b.c"});
@@ -177,6 +180,8 @@ private slots:
             {"actFilterMalformed", "Filter", "Filter Malformed Emails",
              "Delete lines that are not e-mail addresses by the Internet standard", 14},
             {"actExtractEmails", "Filter", "Extract Emails", "Keep only the e-mail addresses found in each line", 15},
+            {"actFilterDeadDomains", "Filter", "Filter Dead Domains",
+             "Delete the addresses whose domain cannot receive mail (asks your DNS server)", 16},
             {"actUndo", "Edit", "Undo", "Undo the last change of the list", 30},
             {"actRedo", "Edit", "Redo", "Redo the change undone last", 31},
         };
@@ -216,7 +221,8 @@ private slots:
                                + ", &Redo\t"
                                + QKeySequence(QStringLiteral("Ctrl+Shift+Z")).toString(QKeySequence::NativeText),
                            "F&ilter: &Filter Invalid Emails, F&ilter Duplicate Emails, Filter &Malformed Emails, "
-                           "&Extract Emails, &Delete Emails..., Delete Emails &Listed In File...",
+                           "Filter Dead &Domains..., &Extract Emails, &Delete Emails..., Delete Emails &Listed In "
+                           "File...",
                            "&Help: &Home Page, &About",
                        }));
     }
@@ -235,10 +241,26 @@ private slots:
             QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
             seen << button->property("itemCaption").toString();
         }
-        QCOMPARE(seen, (QStringList{"&Import From Text", "I&mport From Excel", "Import From CS&V", "-", "&Clear", "-",
-                                    "&Delete Emails", "Delete Emails &Listed In File", "&Filter Invalid Emails",
-                                    "Fi&lter Duplicate Emails", "Filter &Malformed Emails", "Ex&tract Emails", "-",
-                                    "&Export To Text", "E&xport To Excel", "-", "&Home Page", "&About", "Exi&t"}));
+        QCOMPARE(seen, (QStringList{"&Import From Text",
+                                    "I&mport From Excel",
+                                    "Import From CS&V",
+                                    "-",
+                                    "&Clear",
+                                    "-",
+                                    "&Delete Emails",
+                                    "Delete Emails &Listed In File",
+                                    "&Filter Invalid Emails",
+                                    "Fi&lter Duplicate Emails",
+                                    "Filter &Malformed Emails",
+                                    "Filter Dead D&omains",
+                                    "Ex&tract Emails",
+                                    "-",
+                                    "&Export To Text",
+                                    "E&xport To Excel",
+                                    "-",
+                                    "&Home Page",
+                                    "&About",
+                                    "Exi&t"}));
     }
 
     void ctrlORunsImportFromText()
