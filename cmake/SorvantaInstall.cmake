@@ -29,6 +29,9 @@ foreach(doc resources/sorvanta.1 packaging/changelog)
 endforeach()
 add_custom_target(sorvanta_docs ALL DEPENDS ${SORVANTA_DOCS_GZ})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/gz/sorvanta.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# bash-completion loads it on first use of the command
+install(FILES resources/sorvanta.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME sorvanta)
 # Debian's place for a package's documents is named after the package.
 set(SORVANTA_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/sorvanta)
 install(FILES packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/gz/changelog.gz DESTINATION ${SORVANTA_DOC_DIR})

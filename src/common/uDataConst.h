@@ -32,10 +32,61 @@ inline const QString LicenceAddress = QStringLiteral("https://www.gnu.org/licens
 inline const QString CommandLineDescription =
     QStringLiteral("Cleans lists of e-mail addresses. Each FILE is imported once the main window is shown, "
                    "in order: a workbook (.xlsx or .xls, recognised by its content) through Import From Excel, "
-                   "any other file through Import From Text.");
+                   "any other file through Import From Text. "
+                   "To clean a list without a window: sorvanta clean --help.");
 inline const QString CommandLineFilesName = QStringLiteral("files");
 inline const QString CommandLineFilesHelp = QStringLiteral("Text files or workbooks to import.");
 inline const QString CommandLineFilesSyntax = QStringLiteral("[FILE...]");
+
+// sorvanta clean: the same cleaning without a window.
+inline const QString CleanUsage = QStringLiteral(
+    "Usage: sorvanta clean [OPTIONS] INPUT...\n"
+    "Cleans a list of e-mail addresses as the window does, without a window.\n"
+    "\n"
+    "Inputs (appended in order, as successive imports are; - is standard input):\n"
+    "  a text file             read as Import From Text reads it\n"
+    "  a CSV file or workbook  one column, read as Import From CSV or Excel reads it:\n"
+    "  --column N|NAME         the column by number (from 1) or by its first row's text (default 1)\n"
+    "  --sheet N|NAME          the sheet by number (from 1) or by name (default 1)\n"
+    "  --header                the first row is a header: it is not imported\n"
+    "\n"
+    "Filters (applied in the order given):\n"
+    "  --filter invalid        Filter Invalid Emails\n"
+    "  --filter duplicates     Filter Duplicate Emails\n"
+    "  --filter malformed      Filter Malformed Emails\n"
+    "  --filter extract        Extract Emails\n"
+    "  --filter delete --include TEXT | --exclude TEXT\n"
+    "                          Delete Emails: the lines holding a fragment of TEXT, or those holding none\n"
+    "  --filter listed FILE    Delete Emails Listed In File\n"
+    "\n"
+    "Output:\n"
+    "  -o, --output FILE       the clean list, as Export To Text writes it (default: standard output)\n"
+    "  --removed FILE          the removed lines: filter, line and reason, tab-separated\n"
+    "  -q, --quiet             no summary on standard error\n"
+    "  -h, --help              this text\n"
+    "\n"
+    "Exit status: 0 done; 1 wrong usage; 2 an input cannot be read; 3 an output cannot be written.\n");
+inline const QString CleanUsageError = QStringLiteral("sorvanta clean: %1\n");
+inline const QString CleanNoInput = QStringLiteral("no input given");
+inline const QString CleanUnknownOption = QStringLiteral("unknown option \"%1\"");
+inline const QString CleanMissingValue = QStringLiteral("option \"%1\" needs a value");
+inline const QString CleanUnknownFilter = QStringLiteral("unknown filter \"%1\"");
+inline const QString CleanOptionOutsideDelete = QStringLiteral("\"%1\" belongs to --filter delete");
+inline const QString CleanIncludeOrExclude = QStringLiteral("--filter delete takes --include or --exclude, as its dialog takes one of its two fields, not both");
+inline const QString CleanNoSuchSheet = QStringLiteral("Cannot read \"%1\": it has no sheet \"%2\".");
+inline const QString CleanNoSuchColumn = QStringLiteral("Cannot read \"%1\": its sheet \"%2\" has no column \"%3\".");
+inline const QString CleanStdinTwice = QStringLiteral("standard input (-) can be read only once");
+inline const QString CleanSummaryIn = QStringLiteral("lines in: %1\n");
+inline const QString CleanSummaryFilter = QStringLiteral("%1: %2 removed\n");
+inline const QString CleanSummaryReason = QStringLiteral("  %1: %2\n");
+inline const QString CleanSummaryOut = QStringLiteral("lines out: %1\n");
+inline const QString CleanStandardInput = QStringLiteral("standard input");
+inline const QString CleanStandardInputTooLarge = QStringLiteral("Cannot read standard input: it holds more than a text file may.");
+inline const QString CleanCannotWriteOutput = QStringLiteral("Cannot write the list to standard output.");
+inline const QString CleanRemovedHeader = QStringLiteral("filter\tline\treason");
+inline const QString NoDisplay = QStringLiteral(
+    "sorvanta: there is no display to show the window on; to clean a list without a window, see "
+    "\"sorvanta clean --help\".\n");
 
 // Message boxes
 inline const QString HintCaption = QStringLiteral("Hint");

@@ -14,6 +14,9 @@ void CheckCommandLine(int argc, char **argv);
 // prints an error and ends it with status 1. Gives the file arguments as
 // absolute paths (file: URLs as their paths), in their order.
 QStringList ParseCommandLine(const QStringList &arguments);
+// Whether a window can be shown: a platform chosen by QT_QPA_PLATFORM or
+// -platform, or a display named by DISPLAY or WAYLAND_DISPLAY.
+bool HasDisplay(int argc, char **argv);
 // Creates the main window, the progress window, the result window, the
 // picker and the Delete Emails dialog; none is shown.
 void CreateForms();

@@ -10,6 +10,7 @@
 #include "common/uLargeMemory.h"
 #include "forms/uFmProgress.h"
 #include "filters/uEmailFilterObj.h"
+#include "filters/uFilterCatalog.h"
 #include "textarea/uAddressList.h"
 #include "forms/uFilterRun.h"
 #include "forms/uFmDeleteEmails.h"
@@ -35,13 +36,13 @@ void TFmMain::CreateFilterRuns()
             this);
     };
     FInvalidRun = declare({DataConst::CheckingInvalidEmails, DataConst::TitleInvalidEmails,
-                           [](TListText list) { return new TFilterInValidObj(std::move(list), true); }});
+                           FilterCatalog::Make(u"invalid")});
     FDuplicateRun = declare({DataConst::CheckingInvalidEmails, DataConst::TitleDuplicateEmails,
-                             [](TListText list) { return new TFilterDuplicateObj(std::move(list), true); }});
+                             FilterCatalog::Make(u"duplicates")});
     FMalformedRun = declare({DataConst::CheckingEmails, DataConst::TitleMalformedEmails,
-                             [](TListText list) { return new TFilterMalformedObj(std::move(list), true); }});
+                             FilterCatalog::Make(u"malformed")});
     FExtractRun = declare({DataConst::ExtractingEmails, DataConst::TitleLinesWithoutEmails,
-                           [](TListText list) { return new TFilterExtractObj(std::move(list), true); }});
+                           FilterCatalog::Make(u"extract")});
     // Its worker takes the user's choice from the dialog; the command makes it.
     FDeleteRun = declare({DataConst::CheckingEmails, DataConst::TitleDeletedEmails, {}});
     // Its worker takes the list read from the user's file; the command makes it.

@@ -475,43 +475,69 @@ void SaveLines(const QString &fileName, const QStringList &lines)
     });
 }
 
-void SaveUtf8Lines(const QString &fileName, QByteArrayView text, qsizetype lineCount)
+namespace {
+
+bool SystemIsUtf8()
 {
     static const bool systemIsUtf8 = [] {
         QStringEncoder system(QStringConverter::System, QStringConverter::Flag::Stateless);
         return QByteArray(system.encode(QStringView(u"\u00E9"))) == QByteArrayView("\xC3\xA9", 2);
     }();
-    if (!systemIsUtf8) {
-        QStringList lines;
-        QString all = QString::fromUtf8(text);
-        all.replace(u"\r\n"_qs, u"\n"_qs).replace(u'\r', u'\n');
-        lines = all.split(u'\n');
-        lines.resize(lineCount);
-        SaveLines(fileName, lines);
+    return systemIsUtf8;
+}
+
+QStringList FirstLines(QByteArrayView text, qsizetype lineCount)
+{
+    QString all = QString::fromUtf8(text);
+    all.replace(u"\r\n"_qs, u"\n"_qs).replace(u'\r', u'\n');
+    QStringList lines = all.split(u'\n');
+    lines.resize(lineCount);
+    return lines;
+}
+
+// The lines of a UTF-8 text, each followed by CR LF, in pieces of a few
+// megabytes.
+bool WriteUtf8LinesAsUtf8(QIODevice &out, QByteArrayView text, qsizetype lineCount)
+{
+    QByteArray piece;
+    piece.reserve((4 << 20) + 4);
+    qsizetype at = 0;
+    for (qsizetype line = 0; line < lineCount; ++line) {
+        qsizetype end = at;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        piece.append(text.data() + at, end - at);
+        piece.append("\r\n", 2);
+        at = end;
+        if (at < text.size() && text[at++] == '\r' && at < text.size() && text[at] == '\n')
+            ++at;
+        if (piece.size() >= (4 << 20)) {
+            if (out.write(piece) != piece.size())
+                return false;
+            piece.clear();
+        }
+    }
+    return out.write(piece) == piece.size();
+}
+
+}  // namespace
+
+void SaveUtf8Lines(const QString &fileName, QByteArrayView text, qsizetype lineCount)
+{
+    if (!SystemIsUtf8()) {
+        SaveLines(fileName, FirstLines(text, lineCount));
         return;
     }
-    SaveWith(fileName, [&](QSaveFile &file) {
-        // The lines go out in pieces of a few megabytes, each break as CR LF.
-        QByteArray piece;
-        piece.reserve((4 << 20) + 4);
-        qsizetype at = 0;
-        for (qsizetype line = 0; line < lineCount; ++line) {
-            qsizetype end = at;
-            while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-                ++end;
-            piece.append(text.data() + at, end - at);
-            piece.append("\r\n", 2);
-            at = end;
-            if (at < text.size() && text[at++] == '\r' && at < text.size() && text[at] == '\n')
-                ++at;
-            if (piece.size() >= (4 << 20)) {
-                if (file.write(piece) != piece.size())
-                    return false;
-                piece.clear();
-            }
-        }
-        return file.write(piece) == piece.size();
-    });
+    SaveWith(fileName, [&](QSaveFile &file) { return WriteUtf8LinesAsUtf8(file, text, lineCount); });
+}
+
+bool WriteUtf8Lines(QIODevice &out, QByteArrayView text, qsizetype lineCount)
+{
+    if (!SystemIsUtf8()) {
+        const QByteArray bytes = EncodeLines(FirstLines(text, lineCount));
+        return out.write(bytes) == bytes.size();
+    }
+    return WriteUtf8LinesAsUtf8(out, text, lineCount);
 }
 
 void AppendTabSeparatedRow(QByteArray &to, const std::vector<QByteArrayView> &fields)

@@ -10,6 +10,7 @@
 #include <QStringView>
 
 #include <QFile>
+#include <QIODevice>
 
 #include <functional>
 #include <vector>
@@ -40,6 +41,9 @@ void SaveLines(const QString &fileName, const QStringList &lines);
 // CR LF, CR or LF, written without making a string of each line where the
 // system encoding is UTF-8.
 void SaveUtf8Lines(const QString &fileName, QByteArrayView text, qsizetype lineCount);
+// The same bytes written to a device that is already open (standard output);
+// false when not all of them could be written.
+bool WriteUtf8Lines(QIODevice &out, QByteArrayView text, qsizetype lineCount);
 // Rows of tab-separated fields, each row ended by CR LF, as UTF-8, saved
 // the same way. `row` gives row i's fields (the header is row 0). A field
 // that holds a tab, a quote or a line break is quoted, its quotes doubled,

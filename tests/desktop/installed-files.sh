@@ -6,6 +6,7 @@ installed_files=(
   share/metainfo/example.sorvanta.Sorvanta.metainfo.xml
   share/icons/hicolor/scalable/apps/example.sorvanta.Sorvanta.svg
   share/man/man1/sorvanta.1.gz
+  share/bash-completion/completions/sorvanta
   share/doc/sorvanta/copyright
   share/doc/sorvanta/changelog.gz
 )
