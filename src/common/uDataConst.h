@@ -301,4 +301,54 @@ inline const QString TitleListedEmails = QStringLiteral("Listed Emails");
 // %1 the full path
 inline const QString ListedFileEmpty = QStringLiteral("The list in file \"%1\" holds no emails.");
 
+// Check Addresses: the submenu of the Filter menu and its five commands
+inline const QString MenuCheckAddresses = QStringLiteral("Check &Addresses");
+inline const QString ActFilterRoleAccountsCaption = QStringLiteral("Filter Role Accounts");
+inline const QString ActFilterRoleAccountsHint =
+    QStringLiteral("Delete addresses of a function, not a person (info@, sales@, noreply@)");
+inline const QString MenuFilterRoleAccounts = QStringLiteral("Filter &Role Accounts");
+inline const QString ActFilterDisposableDomainsCaption = QStringLiteral("Filter Disposable Domains");
+inline const QString ActFilterDisposableDomainsHint =
+    QStringLiteral("Delete addresses at throwaway mail services");
+inline const QString MenuFilterDisposableDomains = QStringLiteral("Filter &Disposable Domains");
+inline const QString ActFilterLookalikeDomainsCaption = QStringLiteral("Filter Look-alike Domains");
+inline const QString ActFilterLookalikeDomainsHint =
+    QStringLiteral("Delete addresses whose domain imitates another with look-alike or invisible characters");
+inline const QString MenuFilterLookalikeDomains = QStringLiteral("Filter &Look-alike Domains");
+inline const QString ActFixDomainTyposCaption = QStringLiteral("Fix Domain Typos");
+inline const QString ActFixDomainTyposHint =
+    QStringLiteral("Correct misspelt domains of well-known mail providers (gmial.com, hotmail.con)");
+inline const QString MenuFixDomainTypos = QStringLiteral("&Fix Domain Typos");
+inline const QString ActFilterDuplicateMailboxesCaption = QStringLiteral("Filter Duplicate Mailboxes");
+inline const QString ActFilterDuplicateMailboxesHint =
+    QStringLiteral("Delete addresses that name the same mailbox as a later line");
+inline const QString MenuFilterDuplicateMailboxes = QStringLiteral("Filter Duplicate &Mailboxes...");
+inline const QString CheckingRoleAccounts = QStringLiteral("Checking Role Accounts...");
+inline const QString CheckingDisposableDomains = QStringLiteral("Checking Disposable Domains...");
+inline const QString CheckingLookalikeDomains = QStringLiteral("Checking Look-alike Domains...");
+inline const QString FixingDomainTypos = QStringLiteral("Fixing Domain Typos...");
+inline const QString CheckingDuplicateMailboxes = QStringLiteral("Checking Duplicate Mailboxes...");
+inline const QString TitleRoleAccounts = QStringLiteral("Role Accounts");
+inline const QString TitleDisposableDomains = QStringLiteral("Disposable Domains");
+inline const QString TitleLookalikeDomains = QStringLiteral("Look-alike Domains");
+inline const QString TitleFixedDomains = QStringLiteral("Fixed Domains");
+inline const QString TitleDuplicateMailboxes = QStringLiteral("Duplicate Mailboxes");
+// why a line went (%1 the role, the listed domain, the imitated domain, the new domain, the kept line from 1)
+inline const QString NoteRoleAccount = QStringLiteral("Role account (%1)");
+inline const QString NoteDisposableDomain = QStringLiteral("Disposable domain (%1)");
+inline const QString NoteLooksLike = QStringLiteral("Looks like %1");
+inline const QString NoteInvisibleCharacters = QStringLiteral("Invisible characters in the domain");
+inline const QString NoteMixedScripts = QStringLiteral("Letters of several scripts in one label");
+inline const QString NoteOtherScript = QStringLiteral("Letters of another script that look like Latin ones");
+inline const QString NoteFixedDomain = QStringLiteral("\u2192 %1");
+inline const QString NoteSameMailbox = QStringLiteral("Same mailbox as line %1");
+// the small dialog before Filter Duplicate Mailboxes
+inline const QString DuplicateMailboxesTitle = QStringLiteral("Filter Duplicate Mailboxes");
+inline const QString DuplicateMailboxesText = QStringLiteral(
+    "Lines that name the same mailbox go; the last of each group stays. Domains are compared in their "
+    "international form (an A-label is its Unicode form, fullwidth letters are plain ones), the part before "
+    "the \"@\" without regard to case or Unicode composition.");
+inline const QString DuplicateMailboxesGmail =
+    QStringLiteral("Also apply &Gmail's rules (googlemail.com is gmail.com; dots and a +tag before the \"@\" "
+                   "do not count there)");
 }  // namespace DataConst

@@ -184,6 +184,12 @@ void TFilterBaseObj::WalkEdits(const std::function<TFate(int Index, std::string_
             if (FOnReplaceEmail)
                 FHandOver.Post({TKind::Replace, i, 0, {}, std::exchange(replacement, QByteArray())});
             break;
+        case TFate::Corrected:
+            FInValidText.append(line.data(), qsizetype(line.size()));
+            FInValidText.append('\n');
+            if (FOnReplaceEmail)
+                FHandOver.Post({TKind::Replace, i, 0, {}, std::exchange(replacement, QByteArray())});
+            break;
         }
         return completed = !FHandOver.Stopped();
     });
@@ -194,6 +200,16 @@ void TFilterBaseObj::WalkEdits(const std::function<TFate(int Index, std::string_
         return;
     // The list itself is read on the GUI thread once the walk has ended.
     FHandOver.Post({TKind::FinalList, 0, 0, {}});
+}
+
+void TFilterBaseObj::NoteRemoval(const QString &text)
+{
+    auto it = FNoteIndex.constFind(text);
+    if (it == FNoteIndex.constEnd()) {
+        it = FNoteIndex.insert(text, int(FNoteTexts.size()));
+        FNoteTexts.append(text);
+    }
+    NoteRemoval(it.value());
 }
 
 QStringList TFilterBaseObj::RemovedNotes() const

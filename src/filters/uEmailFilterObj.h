@@ -9,6 +9,7 @@
 #include "filters/uListText.h"
 #include "filters/uSuppressionList.h"
 
+#include <QHash>
 #include <QThread>
 
 #include <exception>
@@ -103,12 +104,17 @@ protected:
     // The same walk for filters that may also replace a line by others: Fate
     // says what becomes of the line, and for a replaced one puts the new
     // lines (UTF-8, LF between them) into Lines.
-    enum class TFate { Stays, Goes, Replaced };
+    // Corrected: the line is replaced in place by one line, and listed as it
+    // was among the removed lines (the result window shows what changed).
+    enum class TFate { Stays, Goes, Replaced, Corrected };
     void WalkEdits(const std::function<TFate(int Index, std::string_view Line, QByteArray &Lines)> &Fate);
     // A filter that notes why lines go gives its notes' texts once, and
     // the note of each line that goes as it goes.
     void SetNoteTexts(QStringList texts) { FNoteTexts = std::move(texts); }
-    void NoteRemoval(int note) { FNotes.push_back(quint8(note)); }
+    void NoteRemoval(int note) { FNotes.push_back(quint32(note)); }
+    // A note whose text is made for the line ("Role account (info)"): each
+    // text is kept once however many lines have it.
+    void NoteRemoval(const QString &text);
 
     TListText FEmailList;
     QByteArray FInValidText;  // the removed lines in the order of removal, each followed by LF
@@ -125,7 +131,8 @@ private:
     TExportInvalidEmailText FOnExportInvalidEmailText;
     TReplaceEmail FOnReplaceEmail;
     QStringList FNoteTexts;
-    std::vector<quint8> FNotes;
+    std::vector<quint32> FNotes;
+    QHash<QString, int> FNoteIndex;  // the made texts' places in FNoteTexts
     bool FReportText = true;
     int FProgressSteps = 0;
     TNotifyEvent FOnTerminate;
