@@ -142,6 +142,20 @@ void TFmMain::CreateActions()
     actExtractEmails = AddCommand("actExtractEmails", "Filter", QStringLiteral("Extract Emails"),
                                   QStringLiteral("Keep only the e-mail addresses found in each line"), 15,
                                   &TFmMain::actExtractEmailsExecute);
+    actFilterRoleAccounts =
+        AddCommand("actFilterRoleAccounts", "Filter", DataConst::ActFilterRoleAccountsCaption,
+                   DataConst::ActFilterRoleAccountsHint, 17, &TFmMain::actFilterRoleAccountsExecute);
+    actFilterDisposableDomains =
+        AddCommand("actFilterDisposableDomains", "Filter", DataConst::ActFilterDisposableDomainsCaption,
+                   DataConst::ActFilterDisposableDomainsHint, 18, &TFmMain::actFilterDisposableDomainsExecute);
+    actFilterLookalikeDomains =
+        AddCommand("actFilterLookalikeDomains", "Filter", DataConst::ActFilterLookalikeDomainsCaption,
+                   DataConst::ActFilterLookalikeDomainsHint, 19, &TFmMain::actFilterLookalikeDomainsExecute);
+    actFixDomainTypos = AddCommand("actFixDomainTypos", "Filter", DataConst::ActFixDomainTyposCaption,
+                                   DataConst::ActFixDomainTyposHint, 20, &TFmMain::actFixDomainTyposExecute);
+    actFilterDuplicateMailboxes =
+        AddCommand("actFilterDuplicateMailboxes", "Filter", DataConst::ActFilterDuplicateMailboxesCaption,
+                   DataConst::ActFilterDuplicateMailboxesHint, 21, &TFmMain::actFilterDuplicateMailboxesExecute);
 
     // Ctrl+O belongs to both imports; the first in the list takes the key, so
     // only Import From Text registers it (two actions sharing a key would both
@@ -184,6 +198,14 @@ void TFmMain::CreateMenuBar()
     addItem(filter, QStringLiteral("&Filter Invalid Emails"), actFilterInvalid);
     addItem(filter, QStringLiteral("F&ilter Duplicate Emails"), actFilterDuplicate);
     addItem(filter, QStringLiteral("Filter &Malformed Emails"), actFilterMalformed);
+    QMenu *checkAddresses = filter->addMenu(DataConst::MenuCheckAddresses);
+    checkAddresses->setObjectName(QStringLiteral("mnuCheckAddresses"));
+    checkAddresses->menuAction()->setObjectName(QStringLiteral("miCheckAddresses"));
+    addItem(checkAddresses, DataConst::MenuFilterRoleAccounts, actFilterRoleAccounts);
+    addItem(checkAddresses, DataConst::MenuFilterDisposableDomains, actFilterDisposableDomains);
+    addItem(checkAddresses, DataConst::MenuFilterLookalikeDomains, actFilterLookalikeDomains);
+    addItem(checkAddresses, DataConst::MenuFixDomainTypos, actFixDomainTypos);
+    addItem(checkAddresses, DataConst::MenuFilterDuplicateMailboxes, actFilterDuplicateMailboxes);
     addItem(filter, QStringLiteral("&Extract Emails"), actExtractEmails);
     addItem(filter, QStringLiteral("&Delete Emails..."), actDeleteEmails);
     addItem(filter, DataConst::MenuDeleteListed, actDeleteListed);
@@ -224,6 +246,11 @@ void TFmMain::CreateToolBar()
         {actFilterDuplicate, "Fi&lter Duplicate Emails"},
         {actFilterMalformed, "Filter &Malformed Emails"},
         {actExtractEmails, "Ex&tract Emails"},
+        {actFilterRoleAccounts, DataConst::MenuFilterRoleAccounts},
+        {actFilterDisposableDomains, DataConst::MenuFilterDisposableDomains},
+        {actFilterLookalikeDomains, DataConst::MenuFilterLookalikeDomains},
+        {actFixDomainTypos, DataConst::MenuFixDomainTypos},
+        {actFilterDuplicateMailboxes, DataConst::ActFilterDuplicateMailboxesCaption},
         {nullptr, nullptr},
         {actExportToText, "&Export To Text"},
         {actExportToExcel, "E&xport To Excel"},

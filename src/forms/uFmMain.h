@@ -66,6 +66,13 @@ public:
     // a CSV file's column through the picker), then the filter run.
     void actDeleteListedExecute();
     void actDeleteListedAccept();
+    // Check Addresses: role accounts, disposable and look-alike domains,
+    // domain typos fixed in place, duplicates by mailbox (after a dialog).
+    void actFilterRoleAccountsExecute();
+    void actFilterDisposableDomainsExecute();
+    void actFilterLookalikeDomainsExecute();
+    void actFixDomainTyposExecute();
+    void actFilterDuplicateMailboxesExecute();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -119,6 +126,11 @@ private:
     QLabel *StatusBar1Panel0;
     QAction *actImportFromCsv;
     QAction *actDeleteListed;
+    QAction *actFilterRoleAccounts;
+    QAction *actFilterDisposableDomains;
+    QAction *actFilterLookalikeDomains;
+    QAction *actFixDomainTypos;
+    QAction *actFilterDuplicateMailboxes;
 
     std::unique_ptr<TAddressList> FAddressList;
     QFileDialog *FdlgImportFromText = nullptr;
@@ -134,6 +146,11 @@ private:
     TFilterRun *FMalformedRun = nullptr;
     TFilterRun *FExtractRun = nullptr;
     TFilterRun *FListedRun = nullptr;
+    TFilterRun *FRoleAccountsRun = nullptr;
+    TFilterRun *FDisposableDomainsRun = nullptr;
+    TFilterRun *FLookalikeDomainsRun = nullptr;
+    TFilterRun *FDomainTyposRun = nullptr;
+    TFilterRun *FDuplicateMailboxesRun = nullptr;
 };
 
 extern TFmMain *FmMain;

@@ -5,10 +5,12 @@
 
 #include "common/uDataConst.h"
 #include "filters/uAddressFilters.h"
+#include "filters/uCheckFilters.h"
 #include "filters/uEmailFilterObj.h"
 #include "forms/uAddressList.h"
 #include "forms/uFilterRun.h"
 #include "forms/uFmDeleteEmails.h"
+#include "forms/uFmDuplicateMailboxes.h"
 #include "spreadsheet/uWorkbookReader.h"
 #include "textfile/uTextFile.h"
 
@@ -40,6 +42,16 @@ void TFmMain::CreateFilterRuns()
     FDeleteRun = declare({DataConst::CheckingEmails, DataConst::TitleDeletedEmails, {}});
     // Its worker takes the list read from the user's file; the command makes it.
     FListedRun = declare({DataConst::CheckingEmails, DataConst::TitleListedEmails, {}});
+    FRoleAccountsRun = declare({DataConst::CheckingRoleAccounts, DataConst::TitleRoleAccounts,
+                                [](TListText list) { return new TFilterRoleObj(std::move(list), true); }});
+    FDisposableDomainsRun = declare({DataConst::CheckingDisposableDomains, DataConst::TitleDisposableDomains,
+                                     [](TListText list) { return new TFilterDisposableObj(std::move(list), true); }});
+    FLookalikeDomainsRun = declare({DataConst::CheckingLookalikeDomains, DataConst::TitleLookalikeDomains,
+                                    [](TListText list) { return new TFilterLookalikeObj(std::move(list), true); }});
+    FDomainTyposRun = declare({DataConst::FixingDomainTypos, DataConst::TitleFixedDomains,
+                               [](TListText list) { return new TFixDomainTyposObj(std::move(list), true); }});
+    // Its worker takes the choice made in the dialog; the command makes it.
+    FDuplicateMailboxesRun = declare({DataConst::CheckingDuplicateMailboxes, DataConst::TitleDuplicateMailboxes, {}});
 }
 
 bool TFmMain::IsFilterRunning() const
@@ -143,4 +155,40 @@ void TFmMain::actDeleteListedAccept()
     // The list may have changed while the file was chosen and read.
     if (MayStart(*FListedRun))
         FListedRun->Start([listed](TListText list) { return new TFilterListedObj(std::move(list), true, listed); });
+}
+
+void TFmMain::actFilterRoleAccountsExecute()
+{
+    if (MayStart(*FRoleAccountsRun))
+        FRoleAccountsRun->Start();
+}
+
+void TFmMain::actFilterDisposableDomainsExecute()
+{
+    if (MayStart(*FDisposableDomainsRun))
+        FDisposableDomainsRun->Start();
+}
+
+void TFmMain::actFilterLookalikeDomainsExecute()
+{
+    if (MayStart(*FLookalikeDomainsRun))
+        FLookalikeDomainsRun->Start();
+}
+
+void TFmMain::actFixDomainTyposExecute()
+{
+    if (MayStart(*FDomainTyposRun))
+        FDomainTyposRun->Start();
+}
+
+void TFmMain::actFilterDuplicateMailboxesExecute()
+{
+    if (!MayStart(*FDuplicateMailboxesRun))
+        return;
+    TFmDuplicateMailboxes dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const bool gmailRules = dialog.GmailRules();
+    FDuplicateMailboxesRun->Start(
+        [gmailRules](TListText list) { return new TFilterMailboxObj(std::move(list), true, gmailRules); });
 }

@@ -176,6 +176,16 @@ private slots:
             {"actFilterMalformed", "Filter", "Filter Malformed Emails",
              "Delete lines that are not e-mail addresses by the Internet standard", 14},
             {"actExtractEmails", "Filter", "Extract Emails", "Keep only the e-mail addresses found in each line", 15},
+            {"actFilterRoleAccounts", "Filter", "Filter Role Accounts",
+             "Delete addresses of a function, not a person (info@, sales@, noreply@)", 17},
+            {"actFilterDisposableDomains", "Filter", "Filter Disposable Domains",
+             "Delete addresses at throwaway mail services", 18},
+            {"actFilterLookalikeDomains", "Filter", "Filter Look-alike Domains",
+             "Delete addresses whose domain imitates another with look-alike or invisible characters", 19},
+            {"actFixDomainTypos", "Filter", "Fix Domain Typos",
+             "Correct misspelt domains of well-known mail providers (gmial.com, hotmail.con)", 20},
+            {"actFilterDuplicateMailboxes", "Filter", "Filter Duplicate Mailboxes",
+             "Delete addresses that name the same mailbox as a later line", 21},
         };
         const QList<QAction *> actions = FmMain->actions();
         QCOMPARE(actions.size(), int(std::size(table)));
@@ -197,8 +207,15 @@ private slots:
         QStringList seen;
         for (QAction *menuAction : Child<QMenuBar>(FmMain, "ActionMainMenuBar1")->actions()) {
             QStringList items;
-            for (QAction *item : menuAction->menu()->actions())
+            for (QAction *item : menuAction->menu()->actions()) {
                 items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+                if (item->menu()) {
+                    QStringList subItems;
+                    for (QAction *subItem : item->menu()->actions())
+                        subItems << subItem->text();
+                    items.last() += QStringLiteral(" [") + subItems.join(QStringLiteral(", ")) + u']';
+                }
+            }
             seen << menuAction->text() + QStringLiteral(": ") + items.join(QStringLiteral(", "));
         }
         const QString ctrlO = QKeySequence(QStringLiteral("Ctrl+O")).toString(QKeySequence::NativeText);
@@ -206,6 +223,8 @@ private slots:
                            "&File: &Import From Text\t" + ctrlO + ", I&mport From Excel\t" + ctrlO
                                + ", Import From CS&V, -, &Export To Text, E&xport To Excel, -, &Clear, -, Exi&t",
                            "F&ilter: &Filter Invalid Emails, F&ilter Duplicate Emails, Filter &Malformed Emails, "
+                           "Check &Addresses [Filter &Role Accounts, Filter &Disposable Domains, "
+                           "Filter &Look-alike Domains, &Fix Domain Typos, Filter Duplicate &Mailboxes...], "
                            "&Extract Emails, &Delete Emails..., Delete Emails &Listed In File...",
                            "&Help: &Home Page, &About",
                        }));
@@ -225,10 +244,30 @@ private slots:
             QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
             seen << button->property("itemCaption").toString();
         }
-        QCOMPARE(seen, (QStringList{"&Import From Text", "I&mport From Excel", "Import From CS&V", "-", "&Clear", "-",
-                                    "&Delete Emails", "Delete Emails &Listed In File", "&Filter Invalid Emails",
-                                    "Fi&lter Duplicate Emails", "Filter &Malformed Emails", "Ex&tract Emails", "-",
-                                    "&Export To Text", "E&xport To Excel", "-", "&Home Page", "&About", "Exi&t"}));
+        QCOMPARE(seen, (QStringList{"&Import From Text",
+                                    "I&mport From Excel",
+                                    "Import From CS&V",
+                                    "-",
+                                    "&Clear",
+                                    "-",
+                                    "&Delete Emails",
+                                    "Delete Emails &Listed In File",
+                                    "&Filter Invalid Emails",
+                                    "Fi&lter Duplicate Emails",
+                                    "Filter &Malformed Emails",
+                                    "Ex&tract Emails",
+                                    "Filter &Role Accounts",
+                                    "Filter &Disposable Domains",
+                                    "Filter &Look-alike Domains",
+                                    "&Fix Domain Typos",
+                                    "Filter Duplicate Mailboxes",
+                                    "-",
+                                    "&Export To Text",
+                                    "E&xport To Excel",
+                                    "-",
+                                    "&Home Page",
+                                    "&About",
+                                    "Exi&t"}));
     }
 
     void ctrlORunsImportFromText()
