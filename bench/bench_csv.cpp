@@ -11,7 +11,7 @@
 // Every case runs in a fresh copy of this program, so that each peak RSS is its own.
 
 #include "common/uLargeMemory.h"
-#include "forms/uAddressList.h"
+#include "textarea/uAddressList.h"
 #include "forms/uAppStart.h"
 #include "forms/uApplication.h"
 #include "forms/uFmImportFromExcel.h"

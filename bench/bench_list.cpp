@@ -19,14 +19,14 @@
 // Every case runs in a fresh copy of this program, so that each peak RSS is its own.
 
 #include "common/uLargeMemory.h"
-#include "forms/uAddressList.h"
+#include "textarea/uAddressList.h"
 #include "forms/uAppStart.h"
 #include "forms/uApplication.h"
 #include "forms/uFmDeleteEmails.h"
 #include "forms/uFmImportFromExcel.h"
 #include "forms/uFmInvalidEmails.h"
 #include "forms/uFmMain.h"
-#include "forms/uTextArea.h"
+#include "textarea/uTextArea.h"
 #include "spreadsheet/uSpreadsheetServer.h"
 
 #include <QAccessible>

@@ -37,6 +37,7 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include "support/uTestWorkbook.h"
 #include "uBenchSupport.h"
 
 #include <cstdio>
@@ -125,59 +126,6 @@ bool Unpack(const QString &path, qint64 &bytes, bool parse = false)
     return true;
 }
 
-// A workbook of one sheet, "Sheet1", with the parts given, deflated at the best level.
-bool WriteWorkbook(const QString &path, const QByteArray &sheetData, const QByteArray &sharedItems, int sharedCount,
-                   bool dateStyle)
-{
-    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
-    const QByteArray ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-    const QByteArray pkg = "http://schemas.openxmlformats.org/package/2006/relationships";
-    QByteArray bookRels = decl + "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel
-                          + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
-    std::vector<std::pair<const char *, QByteArray>> parts{
-        {"[Content_Types].xml",
-         decl
-             + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-               "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package."
-               "relationships+xml\"/><Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},
-        {"_rels/.rels", decl + "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel
-                            + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/workbook.xml",
-         decl + "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel
-             + "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/worksheets/sheet1.xml",
-         decl + "<worksheet xmlns=\"" + ns + "\"><sheetData>" + sheetData + "</sheetData></worksheet>"},
-    };
-    if (sharedCount > 0) {
-        parts.push_back({"xl/sharedStrings.xml",
-                         decl + "<sst xmlns=\"" + ns + "\" count=\"" + QByteArray::number(sharedCount)
-                             + "\" uniqueCount=\"" + QByteArray::number(sharedCount) + "\">" + sharedItems + "</sst>"});
-        bookRels += "<Relationship Id=\"rId2\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
-    }
-    if (dateStyle) {
-        parts.push_back(
-            {"xl/styles.xml", decl + "<styleSheet xmlns=\"" + ns
-                                  + "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
-                                    "<xf numFmtId=\"14\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>"});
-        bookRels += "<Relationship Id=\"rId3\" Type=\"" + rel + "/styles\" Target=\"styles.xml\"/>";
-    }
-    parts.push_back({"xl/_rels/workbook.xml.rels", bookRels + "</Relationships>"});
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!zip)
-        return false;
-    for (const auto &[name, data] : parts) {
-        zip_source_t *source = zip_source_buffer(zip, data.constData(), zip_uint64_t(data.size()), 0);
-        const zip_int64_t index = source ? zip_file_add(zip, name, source, ZIP_FL_OVERWRITE) : -1;
-        if (index < 0 || zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 9) != 0) {
-            zip_discard(zip);
-            return false;
-        }
-    }
-    return zip_close(zip) == 0;
-}
-
 // The three small workbooks that hold much.
 bool MakeSmallButBig(const QString &folder)
 {
@@ -188,8 +136,8 @@ bool MakeSmallButBig(const QString &folder)
     QByteArray letters;
     for (int i = 0; i < 32767; ++i)
         letters += char('a' + (i * 7 + i / 26) % 26);
-    if (!WriteWorkbook(folder + QStringLiteral("/long-shared-string.xlsx"), rows, "<si><t>" + letters + "</t></si>", 1,
-                       false))
+    if (!TestWorkbook::Write(folder + QStringLiteral("/long-shared-string.xlsx"), TestWorkbook::Sheet(rows),
+                             TestWorkbook::SharedStrings("<si><t>" + letters + "</t></si>", 1)))
         return false;
     // 6.3 million tiny numbers: 384 rows of 16,384 cells, as a program that leaves out the
     // optional cell references writes them
@@ -200,7 +148,7 @@ bool MakeSmallButBig(const QString &folder)
             rows += "<c><v>" + QByteArray::number((r + c) % 10) + "</v></c>";
         rows += "</row>";
     }
-    if (!WriteWorkbook(folder + QStringLiteral("/tiny-numbers.xlsx"), rows, QByteArray(), 0, false))
+    if (!TestWorkbook::Write(folder + QStringLiteral("/tiny-numbers.xlsx"), TestWorkbook::Sheet(rows)))
         return false;
     // 3.5 million dates: 3,500 rows of 1,000 cells
     rows.clear();
@@ -210,7 +158,8 @@ bool MakeSmallButBig(const QString &folder)
             rows += "<c s=\"1\"><v>" + QByteArray::number(45000 + (r + c) % 400) + "</v></c>";
         rows += "</row>";
     }
-    return WriteWorkbook(folder + QStringLiteral("/dates.xlsx"), rows, QByteArray(), 0, true);
+    return TestWorkbook::Write(folder + QStringLiteral("/dates.xlsx"), TestWorkbook::Sheet(rows), QByteArray(),
+                               TestWorkbook::DateStyles());
 }
 
 // Column A imported as the window does: the picker's instance lists the sheet and

@@ -2,11 +2,11 @@
 
 #include "common/uLargeMemory.h"
 #include "filters/uEmailFilterObj.h"
-#include "forms/uAddressList.h"
+#include "textarea/uAddressList.h"
 #include "forms/uApplication.h"
 #include "forms/uFmInvalidEmails.h"
 #include "forms/uFmProgress.h"
-#include "forms/uTextArea.h"
+#include "textarea/uTextArea.h"
 
 #include <QScopeGuard>
 

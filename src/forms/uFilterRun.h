@@ -8,7 +8,7 @@
 // result title) and started by its command; the run does the rest.
 
 #include "common/uDataType.h"
-#include "forms/uAddressList.h"
+#include "textarea/uAddressList.h"
 
 #include <QObject>
 #include <QString>

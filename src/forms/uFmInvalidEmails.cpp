@@ -2,7 +2,7 @@
 
 #include "common/uDataConst.h"
 #include "forms/uFormLook.h"
-#include "forms/uTextArea.h"
+#include "textarea/uTextArea.h"
 
 #include <QGridLayout>
 #include <QLabel>

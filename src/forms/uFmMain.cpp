@@ -2,13 +2,13 @@
 
 #include "common/uDataConst.h"
 #include "filters/uEmailFilterObj.h"
-#include "forms/uAddressList.h"
+#include "textarea/uAddressList.h"
 #include "forms/uApplication.h"
 #include "forms/uFileImport.h"
 #include "forms/uFilterRun.h"
 #include "forms/uFmAbout.h"
 #include "forms/uFormLook.h"
-#include "forms/uTextArea.h"
+#include "textarea/uTextArea.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -4,7 +4,7 @@
 #include "forms/uFmMain.h"
 
 #include "common/uDataConst.h"
-#include "forms/uAddressList.h"
+#include "textarea/uAddressList.h"
 #include "textfile/uTextFile.h"
 
 #include <QFileDialog>

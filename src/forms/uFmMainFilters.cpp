@@ -7,7 +7,7 @@
 #include "filters/uAddressFilters.h"
 #include "filters/uCheckFilters.h"
 #include "filters/uEmailFilterObj.h"
-#include "forms/uAddressList.h"
+#include "textarea/uAddressList.h"
 #include "forms/uFilterRun.h"
 #include "forms/uFmDeleteEmails.h"
 #include "forms/uFmDuplicateMailboxes.h"

@@ -5,10 +5,10 @@
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
-#include "forms/uAddressList.h"
+#include "textarea/uAddressList.h"
 #include "forms/uFmImportFromExcel.h"
 #include "forms/uFmProgress.h"
-#include "forms/uTextArea.h"
+#include "textarea/uTextArea.h"
 #include "spreadsheet/uSpreadsheetServer.h"
 #include "textfile/uTextFile.h"
 

@@ -2,7 +2,7 @@
 // and --help, --version and wrong options of the real program.
 
 #include "common/uDataConst.h"
-#include "uGuiTestSupport.h"
+#include "support/uGuiTestSupport.h"
 
 #include <QDir>
 #include <QProcess>

@@ -4,11 +4,11 @@
 // Filter Duplicate Mailboxes.
 
 #include "common/uDataConst.h"
-#include "forms/uAddressList.h"
+#include "textarea/uAddressList.h"
 #include "forms/uFmInvalidEmails.h"
 #include "forms/uFmProgress.h"
-#include "forms/uTextArea.h"
-#include "uGuiTestSupport.h"
+#include "textarea/uTextArea.h"
+#include "support/uGuiTestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -5,11 +5,11 @@
 
 #include "common/uDataConst.h"
 #include "filters/uEmailFilterObj.h"
-#include "forms/uAddressList.h"
+#include "textarea/uAddressList.h"
 #include "forms/uFmInvalidEmails.h"
 #include "forms/uFmProgress.h"
-#include "forms/uTextArea.h"
-#include "uGuiTestSupport.h"
+#include "textarea/uTextArea.h"
+#include "support/uGuiTestSupport.h"
 
 #include <QAction>
 #include <QDir>

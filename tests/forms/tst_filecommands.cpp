@@ -2,9 +2,9 @@
 // their file dialogs, with real files.
 
 #include "common/uDataConst.h"
-#include "forms/uAddressList.h"
-#include "forms/uTextArea.h"
-#include "uGuiTestSupport.h"
+#include "textarea/uAddressList.h"
+#include "textarea/uTextArea.h"
+#include "support/uGuiTestSupport.h"
 
 #include <QAction>
 #include <QFile>

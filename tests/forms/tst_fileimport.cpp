@@ -6,7 +6,7 @@
 #include "common/uDataConst.h"
 #include "forms/uFileImport.h"
 #include "forms/uFmImportFromExcel.h"
-#include "uGuiTestSupport.h"
+#include "support/uGuiTestSupport.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>

@@ -2,13 +2,13 @@
 // the progress and result windows, and the Delete Emails dialog.
 
 #include "common/uDataConst.h"
-#include "forms/uAddressList.h"
+#include "textarea/uAddressList.h"
 #include "forms/uFmDeleteEmails.h"
 #include "forms/uFmImportFromExcel.h"
 #include "forms/uFmInvalidEmails.h"
 #include "forms/uFmProgress.h"
-#include "forms/uTextArea.h"
-#include "uGuiTestSupport.h"
+#include "textarea/uTextArea.h"
+#include "support/uGuiTestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -3,14 +3,14 @@
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
-#include "forms/uAddressList.h"
-#include "forms/uTextArea.h"
+#include "textarea/uAddressList.h"
+#include "textarea/uTextArea.h"
 #include "forms/uFmAbout.h"
 #include "forms/uFmDeleteEmails.h"
 #include "forms/uFmImportFromExcel.h"
 #include "forms/uFmInvalidEmails.h"
 #include "forms/uFmProgress.h"
-#include "uGuiTestSupport.h"
+#include "support/uGuiTestSupport.h"
 
 #include <QAccessible>
 #include <QStyle>

@@ -3,13 +3,13 @@
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
-#include "forms/uAddressList.h"
-#include "forms/uTextArea.h"
+#include "textarea/uAddressList.h"
+#include "textarea/uTextArea.h"
 #include "forms/uFmImportFromExcel.h"
 #include "forms/uFmProgress.h"
 #include "spreadsheet/uSpreadsheetServer.h"
-#include "uGuiTestSupport.h"
-#include "../spreadsheet/uTestWorkbook.h"
+#include "support/uGuiTestSupport.h"
+#include "support/uTestWorkbook.h"
 
 #include <QAction>
 #include <QCheckBox>

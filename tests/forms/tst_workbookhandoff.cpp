@@ -6,7 +6,7 @@
 #include "common/uDataConst.h"
 #include "forms/uWorkbookHandOff.h"
 #include "spreadsheet/uSpreadsheetServer.h"
-#include "uGuiTestSupport.h"
+#include "support/uGuiTestSupport.h"
 
 #include <QAction>
 #include <QFile>

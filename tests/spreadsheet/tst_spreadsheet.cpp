@@ -7,7 +7,8 @@
 #include "spreadsheet/uSpreadsheetServer.h"
 #include "spreadsheet/uWorkbookReader.h"
 #include "spreadsheet/uWorkbookWriter.h"
-#include "uTestWorkbook.h"
+#include "support/uTestSupport.h"
+#include "support/uTestWorkbook.h"
 #include "uValueCases.h"
 
 #include <QDir>
@@ -28,22 +29,8 @@
 
 namespace {
 
-QString Fixture(const QString &name)
-{
-    return QStringLiteral(SORVANTA_FIXTURES "/spreadsheet/") + name;
-}
-
-// Runs `call` and gives the message of the ESorvantaError it throws, or a
-// null text when it throws none.
-QString ErrorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const ESorvantaError &e) {
-        return e.Message().isNull() ? QStringLiteral("(empty)") : e.Message();
-    }
-    return QString();
-}
+const TestSupport::TFixtures Fixture(QStringLiteral("spreadsheet"));
+using TestSupport::ErrorOf;
 
 QByteArray ZipEntry(const QString &zipPath, const char *name)
 {

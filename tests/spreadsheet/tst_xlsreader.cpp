@@ -4,6 +4,7 @@
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
+#include "support/uTestSupport.h"
 #include "spreadsheet/uLimitedChild.h"
 #include "spreadsheet/uWorkbookReader.h"
 #include "spreadsheet/uXlsAnswer.h"
@@ -62,15 +63,7 @@ QByteArray Answer(const QByteArray &cells, quint32 count, const QByteArray &text
     return QByteArray("SVXA") + U8(0) + U32(textCount) + texts + U32(1) + Str("Sheet1") + U8(0) + U32(count) + cells;
 }
 
-QString ErrorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const ESorvantaError &e) {
-        return e.Message();
-    }
-    return QString();
-}
+using TestSupport::ErrorOf;
 
 }  // namespace
 
@@ -292,7 +285,8 @@ private slots:
                  DataConst::CannotReadSheet.arg(QStringLiteral("/data/a.xls"), QStringLiteral("Broken"),
                                                 DataConst::SheetTooManyCells));
         QCOMPARE(reader->ReadSheet(1)->Cell(1, 1), QStringLiteral("x"));
-        QVERIFY(!ErrorOf([&] { reader->ReadSheet(2); }).isEmpty());
+        const QString pastLast = ErrorOf([&] { reader->ReadSheet(2); });
+        QVERIFY(!pastLast.isNull() && pastLast != TestSupport::NoMessage);
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
+#include "support/uTestSupport.h"
 #include "spreadsheet/uSheetData.h"
 #include "spreadsheet/uSpreadsheetServer.h"
 #include "spreadsheet/uXlsReader.h"
@@ -21,20 +22,8 @@
 
 namespace {
 
-QString Fixture(const QString &name)
-{
-    return QStringLiteral(SORVANTA_FIXTURES "/spreadsheet/") + name;
-}
-
-QString ErrorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const ESorvantaError &e) {
-        return e.Message();
-    }
-    return QString();
-}
+const TestSupport::TFixtures Fixture(QStringLiteral("spreadsheet"));
+using TestSupport::ErrorOf;
 
 // What the import sees of a workbook: the picker's list, then for sheet
 // `sheet` its header row (to the first empty cell, at most 100) and column

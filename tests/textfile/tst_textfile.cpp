@@ -2,6 +2,7 @@
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
+#include "support/uTestSupport.h"
 #include "textfile/uTextFile.h"
 
 #include <QDir>
@@ -51,17 +52,7 @@ void WriteAll(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-// The message of the error that running f throws, or "<no error>".
-template <typename F>
-QString ErrorOf(F f)
-{
-    try {
-        f();
-    } catch (const ESorvantaError &error) {
-        return error.Message();
-    }
-    return u"<no error>"_s;
-}
+using TestSupport::ErrorOf;
 
 // The text of bytes decoded as a file read in pieces of pieceSize bytes is
 // read, as UTF-16 (QString) or as the UTF-8 that goes to the list

@@ -1,4 +1,4 @@
-#include "common/uLongLines.h"
+#include "textarea/uLongLines.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,8 +2,8 @@
 // events, and as a screen reader sees it, against Qt's own plain text field.
 
 #include "common/uDataConst.h"
-#include "forms/uAddressList.h"
-#include "forms/uTextArea.h"
+#include "textarea/uAddressList.h"
+#include "textarea/uTextArea.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>

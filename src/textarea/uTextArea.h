@@ -21,7 +21,7 @@
 // read through Bytes(), LineBytes() and LineText() and copied or dragged out
 // is the whole text.
 
-#include "common/uLongLines.h"
+#include "textarea/uLongLines.h"
 
 #include <Qsci/qsciscintilla.h>
 

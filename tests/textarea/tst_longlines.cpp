@@ -2,7 +2,7 @@
 // expands to exactly the text that was meant, and no line shows much more
 // than its start.
 
-#include "common/uLongLines.h"
+#include "textarea/uLongLines.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "forms/uTextAreaAccessible.h"
+#include "textarea/uTextAreaAccessible.h"
 
-#include "forms/uTextArea.h"
+#include "textarea/uTextArea.h"
 
 #include <QAccessibleWidget>
 #include <QTextBoundaryFinder>

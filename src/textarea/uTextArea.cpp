@@ -1,7 +1,7 @@
-#include "forms/uTextArea.h"
+#include "textarea/uTextArea.h"
 
 #include "common/uDataConst.h"
-#include "forms/uTextAreaAccessible.h"
+#include "textarea/uTextAreaAccessible.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>

@@ -1,7 +1,8 @@
 #pragma once
 // Small .xlsx workbooks made at test time (libzip), for the cases whose point
 // is a size: one sheet named "Sheet1", its sheet XML and shared strings given
-// as the inner XML of <sheetData> and <sst>, deflated at the best level.
+// as the inner XML of <sheetData> and <sst>, deflated at the best level;
+// optionally a style sheet whose cell format 1 shows a date.
 
 #include <QByteArray>
 #include <QFile>
@@ -27,8 +28,17 @@ inline QByteArray SharedStrings(const QByteArray &items, int count)
            + QByteArray::number(count) + "\" uniqueCount=\"" + QByteArray::number(count) + "\">" + items + "</sst>";
 }
 
-// Writes the workbook; `sharedXml` empty: no shared strings part. False on failure.
-inline bool Write(const QString &path, const QByteArray &sheetXml, const QByteArray &sharedXml = QByteArray())
+// A style sheet of two cell formats: 0 general, 1 the built-in short date (14).
+inline QByteArray DateStyles()
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<styleSheet xmlns=\"" + MainNs
+           + "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\" applyNumberFormat=\"1\"/></cellXfs>"
+             "</styleSheet>";
+}
+
+// Writes the workbook; `sharedXml` or `stylesXml` empty: no such part. False on failure.
+inline bool Write(const QString &path, const QByteArray &sheetXml, const QByteArray &sharedXml = QByteArray(),
+                  const QByteArray &stylesXml = QByteArray())
 {
     const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     const QByteArray pkg = "http://schemas.openxmlformats.org/package/2006/relationships";
@@ -50,11 +60,15 @@ inline bool Write(const QString &path, const QByteArray &sheetXml, const QByteAr
              + (sharedXml.isEmpty()
                     ? QByteArray()
                     : "<Relationship Id=\"rId2\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>")
+             + (stylesXml.isEmpty() ? QByteArray()
+                                    : "<Relationship Id=\"rId3\" Type=\"" + rel + "/styles\" Target=\"styles.xml\"/>")
              + "</Relationships>"},
         {"xl/worksheets/sheet1.xml", sheetXml},
     };
     if (!sharedXml.isEmpty())
         parts.push_back({"xl/sharedStrings.xml", sharedXml});
+    if (!stylesXml.isEmpty())
+        parts.push_back({"xl/styles.xml", stylesXml});
     int error = 0;
     zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!zip)

@@ -1,13 +1,16 @@
 #pragma once
-// Helpers for tests that drive the program's windows: the start sequence,
-// and modal boxes, dialogs and file dialogs answered from the test.
+// Helpers for tests and benchmarks that drive the program's windows: the
+// start sequence, a window's parts by object name, and modal boxes, dialogs,
+// file dialogs and the column picker answered from the test.
 
-#include "forms/uAddressList.h"
+#include "textarea/uAddressList.h"
 #include "forms/uAppStart.h"
 #include "forms/uApplication.h"
+#include "forms/uFmImportFromExcel.h"
 #include "forms/uFmMain.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QApplication>
@@ -150,6 +153,23 @@ inline std::shared_ptr<TSeen> ChooseFile(QFileDialog *dialog, const QString &pat
         if (beforeConfirm)
             beforeConfirm(dialog);
         static_cast<QDialog *>(dialog)->accept();
+    });
+}
+
+// Answers the picker that the next import opens: the first sheet, this
+// column (from 0), the first row ignored or not, OK; then the closing box.
+inline void AnswerPickerSoon(int column, bool ignoreFirstRow)
+{
+    QTimer::singleShot(0, [column, ignoreFirstRow] {
+        auto *picker = qobject_cast<TFmImportFromExcel *>(QApplication::activeModalWidget());
+        Child<QListWidget>(picker, "lbSheets")->setCurrentRow(0);
+        Child<QListWidget>(picker, "lbColumns")->setCurrentRow(column);
+        Child<QCheckBox>(picker, "chkIgnore1stRow")->setChecked(ignoreFirstRow);
+        QTimer::singleShot(0, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->accept();
+        });
+        Child<QPushButton>(picker, "btnOK")->click();
     });
 }
 

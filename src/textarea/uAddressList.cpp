@@ -1,6 +1,6 @@
-#include "forms/uAddressList.h"
+#include "textarea/uAddressList.h"
 
-#include "forms/uTextArea.h"
+#include "textarea/uTextArea.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // The address list over a real text area: line model, append, delete, clear,
 // and what program changes do to the text area.
 
-#include "forms/uAddressList.h"
-#include "forms/uTextArea.h"
+#include "textarea/uAddressList.h"
+#include "textarea/uTextArea.h"
 
 #include <QApplication>
 #include <QSignalSpy>
