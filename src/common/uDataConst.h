@@ -64,6 +64,9 @@ inline const QString TitleMalformedEmails = QStringLiteral("Malformed Emails");
 inline const QString TitleLinesWithoutEmails = QStringLiteral("Lines Without Emails");
 // Above the result window's lines: one note (why lines went) and how many lines have it.
 inline const QString NoteCount = QStringLiteral("%1: %2");
+// At most so many notes are counted one by one; the rest in one entry (%1 notes, %2 lines).
+constexpr int NoteSummaryMax = 12;
+inline const QString NoteSummaryRest = QStringLiteral("%1 other notes: %2");
 inline const QString ExportEmailsToExcel = QStringLiteral("Export Emails to Excel...");
 
 // File dialogs

@@ -269,6 +269,26 @@ bool IsLdhAscii(std::string_view s)
     });
 }
 
+// Whether UTS #46 leaves a domain as it is but for case: letters, digits
+// and inner hyphens in labels of 1 to 63, no A-label, no hyphens in the
+// third and fourth place (which IDNA refuses).
+bool IsPlainAsciiDomain(std::string_view domain)
+{
+    size_t start = 0;
+    for (;;) {
+        const size_t dot = domain.find('.', start);
+        const std::string_view label =
+            domain.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        if (label.empty() || label.size() > 63 || !IsLdhAscii(label) || label.front() == '-' || label.back() == '-')
+            return false;
+        if (label.size() >= 4 && label[2] == '-' && label[3] == '-')
+            return false;
+        if (dot == std::string_view::npos)
+            return true;
+        start = dot + 1;
+    }
+}
+
 }  // namespace
 
 bool Split(std::string_view address, std::string_view &local, std::string_view &domain)
@@ -286,6 +306,12 @@ TDomainForms MapDomain(std::string_view domain)
     TDomainForms forms;
     if (domain.empty() || domain.size() > 1024)
         return forms;
+    if (IsPlainAsciiDomain(domain)) {
+        forms.Ascii = Lowered(domain);
+        forms.Unicode = forms.Ascii;
+        forms.Ok = true;
+        return forms;
+    }
     const UIDNA *idna = Engines().Idna;
     const auto run = [&](bool toAscii, std::string &out) {
         UIDNAInfo info = UIDNA_INFO_INITIALIZER;
@@ -327,7 +353,10 @@ bool IsKnownSuffix(std::string_view ascii)
 
 std::string RoleOf(std::string_view local)
 {
-    std::string name = Unquoted(local);
+    // No role is longer than this; most local parts are decided without a copy.
+    if (local.size() > 64 || local.empty())
+        return {};
+    std::string name = local.front() == '"' ? Unquoted(local) : std::string(local.substr(0, local.find('+')));
     const size_t plus = name.find('+');
     if (plus != std::string::npos)
         name.resize(plus);
@@ -344,16 +373,16 @@ std::string DisposableMatch(std::string_view domain)
     if (!forms.Ok)
         return {};
     const std::string_view ascii = forms.Ascii;
-    const std::string_view registrable = RegistrableDomain(ascii);
-    // From the whole domain up to its registrable domain, label by label.
+    // From the whole domain up to its registrable domain, label by label
+    // (the Public Suffix List is asked only when a name is listed).
     for (size_t start = 0;;) {
         const std::string_view name = ascii.substr(start);
         if (AddressLists::Holds(TList::DisposableAllowlist, name))
             return {};
-        if (AddressLists::Holds(TList::DisposableDomains, name))
-            return std::string(name);
-        if (registrable.empty() || name.size() <= registrable.size())
-            return {};
+        if (AddressLists::Holds(TList::DisposableDomains, name)) {
+            const std::string_view registrable = RegistrableDomain(ascii);
+            return !registrable.empty() && name.size() >= registrable.size() ? std::string(name) : std::string();
+        }
         const size_t dot = ascii.find('.', start);
         if (dot == std::string_view::npos)
             return {};
@@ -508,13 +537,17 @@ std::string TypoFix(std::string_view domain)
 bool MailboxKey(std::string_view local, std::string_view domain, bool gmailRules, std::string &key)
 {
     const TDomainForms forms = MapDomain(domain);
-    if (!forms.Ok)
-        return false;
-    std::string ascii = forms.Ascii;
-    std::string name = Unquoted(local);
+    return forms.Ok && MailboxKeyOfAscii(local, forms.Ascii, gmailRules, key);
+}
+
+bool MailboxKeyOfAscii(std::string_view local, std::string_view ascii, bool gmailRules, std::string &key)
+{
     const bool gmail = gmailRules && (ascii == "gmail.com" || ascii == "googlemail.com");
     key.clear();
-    if (IsAscii(name)) {
+    if (!local.empty() && local.front() != '"' && IsAscii(local)) {
+        key.assign(local);
+        LowerAscii(key);
+    } else if (std::string name = Unquoted(local); IsAscii(name)) {
         LowerAscii(name);
         key = std::move(name);
     } else {

@@ -85,5 +85,7 @@ std::string TypoFix(std::string_view domain);
 // gmail.com and for those two domains dots and a "+tag" in the local part
 // do not count. False when the domain is refused by IDNA.
 bool MailboxKey(std::string_view local, std::string_view domain, bool gmailRules, std::string &key);
+// The same for a domain already in its ASCII form (MapDomain).
+bool MailboxKeyOfAscii(std::string_view local, std::string_view ascii, bool gmailRules, std::string &key);
 
 }  // namespace AddressChecks

@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,25 +18,72 @@ QString Utf8Text(std::string_view s)
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-// Verdicts by domain as written, each domain decided once a run. A verdict
-// is a note's text, empty for a domain whose lines stay.
-class TDomainVerdicts
+// Answers by domain as written, each domain decided once a run: one
+// open-addressing table of slots (hash, where the domain's bytes lie in one
+// buffer, the answer), so that a line costs one hash and mostly one slot.
+template <class T>
+class TDomainTable
 {
 public:
-    explicit TDomainVerdicts(std::function<QString(std::string_view domain)> decide) : FDecide(std::move(decide)) {}
-
-    const QString &Of(std::string_view domain)
+    explicit TDomainTable(std::function<T(std::string_view domain)> decide) : FDecide(std::move(decide))
     {
-        const QByteArray key = QByteArray::fromRawData(domain.data(), qsizetype(domain.size()));
-        auto it = FVerdicts.constFind(key);
-        if (it == FVerdicts.constEnd())
-            it = FVerdicts.insert(QByteArray(domain.data(), qsizetype(domain.size())), FDecide(domain));
-        return it.value();
+        FSlots.resize(FMask + 1);
+    }
+
+    const T &Of(std::string_view domain)
+    {
+        const quint64 h = FHash(domain) | 1;  // 0 marks a free slot
+        for (size_t k = size_t(h) & FMask;; k = (k + 1) & FMask) {
+            TSlot &slot = FSlots[k];
+            if (slot.Hash == 0) {
+                slot.Hash = h;
+                slot.Offset = FBytes.size();
+                slot.Length = domain.size();
+                FBytes.append(domain);
+                slot.Answer = FAnswers.size();
+                FAnswers.push_back(FDecide(domain));
+                const T &answer = FAnswers.back();
+                if (++FUsed * 2 > FMask)
+                    Grow();
+                return answer;
+            }
+            if (slot.Hash == h && std::string_view(FBytes).substr(slot.Offset, slot.Length) == domain)
+                return FAnswers[slot.Answer];
+        }
     }
 
 private:
-    std::function<QString(std::string_view)> FDecide;
-    QHash<QByteArray, QString> FVerdicts;
+    struct TSlot
+    {
+        quint64 Hash = 0;
+        size_t Offset = 0;
+        size_t Length = 0;
+        size_t Answer = 0;
+    };
+
+    void Grow()
+    {
+        std::vector<TSlot> old;
+        old.swap(FSlots);
+        FMask = FMask * 2 + 1;
+        FSlots.resize(FMask + 1);
+        for (const TSlot &slot : old) {
+            if (slot.Hash == 0)
+                continue;
+            size_t k = size_t(slot.Hash) & FMask;
+            while (FSlots[k].Hash != 0)
+                k = (k + 1) & FMask;
+            FSlots[k] = slot;
+        }
+    }
+
+    std::function<T(std::string_view)> FDecide;
+    std::hash<std::string_view> FHash;
+    std::vector<TSlot> FSlots;
+    size_t FMask = 1023;
+    size_t FUsed = 0;
+    std::string FBytes;
+    std::deque<T> FAnswers;  // answers stay where they are as more come
 };
 
 // The domain of a line that is an address; false for any other line.
@@ -48,30 +96,36 @@ bool AddressDomain(std::string_view line, std::string_view &local, std::string_v
 
 void TFilterRoleObj::Execute()
 {
-    Walk([this](int, std::string_view line) {
+    QHash<QByteArray, int> notes;  // by role
+    Walk([&](int, std::string_view line) {
         std::string_view local, domain;
         if (!AddressDomain(line, local, domain))
             return false;
         const std::string role = AddressChecks::RoleOf(local);
         if (role.empty())
             return false;
-        NoteRemoval(DataConst::NoteRoleAccount.arg(Utf8Text(role)));
+        const QByteArray key(role.data(), qsizetype(role.size()));
+        auto it = notes.constFind(key);
+        if (it == notes.constEnd())
+            it = notes.insert(key, NoteIndex(DataConst::NoteRoleAccount.arg(Utf8Text(role))));
+        NoteRemoval(it.value());
         return true;
     });
 }
 
 void TFilterDisposableObj::Execute()
 {
-    TDomainVerdicts verdicts([](std::string_view domain) {
+    // A note's place for each domain; -1 for a domain whose lines stay.
+    TDomainTable<int> notes([this](std::string_view domain) {
         const std::string listed = AddressChecks::DisposableMatch(domain);
-        return listed.empty() ? QString() : DataConst::NoteDisposableDomain.arg(Utf8Text(listed));
+        return listed.empty() ? -1 : NoteIndex(DataConst::NoteDisposableDomain.arg(Utf8Text(listed)));
     });
     Walk([&](int, std::string_view line) {
         std::string_view local, domain;
         if (!AddressDomain(line, local, domain))
             return false;
-        const QString &note = verdicts.Of(domain);
-        if (note.isEmpty())
+        const int note = notes.Of(domain);
+        if (note < 0)
             return false;
         NoteRemoval(note);
         return true;
@@ -80,29 +134,29 @@ void TFilterDisposableObj::Execute()
 
 void TFilterLookalikeObj::Execute()
 {
-    TDomainVerdicts verdicts([](std::string_view domain) {
+    TDomainTable<int> notes([this](std::string_view domain) {
         using AddressChecks::TLookalike;
         const AddressChecks::TLookalikeVerdict verdict = AddressChecks::Lookalike(domain);
         switch (verdict.Kind) {
         case TLookalike::None:
             break;
         case TLookalike::Invisible:
-            return DataConst::NoteInvisibleCharacters;
+            return NoteIndex(DataConst::NoteInvisibleCharacters);
         case TLookalike::LooksLike:
-            return DataConst::NoteLooksLike.arg(Utf8Text(verdict.Imitated));
+            return NoteIndex(DataConst::NoteLooksLike.arg(Utf8Text(verdict.Imitated)));
         case TLookalike::MixedScripts:
-            return DataConst::NoteMixedScripts;
+            return NoteIndex(DataConst::NoteMixedScripts);
         case TLookalike::OtherScript:
-            return DataConst::NoteOtherScript;
+            return NoteIndex(DataConst::NoteOtherScript);
         }
-        return QString();
+        return -1;
     });
     Walk([&](int, std::string_view line) {
         std::string_view local, domain;
         if (!AddressDomain(line, local, domain))
             return false;
-        const QString &note = verdicts.Of(domain);
-        if (note.isEmpty())
+        const int note = notes.Of(domain);
+        if (note < 0)
             return false;
         NoteRemoval(note);
         return true;
@@ -121,46 +175,56 @@ void TFixDomainTyposObj::Execute()
             return false;
         return reason == AddressParser::TReason::None || domain.find('.') == std::string_view::npos;
     };
-    // How many lines use each domain (case-blind): a domain that more than
-    // one line uses is taken to exist as written.
-    QHash<QByteArray, int> uses;
+    // Each domain (case-blind) once: how many lines use it, and what it is a
+    // slip of. A domain that more than one line uses is taken to exist as
+    // written. The first pass notes each line's domain, the walk uses it.
+    struct TDomain
+    {
+        int Uses = 0;
+        int Note = -2;  // -2 not decided yet, -1 no slip, else the note's place
+        QByteArray Fix;
+    };
+    std::vector<TDomain> domains;
+    QHash<QByteArray, int> byName;
+    std::vector<qint32> lineDomain(size_t(FEmailList.Count()), -1);
     std::string lower;
-    const auto lowered = [&](std::string_view domain) {
+    FEmailList.WalkBackward([&](int i, std::string_view line, qsizetype) {
+        std::string_view local, domain;
+        if (!domainOf(line, local, domain))
+            return true;
         lower.assign(domain);
         for (char &c : lower)
             if (c >= 'A' && c <= 'Z')
                 c = char(c + 32);
-        return QByteArray::fromRawData(lower.data(), qsizetype(lower.size()));
-    };
-    FEmailList.WalkBackward([&](int, std::string_view line, qsizetype) {
-        std::string_view local, domain;
-        if (domainOf(line, local, domain)) {
-            const QByteArray key = lowered(domain);
-            auto it = uses.find(key);
-            if (it == uses.end())
-                uses.insert(QByteArray(key.constData(), key.size()), 1);
-            else
-                ++it.value();
+        const QByteArray key = QByteArray::fromRawData(lower.data(), qsizetype(lower.size()));
+        auto it = byName.constFind(key);
+        if (it == byName.constEnd()) {
+            it = byName.insert(QByteArray(lower.data(), qsizetype(lower.size())), int(domains.size()));
+            domains.emplace_back();
         }
+        ++domains[size_t(it.value())].Uses;
+        lineDomain[size_t(i)] = it.value();
         return true;
     });
-    QHash<QByteArray, QByteArray> fixes;  // by domain as written; empty: none
-    WalkEdits([&](int, std::string_view line, QByteArray &lines) {
-        std::string_view local, domain;
-        if (!domainOf(line, local, domain) || uses.value(lowered(domain)) > 1)
+    byName.clear();
+    WalkEdits([&](int i, std::string_view line, QByteArray &lines) {
+        const qint32 id = lineDomain[size_t(i)];
+        if (id < 0)
             return TFate::Stays;
-        const QByteArray key = QByteArray::fromRawData(domain.data(), qsizetype(domain.size()));
-        auto it = fixes.constFind(key);
-        if (it == fixes.constEnd()) {
-            const std::string fix = AddressChecks::TypoFix(domain);
-            it = fixes.insert(QByteArray(domain.data(), qsizetype(domain.size())),
-                              QByteArray(fix.data(), qsizetype(fix.size())));
+        TDomain &d = domains[size_t(id)];
+        if (d.Uses > 1)
+            return TFate::Stays;
+        const size_t at = line.rfind('@');
+        if (d.Note == -2) {
+            const std::string fix = AddressChecks::TypoFix(line.substr(at + 1));
+            d.Fix = QByteArray(fix.data(), qsizetype(fix.size()));
+            d.Note = fix.empty() ? -1 : NoteIndex(DataConst::NoteFixedDomain.arg(QString::fromLatin1(d.Fix)));
         }
-        if (it.value().isEmpty())
+        if (d.Note < 0)
             return TFate::Stays;
         // The line as written up to its domain, then the domain it meant.
-        lines = QByteArray(line.data(), qsizetype(domain.data() - line.data())) + it.value();
-        NoteRemoval(DataConst::NoteFixedDomain.arg(QString::fromLatin1(it.value())));
+        lines = QByteArray(line.data(), qsizetype(at + 1)) + d.Fix;
+        NoteRemoval(d.Note);
         return TFate::Corrected;
     });
 }
@@ -173,8 +237,15 @@ TFilterMailboxObj::TFilterMailboxObj(const TStringList &EmailList, bool CreateSu
     : TFilterMailboxObj(TListText::FromLines(EmailList), CreateSuspended, GmailRules)
 {}
 
+QString TFilterMailboxObj::NoteText(quint32 note) const
+{
+    return DataConst::NoteSameMailbox.arg(note + 1);
+}
+
 void TFilterMailboxObj::Execute()
 {
+    // A note is the kept line's index.
+    SetNumberedNotes();
     // Walking from the last line, the first line of each mailbox met is the
     // one that stays: the keys seen so far, with that line's index. The keys
     // lie one after the other in one buffer; the table holds where.
@@ -192,9 +263,17 @@ void TFilterMailboxObj::Execute()
     std::string keys;
     std::string key;
     const std::hash<std::string_view> hash;
+    // Each domain's form once (empty for one IDNA refuses).
+    TDomainTable<std::string> forms([](std::string_view domain) {
+        const AddressChecks::TDomainForms mapped = AddressChecks::MapDomain(domain);
+        return mapped.Ok ? mapped.Ascii : std::string();
+    });
     Walk([&](int i, std::string_view line) {
         std::string_view local, domain;
-        if (!AddressDomain(line, local, domain) || !AddressChecks::MailboxKey(local, domain, FGmailRules, key))
+        if (!AddressDomain(line, local, domain))
+            return false;
+        const std::string &ascii = forms.Of(domain);
+        if (ascii.empty() || !AddressChecks::MailboxKeyOfAscii(local, ascii, FGmailRules, key))
             return false;
         const quint64 h = hash(key);
         for (size_t slot = size_t(h) & (capacity - 1);; slot = (slot + 1) & (capacity - 1)) {
@@ -205,7 +284,7 @@ void TFilterMailboxObj::Execute()
                 return false;
             }
             if (s.Hash == h && std::string_view(keys).substr(s.Offset, s.Length) == key) {
-                NoteRemoval(DataConst::NoteSameMailbox.arg(s.Line + 1));
+                NoteRemoval(s.Line);
                 return true;
             }
         }

@@ -65,6 +65,7 @@ public:
 
 protected:
     void Execute() override;
+    QString NoteText(quint32 note) const override;
 
 private:
     bool FGmailRules;

@@ -202,24 +202,24 @@ void TFilterBaseObj::WalkEdits(const std::function<TFate(int Index, std::string_
     FHandOver.Post({TKind::FinalList, 0, 0, {}});
 }
 
-void TFilterBaseObj::NoteRemoval(const QString &text)
+int TFilterBaseObj::NoteIndex(const QString &text)
 {
     auto it = FNoteIndex.constFind(text);
     if (it == FNoteIndex.constEnd()) {
         it = FNoteIndex.insert(text, int(FNoteTexts.size()));
         FNoteTexts.append(text);
     }
-    NoteRemoval(it.value());
+    return it.value();
 }
 
 QStringList TFilterBaseObj::RemovedNotes() const
 {
     QStringList notes;
-    if (FNoteTexts.isEmpty())
+    if (FNoteTexts.isEmpty() && !FNumberedNotes)
         return notes;
     notes.reserve(qsizetype(FNotes.size()));
-    for (const quint8 note : FNotes)
-        notes.append(FNoteTexts.value(note));
+    for (const quint32 note : FNotes)
+        notes.append(NoteText(note));
     return notes;
 }
 

@@ -111,10 +111,16 @@ protected:
     // A filter that notes why lines go gives its notes' texts once, and
     // the note of each line that goes as it goes.
     void SetNoteTexts(QStringList texts) { FNoteTexts = std::move(texts); }
+    // Notes are numbers that NoteText turns into texts.
+    void SetNumberedNotes() { FNumberedNotes = true; }
     void NoteRemoval(int note) { FNotes.push_back(quint32(note)); }
-    // A note whose text is made for the line ("Role account (info)"): each
-    // text is kept once however many lines have it.
-    void NoteRemoval(const QString &text);
+    // The place of a note whose text is made while walking ("Role account
+    // (info)"), for NoteRemoval: each text is kept once however many lines
+    // have it.
+    int NoteIndex(const QString &text);
+    // The text of a note; a filter whose notes are numbers ("Same mailbox
+    // as line 7") makes it from the number here, once the walk has ended.
+    virtual QString NoteText(quint32 note) const { return FNoteTexts.value(qsizetype(note)); }
 
     TListText FEmailList;
     QByteArray FInValidText;  // the removed lines in the order of removal, each followed by LF
@@ -133,6 +139,7 @@ private:
     QStringList FNoteTexts;
     std::vector<quint32> FNotes;
     QHash<QString, int> FNoteIndex;  // the made texts' places in FNoteTexts
+    bool FNumberedNotes = false;     // NoteText makes the texts
     bool FReportText = true;
     int FProgressSteps = 0;
     TNotifyEvent FOnTerminate;
