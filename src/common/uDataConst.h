@@ -24,6 +24,9 @@ inline const QString AboutNoWarranty =
     QStringLiteral("This program comes with ABSOLUTELY NO WARRANTY. It is free software: you may redistribute it "
                    "and/or modify it under the terms of the GNU General Public License, version 3 or (at your option) "
                    "any later version.");
+// The About window's line on the address lists of Check Addresses (%1 to %3 their origins and licences)
+inline const QString AboutLists = QStringLiteral("Address lists of Check Addresses: role accounts from %1; "
+                                                 "disposable domains from %2; well-known mail domains from %3.");
 inline const QString LicenceAddress = QStringLiteral("https://www.gnu.org/licenses/gpl-3.0.html");
 
 // Command line: sorvanta [FILE...]

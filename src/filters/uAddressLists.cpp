@@ -82,4 +82,30 @@ const std::vector<std::string_view> &Entries(TList list)
     return Load(list).entries;
 }
 
+std::string Origin(TList list)
+{
+    const char *note = list == TList::RoleAccounts        ? ":/lists/role-accounts.source"
+                       : list == TList::DisposableDomains ? ":/lists/disposable-domains.source"
+                       : list == TList::FreeDomains       ? ":/lists/free-domains.source"
+                                                          : nullptr;
+    if (!note)
+        return {};
+    Load(list);  // the resources are registered
+    const QResource resource(QString::fromLatin1(note));
+    const std::string_view bytes(reinterpret_cast<const char *>(resource.data()), size_t(resource.size()));
+    // The "origin:" and "licence:" lines, without their names.
+    const auto field = [&](std::string_view name) {
+        const size_t at = bytes.find(name);
+        if (at == std::string_view::npos)
+            return std::string_view();
+        const size_t start = at + name.size();
+        const size_t end = bytes.find('\n', start);
+        std::string_view value = bytes.substr(start, end == std::string_view::npos ? end : end - start);
+        // the package's name and version, not how it was fetched
+        value = value.substr(0, value.find(" ("));
+        return value;
+    };
+    return std::string(field("origin: ")) + ", " + std::string(field("licence: "));
+}
+
 }  // namespace AddressLists
