@@ -218,6 +218,31 @@ private slots:
         QVERIFY(BarsEnabled());
     }
 
+    // Many different notes: the summary counts the twelve most frequent one
+    // by one and sums up the rest in one entry; each line keeps its own note.
+    void manyNotesAreSummedUp()
+    {
+        QStringList lines;
+        for (int k = 0; k < 15; ++k)
+            lines << QStringLiteral("user%1@example.com").arg(k);
+        lines << QStringLiteral("USER0@example.com") << QStringLiteral("USER0@EXAMPLE.COM");
+        for (int k = 1; k < 15; ++k)
+            lines << QStringLiteral("User%1@Example.com").arg(k);
+        SetLines(lines);
+        auto dialog = AnswerMailboxDialog(false, true);
+        ChooseCheckItem(Qt::Key_M);
+        QTRY_VERIFY(dialog->Answered);
+        QTRY_VERIFY(FmInvalidEmails->isVisible());
+        QTRY_VERIFY(!FmMain->IsFilterRunning());
+        QCOMPARE(ResultLines().size(), 16);
+        const QStringList notes = ResultNotes(16);
+        QCOMPARE(notes.count(QStringLiteral("Same mailbox as line 17")), 2);
+        const QStringList summary = Child<QLabel>(FmInvalidEmails, "lblNotes")->text().split(QStringLiteral("; "));
+        QCOMPARE(summary.size(), DataConst::NoteSummaryMax + 1);
+        QCOMPARE(summary.first(), QStringLiteral("Same mailbox as line 17: 2"));
+        QCOMPARE(summary.last(), DataConst::NoteSummaryRest.arg(3).arg(3));
+    }
+
     // Escape in the dialog: no run, the list as it was.
     void duplicateMailboxesCancelled()
     {
