@@ -13,11 +13,14 @@
 //
 // Usage: bench_checks [lines...]   (default: 1000000)
 //        bench_checks --run FILE COMMAND MAWK-MS   one command on a list file, in this process
+//        bench_checks --worker FILE COMMAND        the command's worker alone, without a window
+//        bench_checks --write FILE LINES           the list alone
 // Every run is a fresh copy of this program, so that each peak RSS is its own.
 
 #include "common/uLargeMemory.h"
 #include "filters/uAddressChecks.h"
 #include "filters/uAddressLists.h"
+#include "filters/uCheckFilters.h"
 #include "forms/uAppStart.h"
 #include "forms/uApplication.h"
 #include "forms/uFmMain.h"
@@ -157,6 +160,38 @@ int CommandCase(const QString &file, const QString &command, double mawkMs)
     return 0;
 }
 
+// The command's worker alone on the same list, without a window: what the
+// rules cost, apart from the list's edits and the result window.
+int WorkerCase(const QString &file, const QString &command)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(file));
+    TListText list = TListText::FromUtf8(f.readAll());
+    TFilterBaseObj *worker = command == u"actFilterRoleAccounts"
+                                 ? static_cast<TFilterBaseObj *>(new TFilterRoleObj(std::move(list), true))
+                             : command == u"actFilterDisposableDomains"
+                                 ? static_cast<TFilterBaseObj *>(new TFilterDisposableObj(std::move(list), true))
+                             : command == u"actFilterLookalikeDomains"
+                                 ? static_cast<TFilterBaseObj *>(new TFilterLookalikeObj(std::move(list), true))
+                             : command == u"actFixDomainTypos"
+                                 ? static_cast<TFilterBaseObj *>(new TFixDomainTyposObj(std::move(list), true))
+                                 : static_cast<TFilterBaseObj *>(new TFilterMailboxObj(std::move(list), true, false));
+    int changes = 0;
+    bool ended = false;
+    worker->SetOnExportInvalidEmail([&](int, const QString &) { ++changes; }, false);
+    worker->SetOnReplaceEmail([&](int, const QByteArray &) { ++changes; });
+    worker->SetOnTerminate([&](TFilterBaseObj *) { ended = true; });
+    QElapsedTimer timer;
+    timer.start();
+    worker->Start();
+    while (!ended)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::printf("%-28s worker alone %7.0f ms  lines gone or changed %d\n", qPrintable(command),
+                timer.nsecsElapsed() / 1e6, changes);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -167,6 +202,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == u"--run")
         return CommandCase(args.value(1), args.value(2), args.value(3).toDouble());
+    if (args.value(0) == u"--worker")
+        return WorkerCase(args.value(1), args.value(2));
     // The list alone, for a profiler: --write FILE LINES
     if (args.value(0) == u"--write") {
         WriteList(args.value(1), args.value(2).toInt());
