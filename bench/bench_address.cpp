@@ -7,7 +7,14 @@
 // on the lines as the list holds them (QString, turned into UTF-8 in one
 // buffer kept from line to line, as a worker does).
 //
-// Usage: bench_address [lines]   (default 1000000)
+// With --hostile it runs the hostile lines instead, each through the finder
+// (Extract Emails) or the rule (Filter Malformed Emails) in a fresh copy of
+// this program, so that each peak of memory is its own: its throughput
+// beside mawk's dedupe of the same file, and its peak beside the bound of
+// twice the input and 150 MB.
+//
+// Usage: bench_address [lines]              (default 1000000)
+//        bench_address --hostile [case...]  (default every case)
 
 #include "common/uDataType.h"
 #include "filters/uAddressExtract.h"
@@ -124,10 +131,140 @@ double BestMs(Work work, qint64 &count)
     return best;
 }
 
+// Domains of many labels in several scripts, the kind whose checks went to
+// the IDNA library one by one: of about `size` bytes each (190: too long in
+// ASCII, 90: addresses). `distinct`: how many different labels the file
+// holds (0: every label its own). `capitals`: the words in capitals, which
+// the library maps.
+QByteArray MixedScriptDomains(qint64 bytes, qint64 distinct, bool extract, int size = 190, bool capitals = false)
+{
+    static const char *const Words[] = {"\xd0\xbf\xd1\x80\xd0\xb8\xd0\xbc\xd0\xb5\xd1\x80",  // пример
+                                        "\xe4\xbe\x8b\xe5\xad\x90",                          // 例子
+                                        "\xce\xb4\xce\xbf\xce\xba\xce\xb9\xce\xbc\xce\xae",  // δοκιμή
+                                        "m\xc3\xbcller",
+                                        "\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88",  // テスト
+                                        "espa\xc3\xb1ol",
+                                        "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4",  // 한국어
+                                        "b\xc3\xbc"
+                                        "cher"};
+    QByteArray out;
+    qint64 label = 0;
+    for (qint64 line = 0; out.size() < bytes; ++line) {
+        QByteArray domain;
+        while (domain.size() < size) {
+            const qint64 n = distinct ? (label * 7919) % distinct : label;
+            const QByteArray word = Words[n % 8];
+            domain += (capitals ? QString::fromUtf8(word).toUpper().toUtf8() : word) + QByteArray::number(n / 8) + '.';
+            ++label;
+        }
+        domain += "com";
+        out += (extract ? "Mail: user" + QByteArray::number(line) + "@" : "user" + QByteArray::number(line) + "@")
+               + domain + (extract ? ", thanks\n" : "\n");
+    }
+    return out;
+}
+
+struct THostileCase
+{
+    const char *Name;
+    bool Extract;  // through the finder, else the rule
+    QByteArray (*Make)();
+};
+
+const THostileCase HostileCases[] = {
+    {"a@[ x 330,000 (990 KB)", true, [] { return QByteArray("a@[").repeated(330000); }},
+    {"a@[ x 1,430,000 (4.3 MB)", true, [] { return QByteArray("a@[").repeated(1430000); }},
+    {"\\xC1@[x.8# x 110,000 (990 KB)", true, [] { return QByteArray("\xC1@[x.8#").repeated(110000); }},
+    {"\\xC1@[x.8# x 480,000 (4.3 MB)", true, [] { return QByteArray("\xC1@[x.8#").repeated(480000); }},
+    {"10 MB of < and an address", true, [] { return QByteArray(10 << 20, '<') + " a@b.example"; }},
+    {"To: and 10 MB of < and an address", true, [] { return "To: " + QByteArray(10 << 20, '<') + " a@b.example"; }},
+    {"<a@ x 3,500,000 (10 MB)", true, [] { return QByteArray("<a@").repeated(3500000); }},
+    {"To: and 10 MB of , and an address", true, [] { return "To: " + QByteArray(10 << 20, ',') + " a@b.example"; }},
+    {"To: and 10 MB of @", true, [] { return "To: " + QByteArray(10 << 20, '@'); }},
+    {"To: and g: x 5,000,000 and an address", true,
+     [] { return "To: " + QByteArray("g:").repeated(5 << 20) + "a@b.example"; }},
+    {"To: and \"\" x 5,000,000 and an address", true,
+     [] { return "To: " + QByteArray("\"\"").repeated(5 << 20) + "a@b.example"; }},
+    {"To: and <a@ x 3,500,000", true, [] { return "To: " + QByteArray("<a@").repeated(3500000); }},
+    {"To: and a@b.cd, x 1,500,000 (10 MB)", true, [] { return "To: " + QByteArray("a@b.cd, ").repeated(1500000); }},
+    {"10 MB of mixed-script domains, 800 labels: rule", false, [] { return MixedScriptDomains(10 << 20, 800, false); }},
+    {"10 MB of mixed-script domains, 800 labels: finder", true, [] { return MixedScriptDomains(10 << 20, 800, true); }},
+    {"3 MB of mixed-script domains, all labels distinct: rule", false,
+     [] { return MixedScriptDomains(3 << 20, 0, false); }},
+    {"10 MB of mixed-script addresses, all labels distinct: rule", false,
+     [] { return MixedScriptDomains(10 << 20, 0, false, 90); }},
+    {"10 MB of mixed-script addresses, all labels distinct: finder", true,
+     [] { return MixedScriptDomains(10 << 20, 0, true, 90); }},
+    {"10 MB of capitals' addresses, 800 labels: rule", false,
+     [] { return MixedScriptDomains(10 << 20, 800, false, 90, true); }},
+    {"3 MB of capitals' addresses, all labels distinct: rule", false,
+     [] { return MixedScriptDomains(3 << 20, 0, false, 90, true); }},
+};
+
+// In the child: every line of the file through the finder or the rule, once.
+int RunHostile(bool extract, const QString &path)
+{
+    const QByteArray bytes = ReadAll(path);
+    QElapsedTimer timer;
+    timer.start();
+    qint64 count = 0;
+    std::vector<AddressExtract::TFound> found;
+    ForEachLine(bytes, [&](std::string_view line) {
+        if (extract) {
+            AddressExtract::Find(line, found);
+            count += qint64(found.size());
+        } else {
+            count += AddressParser::IsAddress(line);
+        }
+    });
+    std::printf("%.1f %ld %lld\n", timer.nsecsElapsed() / 1e6, BenchSupport::PeakRssMb(),
+                static_cast<long long>(count));
+    return 0;
+}
+
+int Hostile(const QStringList &only)
+{
+    QTemporaryDir dir;
+    for (const THostileCase &c : HostileCases) {
+        if (!only.isEmpty() && !only.contains(QString::fromUtf8(c.Name)))
+            continue;
+        const QString path = dir.filePath(QStringLiteral("hostile.txt"));
+        const QByteArray bytes = c.Make();
+        {
+            QFile out(path);
+            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+                qFatal("cannot write %s", qPrintable(path));
+        }
+        const double mb = bytes.size() / 1e6;
+        const double mawkMs = MawkDedupeMs(path);
+        QProcess child;
+        child.start(QStringLiteral("/proc/self/exe"),
+                    {QStringLiteral("--run"), c.Extract ? QStringLiteral("extract") : QStringLiteral("rule"), path});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0)
+            qFatal("the run of %s failed", c.Name);
+        const QList<QByteArray> answer = child.readAllStandardOutput().trimmed().split(' ');
+        const double ms = answer.value(0).toDouble();
+        std::printf("%-56s %6.1f MB  %-7s %8.1f ms = %7.1f MB/s   mawk dedupe %7.1f ms = %6.1f MB/s   "
+                    "peak %4ld MB (bound %4.0f MB)   %s found\n",
+                    c.Name, mb, c.Extract ? "finder" : "rule", ms, mb / (ms / 1000), mawkMs, mb / (mawkMs / 1000),
+                    answer.value(1).toLong(), 2 * mb + 150, answer.value(2).constData());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && QByteArray(argv[1]) == "--run")
+        return RunHostile(QByteArray(argv[2]) == "extract", QString::fromLocal8Bit(argv[3]));
+    if (argc > 1 && QByteArray(argv[1]) == "--hostile") {
+        QStringList only;
+        for (int i = 2; i < argc; ++i)
+            only << QString::fromLocal8Bit(argv[i]);
+        return Hostile(only);
+    }
     const qint64 lines = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
     QTemporaryDir dir;
     const QString filterFile = dir.filePath(QStringLiteral("filter.txt"));

@@ -16,6 +16,8 @@
 //                                              first sheet: time, peak memory, the text it added
 //        bench_list --long-line MB...  Import From Text of a file that is one line of that size
 //                                      (addresses joined with ", "), then keys along the line
+//        bench_list --plane16-long-line  the same for a file holding every private-use character
+//                                        of plane 16 on one line, then a line of 600 KB
 // Every case runs in a fresh copy of this program, so that each peak RSS is its own.
 
 #include "common/uLargeMemory.h"
@@ -362,10 +364,13 @@ int LongLineCase(const QString &file, double catMs)
     // The import ends the line with a break and appends a break after the text.
     const bool whole = FmMain->AddressList()->Utf8Text() == in.readAll() + "\n\n";
     const double fileMb = QFileInfo(file).size() / 1048576.0;
-    std::printf("long line %6.0f MB  import with first paint %6.0f ms = %5.1f x cat (%.0f ms); keys along it: slowest "
-                "%.1f ms; %ld MB above the empty window; text kept whole: %s\n",
+    qsizetype shown = 0;
+    for (int i = 0; i < area->LineCount(); ++i)
+        shown = std::max(shown, area->StoredLineBytes(i).size());
+    std::printf("long line %6.1f MB  import with first paint %6.0f ms = %5.1f x cat (%.0f ms); keys along it: slowest "
+                "%.1f ms; %ld MB above the empty window; longest line shown %lld bytes; text kept whole: %s\n",
                 fileMb, ms, Ratio(ms, catMs), catMs, *std::max_element(keys.begin(), keys.end()),
-                CurrentRssMb() - before, whole ? "yes" : "NO");
+                CurrentRssMb() - before, (long long)shown, whole ? "yes" : "NO");
     std::fflush(stdout);
     return whole ? 0 : 1;
 }
@@ -420,6 +425,27 @@ int main(int argc, char **argv)
             run({u"--import-memory-case"_s, file});
             QFile::remove(file);
         }
+        return failures == 0 ? 0 : 1;
+    }
+
+    if (arg(0) == u"--plane16-long-line") {
+        // Every private-use character of plane 16 on one line, then a line of
+        // 600 KB: the labels must come from elsewhere.
+        const QString file = dir.filePath(u"plane16-long-line.txt"_s);
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(file));
+        QByteArray text;
+        for (char32_t c = 0x100000; c <= 0x10FFFD; ++c)
+            text += QStringView(QChar::fromUcs4(c)).toUtf8();
+        text += '\n';
+        QByteArray line;
+        for (qint64 n = 0; line.size() < 600 * 1024; ++n)
+            line += "user" + QByteArray::number(n) + "@example.com, ";
+        line.truncate(600 * 1024);
+        out.write(text + line);
+        out.close();
+        run({u"--long-line-case"_s, file, QString::number(ReferenceMs(u"cat"_s, {file}))});
         return failures == 0 ? 0 : 1;
     }
 

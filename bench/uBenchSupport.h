@@ -16,9 +16,22 @@
 
 namespace BenchSupport {
 
-// Peak resident memory of this process so far, in MB.
+// Peak resident memory of this process so far, in MB: of the program it runs
+// now (VmHWM), since getrusage's figure keeps the peak of the process it was
+// forked from when it was started by another (a parent that made a large
+// file would count).
 inline long PeakRssMb()
 {
+    if (FILE *f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        long kb = -1;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+                break;
+        std::fclose(f);
+        if (kb >= 0)
+            return kb / 1024;
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;  // kilobytes on Linux

@@ -7,6 +7,8 @@
 #include "filters/uAddressExtract.h"
 #include "filters/uAddressParser.h"
 
+#include <idn2.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,6 +20,16 @@ bool IsBlankAround(std::string_view s)
 {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
     return !s.empty() && (blank(s.front()) || blank(s.back()));
+}
+
+// Whether UTF-8 text holds a control character (Unicode's Cc: C0, DEL, C1).
+bool HasControl(std::string_view s)
+{
+    const QString text = QString::fromUtf8(s.data(), qsizetype(s.size()));
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -38,6 +50,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // text that is not UTF-8 is refused as such, unless blanks around it are refused first
     const bool utf8 = AddressParser::IsValidUtf8(line);
     FUZZ_CHECK((reason == AddressParser::TReason::InvalidUtf8) == (!utf8 && size > 0 && !IsBlankAround(line)));
+    // a line holding a control character (NUL included) is no address
+    if (reason == AddressParser::TReason::None)
+        FUZZ_CHECK(!HasControl(line));
+
+    // the bytes as a domain: the rule converts it label by label, the IDNA
+    // library as a whole, and both agree on the verdict and the ASCII form
+    if (utf8 && size <= AddressParser::MaxDomain && !HasControl(line)) {
+        std::string ours;
+        const bool converted = AddressParser::DomainToAscii(line, ours) == AddressParser::TReason::None;
+        const std::string input(line);
+        uint8_t *out = nullptr;
+        const int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t *>(input.c_str()), &out,
+                                      IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+        FUZZ_CHECK(converted == (rc == IDN2_OK));
+        if (converted)
+            FUZZ_CHECK(ours == reinterpret_cast<const char *>(out));
+        idn2_free(out);
+    }
 
     const std::vector<AddressExtract::TFound> found = AddressExtract::Find(line);
     if (line.find('@') == std::string_view::npos)

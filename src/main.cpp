@@ -2,7 +2,6 @@
 
 #include "common/uDataConst.h"
 #include "common/uLargeMemory.h"
-#include "filters/uEmailFilterObj.h"
 #include "forms/uAppStart.h"
 #include "forms/uApplication.h"
 #include "forms/uFmMain.h"
@@ -23,7 +22,7 @@ int main(int argc, char *argv[])
     AppStart::CreateForms();
     AppStart::ShowMainWindow(files);
     const int result = app.exec();
-    TFilterBaseObj::ReleaseAll();
+    // Deleting the main window ends the runs still under way.
     AppStart::DestroyForms();
     return result;
 }

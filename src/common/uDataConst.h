@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstddef>
+
 namespace DataConst {
 
 // Program and maker
@@ -116,9 +118,11 @@ constexpr int SpreadsheetMaxZipEntries = 10000;
 constexpr int SpreadsheetMaxSheets = 4096;
 constexpr qint64 SpreadsheetMaxPartBytes = 1073741824;     // unpacked size of one part of a .xlsx
 constexpr qint64 SpreadsheetMaxSmallPartBytes = 67108864;  // workbook, relations, styles
-// The bound of work against zip bombs, for each part: it may unpack to the free bytes plus
-// the ratio times its packed size plus so many bytes for each byte of the values read from
-// it (the stored texts of its kept cells and shared strings, numbers as written).
+// The bound of work against zip bombs, for each part: it may unpack to the ratio times its
+// packed size plus so many bytes for each byte of the values read from it (the stored texts
+// of its kept cells and shared strings, numbers as written), plus what is left of the free
+// bytes, which the parts of one workbook share: the bytes a part unpacks to beyond its own
+// bound are taken from them.
 constexpr qint64 SpreadsheetWorkFreeBytes = 16777216;
 constexpr int SpreadsheetMaxCompressionRatio = 200;
 constexpr int SpreadsheetWorkPerValueByte = 8;
@@ -155,6 +159,8 @@ inline const QString OpenDocumentNotSupported =
 inline const QString BinaryWorkbookNotSupported =
     QStringLiteral("Binary workbooks (.xlsb) cannot be read; save it as .xlsx.");
 inline const QString WorkbookDamaged = QStringLiteral("The file is damaged: %1");
+inline const QString WorkbookChangedWhileOpen =
+    QStringLiteral("The file changed while it was open (another program wrote it); choose it again.");
 inline const QString WorkbookTooLarge = QStringLiteral("It is too large: %1");
 // the caps that both readers keep
 inline const QString WorkbookTooManySheets =
@@ -180,6 +186,9 @@ inline const QString PartPastSize = QStringLiteral("part \"%1\" unpacks to more 
 inline const QString PartNotXml = QStringLiteral("part \"%1\" is not well-formed XML (%2, line %3).");
 inline const QString ZipUnreadable = QStringLiteral("the zip container cannot be read (%1).");
 inline const QString TooManyParts = QStringLiteral("it holds %1 parts, more than %2.");
+inline const QString PartsOverlap = QStringLiteral(
+    "its parts claim %1 packed bytes together, more than the file's %2: parts that share their bytes, as no "
+    "program writes them, would be unpacked again and again.");
 inline const QString TooManySharedStrings = QStringLiteral("it has more than %1 shared strings.");
 inline const QString RowTooManyColumns = QStringLiteral("row %1 has more than %2 columns.");
 inline const QString RowNumberOutside = QStringLiteral("row number \"%1\" lies outside 1 to %2.");
@@ -256,6 +265,9 @@ constexpr int AddressMaxLocalPart = 64;
 constexpr int AddressMaxDomain = 255;
 constexpr int AddressMaxLength = 254;
 constexpr int AddressMaxLabel = 63;
+// Verdicts on international domains and on their labels that each worker
+// keeps (emptied when full): at most 255 bytes of name each.
+constexpr std::size_t AddressCacheEntries = 16384;
 inline const QString AddressEmptyLine = QStringLiteral("Empty line");
 inline const QString AddressBlankAround = QStringLiteral("Blank before or after the address");
 inline const QString AddressInvalidUtf8 = QStringLiteral("Not valid UTF-8 text");
@@ -264,11 +276,13 @@ inline const QString AddressMoreThanOneAt = QStringLiteral("More than one \"@\""
 inline const QString AddressUnbalancedQuotes = QStringLiteral("Unbalanced quotes");
 inline const QString AddressEmptyLocalPart = QStringLiteral("Nothing before the \"@\"");
 inline const QString AddressBadLocalCharacter = QStringLiteral("Bad character before the \"@\"");
+inline const QString AddressBadQuotedCharacter = QStringLiteral("Bad character in quotes");
 inline const QString AddressBadLocalDot =
     QStringLiteral("Dot at the start or end of the part before the \"@\", or two dots in a row");
 inline const QString AddressLocalPartTooLong =
     QStringLiteral("Part before the \"@\" longer than %1 bytes").arg(AddressMaxLocalPart);
 inline const QString AddressEmptyDomain = QStringLiteral("Nothing after the \"@\"");
+inline const QString AddressBadDomainCharacter = QStringLiteral("Bad character after the \"@\"");
 inline const QString AddressBadDomainLabel =
     QStringLiteral("Bad domain label (letters, digits and inner hyphens, 1 to %1 per label)").arg(AddressMaxLabel);
 inline const QString AddressBadInternationalDomain = QStringLiteral("Bad international domain name");

@@ -1,6 +1,6 @@
-#include "uFileOpen.h"
+#include "common/uFileOpen.h"
 
-#include "uDataConst.h"
+#include "common/uDataConst.h"
 
 #include <QFile>
 

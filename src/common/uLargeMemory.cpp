@@ -1,4 +1,4 @@
-#include "uLargeMemory.h"
+#include "common/uLargeMemory.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -43,17 +43,25 @@ void StartAgainWithHugePageAllocations(char *argv[])
 {
 #if defined(__GLIBC__) && defined(__linux__)
     static constexpr const char *Tunables = "GLIBC_TUNABLES";
-    // In the program started again: what GLIBC_TUNABLES held before ("-" for
-    // nothing, else "=" and the value), to be given back.
+    // In the program started again: the process id (which starting again
+    // keeps), then what GLIBC_TUNABLES held before ("-" for nothing, else "="
+    // and the value), to be given back. One that carries another process id
+    // came from elsewhere (an environment copied from such a program, or set
+    // by hand): it is dropped and tells nothing.
     static constexpr const char *Before = "SORVANTA_TUNABLES_BEFORE";
     static constexpr const char *Tunable = "glibc.malloc.hugetlb=1";
-    if (const char *before = std::getenv(Before)) {
-        if (before[0] == '=')
-            setenv(Tunables, before + 1, 1);
-        else
-            unsetenv(Tunables);
+    const std::string self = std::to_string(getpid());
+    if (const char *found = std::getenv(Before)) {
+        const std::string before = found;
         unsetenv(Before);
-        return;
+        if (before.compare(0, self.size(), self) == 0 && before.size() > self.size()
+            && (before[self.size()] == '=' || before[self.size()] == '-')) {
+            if (before[self.size()] == '=')
+                setenv(Tunables, before.c_str() + self.size() + 1, 1);
+            else
+                unsetenv(Tunables);
+            return;
+        }
     }
     const char *given = std::getenv(Tunables);
     if (given && std::strstr(given, "glibc.malloc.hugetlb"))
@@ -69,7 +77,7 @@ void StartAgainWithHugePageAllocations(char *argv[])
     }
     if (!std::strstr(mode, "[madvise]"))
         return;
-    const std::string previous = given ? "=" + current : std::string("-");
+    const std::string previous = self + (given ? "=" + current : std::string("-"));
     const std::string value = current.empty() ? std::string(Tunable) : current + ":" + Tunable;
     setenv(Before, previous.c_str(), 1);
     setenv(Tunables, value.c_str(), 1);

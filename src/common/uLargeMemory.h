@@ -28,6 +28,9 @@ QByteArray Copy(QByteArrayView bytes);
 // hugetlb=0 keeps it off), where it cannot help, and where starting again
 // fails. In the program started again it gives GLIBC_TUNABLES back the value
 // it had, so that programs started from this one do not inherit the tunable.
+// The variable that marks the program started again carries its process id:
+// one inherited from elsewhere is dropped, and the user's own GLIBC_TUNABLES
+// is left as it is.
 void StartAgainWithHugePageAllocations(char *argv[]);
 
 }  // namespace LargeMemory

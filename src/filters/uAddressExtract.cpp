@@ -42,26 +42,28 @@ bool IsBlank(unsigned char c)
 class TAddressListReader
 {
 public:
-    explicit TAddressListReader(std::string_view field) : F(field) {}
+    // Each address read that passes the rule goes to found as it is read;
+    // nothing else of an entry is kept, so that a line of many entries that
+    // are no addresses (a flood of "<") costs no memory for them. strict:
+    // an address literal is taken for a failed reading, as getaddresses does.
+    TAddressListReader(std::string_view field, bool strict, std::vector<TFound> &found)
+        : F(field), Strict(strict), Found(found)
+    {}
 
-    struct TEntry
+    // Reads the list and gives how many entries it has, as getaddresses
+    // counts them (an entry that cannot be read counts too). The reading
+    // stops once it has more than `most` entries: more than a strict reading
+    // accepts.
+    std::size_t ReadAll(std::size_t most = std::size_t(-1))
     {
-        std::string Addr;  // as the reading builds it
-        std::size_t Begin = 0;
-        std::size_t End = 0;  // the bytes it was read from
-    };
-
-    // Every entry of the list in order; an address that cannot be read is an
-    // entry with an empty Addr, as getaddresses counts it.
-    std::vector<TEntry> ReadAll()
-    {
-        while (Pos < F.size()) {
-            const std::size_t before = Entries.size();
+        Most = most;
+        while (Pos < F.size() && Count <= Most) {
+            const std::size_t before = Count;
             ReadAddress();
-            if (Entries.size() == before)
-                Entries.push_back({});
+            if (Count == before)
+                ++Count;
         }
-        return std::move(Entries);
+        return Count;
     }
 
 private:
@@ -288,16 +290,31 @@ private:
         return addr;
     }
 
+    // One entry read from the bytes [begin, end): kept when it is an
+    // address; empty members (",,", a comma last) and what is no address are
+    // skipped.
     void Add(std::string addr, std::size_t begin, std::size_t end)
     {
-        Entries.push_back({std::move(addr), begin, std::min(end, F.size())});
+        ++Count;
+        end = std::min(end, F.size());
+        if (addr.empty() || (Strict && addr.find('[') != std::string::npos) || !AddressParser::IsAddress(addr))
+            return;
+        TFound f{begin, end - begin, {}};
+        const std::size_t at = F.substr(begin, end - begin).find(addr);
+        if (at != std::string_view::npos) {
+            f.Offset = begin + at;
+            f.Length = addr.size();
+        } else {
+            f.Decoded = std::move(addr);
+        }
+        Found.push_back(std::move(f));
     }
 
     // One address, a group's members counted as addresses of their own.
     void ReadAddress()
     {
         std::size_t groups = 0;  // groups open around the address being read
-        for (;;) {
+        while (Count <= Most) {
             GoToNext();
             const std::size_t oldPos = Pos;
             TWord first = PhraseList();
@@ -316,6 +333,13 @@ private:
                 if (NextInGroup(groups))
                     continue;
             } else if (At() == '<') {
+                // "<<" reads as an entry without an address; when another
+                // "<" follows, the reading is then where it is now, so a run
+                // of them is counted in one step
+                while (Pos + 2 < F.size() && F[Pos + 1] == '<' && F[Pos + 2] == '<' && Count < Most) {
+                    Pos += 2;
+                    ++Count;
+                }
                 const std::size_t start = Pos;
                 std::string addr = RouteAddr();
                 Add(std::move(addr), start, Pos);
@@ -358,74 +382,86 @@ private:
     }
 
     std::string_view F;
+    const bool Strict;
+    std::vector<TFound> &Found;
     std::size_t Pos = 0;
-    std::vector<TEntry> Entries;
+    std::size_t Count = 0;
+    std::size_t Most = std::size_t(-1);
 };
 
 // What getaddresses checks before and after reading, strict as it is by
 // default, on the field with its quoted strings taken out (an unclosed one
 // stays): parentheses balanced, and as many addresses read as commas and one.
-std::string WithoutQuotedStrings(std::string_view s)
+// A backslash hides the next character from both the quotes and the
+// parentheses (its comma still counts, as getaddresses counts it).
+struct TListShape
 {
-    std::string out;
-    std::size_t start = 0;
-    std::size_t open = std::string_view::npos;
+    bool ParenthesesBalanced = true;
+    std::size_t Commas = 0;
+};
+
+// One pass over the line, with no copy of it: what a quoted string holds is
+// counted apart and dropped when it closes; the one that never closes
+// counts after all.
+TListShape ShapeOf(std::string_view s)
+{
+    struct TCount
+    {
+        long Depth = 0;   // "(" less ")"
+        long Lowest = 0;  // the lowest Depth reached
+        std::size_t Commas = 0;
+        void Open() { ++Depth; }
+        void Close() { Lowest = std::min(Lowest, --Depth); }
+    };
+    TCount outside, quoted;
+    bool inQuotes = false;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\') {
-            ++i;
-        } else if (s[i] == '"') {
-            if (open == std::string_view::npos) {
-                open = i;
-            } else {
-                out.append(s.substr(start, open - start));
-                start = i + 1;
-                open = std::string_view::npos;
-            }
+        TCount &count = inQuotes ? quoted : outside;
+        const char c = s[i];
+        if (c == '\\') {
+            if (++i < s.size() && s[i] == ',')
+                ++count.Commas;
+        } else if (c == '"') {
+            inQuotes = !inQuotes;
+            quoted = {};
+        } else if (c == ',') {
+            ++count.Commas;
+        } else if (c == '(') {
+            count.Open();
+        } else if (c == ')') {
+            count.Close();
         }
     }
-    if (start < s.size())
-        out.append(s.substr(start));
-    return out;
+    TListShape shape{outside.Lowest >= 0, outside.Commas};
+    long depth = outside.Depth;
+    if (inQuotes) {
+        shape.ParenthesesBalanced = shape.ParenthesesBalanced && depth + quoted.Lowest >= 0;
+        depth += quoted.Depth;
+        shape.Commas += quoted.Commas;
+    }
+    shape.ParenthesesBalanced = shape.ParenthesesBalanced && depth == 0;
+    return shape;
 }
 
-bool ParenthesesBalanced(std::string_view s)
-{
-    long open = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\')
-            ++i;
-        else if (s[i] == '(')
-            ++open;
-        else if (s[i] == ')' && --open < 0)
-            return false;
-    }
-    return open == 0;
-}
+// How an address list is read: as getaddresses reads it by default, refusing
+// a list whose addresses do not match its commas or whose parentheses do not
+// balance, and taking an address literal for a failed reading; or as it
+// reads with strict=False, taking every member it reads.
+enum class TReading { Strict, Lenient };
 
-// Reads an address list; false when getaddresses would refuse it.
-bool ReadList(std::string_view line, std::vector<TFound> &found)
+// Reads an address list into found; false (found then holds what was read
+// before the refusal) when the strict reading refuses it.
+bool ReadList(std::string_view line, std::vector<TFound> &found, TReading reading)
 {
-    const std::string unquoted = WithoutQuotedStrings(line);
-    if (!ParenthesesBalanced(unquoted))
+    const bool strict = reading == TReading::Strict;
+    TListShape shape;
+    if (strict && !(shape = ShapeOf(line)).ParenthesesBalanced)
         return false;
-    const std::vector<TAddressListReader::TEntry> entries = TAddressListReader(line).ReadAll();
-    if (entries.size() != std::size_t(std::count(unquoted.begin(), unquoted.end(), ',')) + 1)
-        return false;
-    for (const auto &e : entries) {
-        // an address literal marks a failed reading to getaddresses
-        if (e.Addr.empty() || e.Addr.find('[') != std::string::npos || !AddressParser::IsAddress(e.Addr))
-            continue;
-        TFound f{e.Begin, e.End - e.Begin, {}};
-        const std::size_t at = line.substr(e.Begin, e.End - e.Begin).find(e.Addr);
-        if (at != std::string_view::npos) {
-            f.Offset = e.Begin + at;
-            f.Length = e.Addr.size();
-        } else {
-            f.Decoded = e.Addr;
-        }
-        found.push_back(std::move(f));
+    if (!strict) {
+        TAddressListReader(line, false, found).ReadAll();
+        return true;
     }
-    return true;
+    return TAddressListReader(line, true, found).ReadAll(shape.Commas + 1) == shape.Commas + 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -498,6 +534,7 @@ void Scan(std::string_view s, std::vector<TFound> &found)
 {
     std::size_t lastEnd = 0;  // the end of the last address found
     std::size_t from = 0;
+    std::size_t close = 0;  // the first "]" at or after the last place looked from (or the end)
     for (;;) {
         const std::size_t at = s.find('@', from);
         if (at == std::string_view::npos)
@@ -508,8 +545,13 @@ void Scan(std::string_view s, std::vector<TFound> &found)
         // or an address literal in brackets
         std::size_t end = at + 1;
         if (end < s.size() && s[end] == '[') {
-            const std::size_t close = s.find(']', end);
-            if (close != std::string_view::npos && close - end <= AddressParser::MaxDomain)
+            // each "]" is looked for once, however many "@[" come before it
+            if (close < end) {
+                close = s.find(']', end);
+                if (close == std::string_view::npos)
+                    close = s.size();
+            }
+            if (close < s.size() && close - end <= AddressParser::MaxDomain)
                 end = close + 1;
         } else {
             while (end < s.size()) {
@@ -641,11 +683,18 @@ void Find(std::string_view line, std::vector<TFound> &found)
     // An address list is read as text: a line that is not UTF-8 is only scanned.
     const bool utf8 = AddressParser::IsValidUtf8(line);
     if (utf8 && IsHeaderLine(line)) {
-        ReadList(line, found);
+        // no address of a header line is lost: where the strict reading
+        // refuses the line, the lenient one, or else the scan, finds them
+        if (!ReadList(line, found, TReading::Strict)) {
+            found.clear();
+            ReadList(line, found, TReading::Lenient);
+        }
+        if (found.empty())
+            Scan(line, found);
         return;
     }
     if (utf8 && line.find('<') != std::string_view::npos) {
-        if (ReadList(line, found) && !found.empty())
+        if (ReadList(line, found, TReading::Strict) && !found.empty())
             return;
         found.clear();
     }

@@ -8,10 +8,13 @@
 // - A header line ("To: ...", "Cc: ...": the name of a field that holds
 //   addresses, a colon and a blank) is read as an RFC 5322 address list the way Python's
 //   email.utils.getaddresses reads a field (display names, comments, groups,
-//   quoted strings, encoded words in names), strict as it is: a list it
-//   refuses as ambiguous (a count of addresses that does not match its
-//   commas, unbalanced parentheses) yields nothing, so that no address is
-//   guessed from it.
+//   quoted strings, encoded words in names), strict as it is by default.
+//   A list that the strict reading refuses (a count of addresses that does
+//   not match its commas, as ",," or a comma last make it; unbalanced
+//   parentheses) loses none of its addresses: it is read again as
+//   getaddresses(..., strict=False) reads it, empty members skipped. A
+//   header line whose reading finds no address is scanned as any other
+//   line.
 // - Any other line is scanned around each "@": the longest run of
 //   local-part characters before it and of domain characters after it, less
 //   what only wraps or ends the address (quotes, brackets, "<>", "mailto:",

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace AddressParser {
 
@@ -152,24 +154,41 @@ R CheckDotAtom(std::string_view local)
 }
 
 // A quoted local part, quotes included and known to close at its end
-// (RFC 5321 §4.1.2 Quoted-string, RFC 6531 §3.3 adds UTF-8).
+// (RFC 5321 §4.1.2 Quoted-string: qtextSMTP, which RFC 6531 §3.3 extends
+// with UTF-8, and quoted-pairSMTP, backslash %d32-126, which it leaves as it
+// is).
 R CheckQuoted(std::string_view local)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(local.data()) + 1;
     const auto *const end = reinterpret_cast<const unsigned char *>(local.data()) + local.size() - 1;
     while (p < end) {
-        if (*p == '\\')
-            ++p;  // the quoted character follows, and the closing quote comes after it
         const unsigned char c = *p;
-        if (c < 0x80) {
+        if (c == '\\') {
+            // the quoted character follows, and the closing quote comes after it
+            if (p[1] < 32 || p[1] > 126)
+                return R::BadQuotedCharacter;
+            p += 2;
+        } else if (c < 0x80) {
             if (c < 32 || c == 127)
-                return R::BadLocalCharacter;
+                return R::BadQuotedCharacter;
             ++p;
         } else if (!IsVisible(Decode(p))) {
-            return R::BadLocalCharacter;
+            return R::BadQuotedCharacter;
         }
     }
     return R::None;
+}
+
+// A control character of valid UTF-8 text: C0, DEL, or C1 (U+0080 to U+009F,
+// written C2 80 to C2 9F).
+bool HasControl(std::string_view s)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    const auto *const end = p + s.size();
+    for (; p < end; ++p)
+        if (*p < 0x20 || *p == 0x7F || (*p == 0xC2 && p + 1 < end && p[1] < 0xA0))
+            return true;
+    return false;
 }
 
 bool AllDigits(std::string_view s)
@@ -227,42 +246,281 @@ R CheckDomainName(std::string_view d, bool &hasAce)
 }
 
 // IDNA 2008 with the UTS #46 mapping (non-transitional, as browsers and
-// mail programs look names up) of a domain of at most MaxDomain octets;
-// its ASCII form goes to ace. libidn2 also decides the A-labels of an ASCII
-// domain: valid Punycode of a valid U-label.
-R ToAscii(std::string_view d, std::array<char, MaxDomain * 4 + 1> &ace, std::size_t &aceSize)
+// mail programs look names up) of one label (or of what the mapping makes
+// of it), by libidn2. Gives the reason and the ASCII form.
+R LibraryToAscii(std::string_view label, std::string &ace)
 {
     char input[MaxDomain + 1];
-    std::memcpy(input, d.data(), d.size());
-    input[d.size()] = 0;
+    std::memcpy(input, label.data(), label.size());
+    input[label.size()] = 0;
     uint8_t *out = nullptr;
     const int rc =
         idn2_lookup_u8(reinterpret_cast<const uint8_t *>(input), &out, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
-    if (rc != IDN2_OK) {
+    if (rc == IDN2_MALLOC) {
         idn2_free(out);
-        switch (rc) {
-        case IDN2_TOO_BIG_DOMAIN:
-            return R::DomainTooLong;
-        case IDN2_TOO_BIG_LABEL:
-        case IDN2_PUNYCODE_BIG_OUTPUT:  // a label too long for Punycode's 63 octets
-        case IDN2_2HYPHEN:
-        case IDN2_HYPHEN_STARTEND:
-            return R::BadDomainLabel;
-        case IDN2_MALLOC:
-            throw std::bad_alloc();
-        default:
-            return R::BadInternationalDomain;
+        throw std::bad_alloc();
+    }
+    if (rc == IDN2_OK)
+        ace.assign(reinterpret_cast<const char *>(out));
+    idn2_free(out);
+    switch (rc) {
+    case IDN2_OK:
+        return R::None;
+    case IDN2_TOO_BIG_DOMAIN:
+        return R::DomainTooLong;
+    case IDN2_TOO_BIG_LABEL:
+    case IDN2_PUNYCODE_BIG_OUTPUT:  // a label too long for Punycode's 63 octets
+    case IDN2_2HYPHEN:
+    case IDN2_HYPHEN_STARTEND:
+        return R::BadDomainLabel;
+    default:
+        return R::BadInternationalDomain;
+    }
+}
+
+// Letters that IDNA 2008 takes as they are (PVALID, their own UTS #46
+// mapping, no contextual or right-to-left rule) and that no normalization
+// joins with what stands beside them: the lower-case letters of Latin-1 and
+// Latin Extended-A, Greek and Cyrillic, kana, Hangul syllables and the CJK
+// ideographs of Unicode 11. A label of these and of ASCII letters, digits and
+// hyphens is converted here, as libidn2 converts it (the table test compares
+// both on every one of these letters).
+bool IsPlainLetter(char32_t c)
+{
+    if (c >= 0xDF && c <= 0xFF)
+        return c != 0xF7;
+    if (c >= 0x100 && c <= 0x17E) {
+        if (c == 0x138)
+            return true;
+        if (c == 0x133 || c == 0x140 || c == 0x149 || c == 0x178)
+            return false;
+        const bool odd = c & 1;
+        return (c <= 0x137 || (c >= 0x14A && c <= 0x177)) ? odd : !odd;
+    }
+    return (c >= 0x3AC && c <= 0x3CE) || (c >= 0x430 && c <= 0x45F) || (c >= 0x3041 && c <= 0x3096)
+           || (c >= 0x30A1 && c <= 0x30FA) || (c >= 0x4E00 && c <= 0x9FEF) || (c >= 0xAC00 && c <= 0xD7A3);
+}
+
+// RFC 3492 §6.3: the Punycode of code points, appended to out; false when
+// out would pass `most` octets.
+bool Punycode(const char32_t *cp, std::size_t n, std::string &out, std::size_t most)
+{
+    constexpr uint32_t Base = 36, TMin = 1, TMax = 26, Skew = 38, Damp = 700;
+    const auto adapt = [](uint32_t delta, uint32_t points, bool first) {
+        delta = first ? delta / Damp : delta / 2;
+        delta += delta / points;
+        uint32_t k = 0;
+        while (delta > ((Base - TMin) * TMax) / 2) {
+            delta /= Base - TMin;
+            k += Base;
+        }
+        return k + (Base - TMin + 1) * delta / (delta + Skew);
+    };
+    const auto digit = [](uint32_t d) { return char(d < 26 ? 'a' + d : '0' + d - 26); };
+    const std::size_t start = out.size();
+    std::size_t basic = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (cp[i] < 0x80) {
+            out.push_back(char(cp[i]));
+            ++basic;
+        }
+    if (basic > 0)
+        out.push_back('-');
+    uint32_t next = 0x80, delta = 0, bias = 72;
+    for (std::size_t handled = basic; handled < n;) {
+        char32_t m = 0x10FFFF + 1;
+        for (std::size_t i = 0; i < n; ++i)
+            if (cp[i] >= next && cp[i] < m)
+                m = cp[i];
+        delta += (m - next) * uint32_t(handled + 1);
+        next = m;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (cp[i] < next) {
+                ++delta;
+            } else if (cp[i] == next) {
+                uint32_t q = delta;
+                for (uint32_t k = Base;; k += Base) {
+                    const uint32_t t = k <= bias ? TMin : k >= bias + TMax ? TMax : k - bias;
+                    if (q < t)
+                        break;
+                    out.push_back(digit(t + (q - t) % (Base - t)));
+                    q = (q - t) / (Base - t);
+                }
+                out.push_back(digit(q));
+                bias = adapt(delta, uint32_t(handled + 1), handled == basic);
+                delta = 0;
+                ++handled;
+                if (out.size() - start > most)
+                    return false;
+            }
+        }
+        ++delta;
+        ++next;
+    }
+    return out.size() - start <= most;
+}
+
+// A label of ASCII and plain letters (IsPlainLetter) in its ASCII form,
+// appended to ace; false when the label holds anything else, or is an
+// A-label.
+bool PlainToAscii(std::string_view label, std::string &ace, R &reason)
+{
+    if (IsAceLabel(label))
+        return false;  // an A-label is the library's to decode and check
+    char32_t cps[MaxDomain];
+    std::size_t n = 0;
+    bool nonAscii = false, otherAscii = false;
+    const auto *p = reinterpret_cast<const unsigned char *>(label.data());
+    const auto *const end = p + label.size();
+    while (p < end) {
+        char32_t c = Decode(p);
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        else if (c >= 0x80 && !IsPlainLetter(c))
+            return false;
+        nonAscii = nonAscii || c >= 0x80;
+        otherAscii = otherAscii || (c < 0x80 && !IsLdh(static_cast<unsigned char>(c)));
+        cps[n++] = c;
+    }
+    // ASCII besides letters, digits and hyphens beside non-ASCII letters is
+    // the library's to judge
+    if (nonAscii && otherAscii)
+        return false;
+    // what libidn2 refuses in a label of these: hyphens at either end or in
+    // the third and fourth place, and a label too long in ASCII
+    reason = R::BadDomainLabel;
+    if (n > 0 && (cps[0] == '-' || cps[n - 1] == '-' || (n >= 4 && cps[2] == '-' && cps[3] == '-')))
+        return true;
+    if (!nonAscii) {
+        if (n > MaxLabel)
+            return true;
+        for (std::size_t i = 0; i < n; ++i)
+            ace.push_back(char(cps[i]));
+        reason = R::None;
+        return true;
+    }
+    ace += "xn--";
+    reason = Punycode(cps, n, ace, MaxLabel - 4) ? R::None : R::BadDomainLabel;
+    return true;
+}
+
+// A cache of verdicts kept by each thread, emptied when it is full, so that
+// a list that names the same domains or labels over and over asks the IDNA
+// library once for each.
+template <class TValue>
+class TVerdictCache
+{
+public:
+    const TValue *Find(std::string_view key) const
+    {
+        const auto it = FMap.find(key);
+        return it == FMap.end() ? nullptr : &it->second;
+    }
+    void Add(std::string_view key, TValue value)
+    {
+        if (FMap.size() >= Capacity)
+            FMap.clear();
+        FMap.emplace(std::string(key), std::move(value));
+    }
+    static constexpr std::size_t Capacity = DataConst::AddressCacheEntries;
+
+private:
+    struct THash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, TValue, THash, std::equal_to<>> FMap;
+};
+
+struct TLabelVerdict
+{
+    R Reason = R::None;
+    std::string Ace;
+};
+
+struct TDomainVerdict
+{
+    R Reason = R::None;
+    std::size_t AceSize = 0;
+};
+
+// Where the next label of a domain ends: at ".", or at the ideographic or
+// full-width full stops that UTS #46 maps to it (U+3002, U+FF0E, U+FF61);
+// sep is the length of the separator found (0 at the end).
+std::size_t LabelEnd(std::string_view d, std::size_t from, std::size_t &sep)
+{
+    for (std::size_t i = from; i < d.size(); ++i) {
+        const auto c = static_cast<unsigned char>(d[i]);
+        if (c == '.') {
+            sep = 1;
+            return i;
+        }
+        if ((c == 0xE3 && d.substr(i, 3) == "\xE3\x80\x82")
+            || (c == 0xEF && (d.substr(i, 3) == "\xEF\xBC\x8E" || d.substr(i, 3) == "\xEF\xBD\xA1"))) {
+            sep = 3;
+            return i;
         }
     }
-    const std::size_t n = std::strlen(reinterpret_cast<const char *>(out));
-    if (n >= ace.size()) {
-        idn2_free(out);
-        return R::DomainTooLong;
+    sep = 0;
+    return d.size();
+}
+
+// A domain converted label by label (UTS #46 maps and normalizes each code
+// point on its own, and IDNA 2008 checks each label on its own; the first
+// label at fault from the left decides), its ASCII form into ace. Labels of
+// ASCII and plain letters are converted here; the others by libidn2, once
+// per distinct label and thread.
+R ConvertLabels(std::string_view d, std::string &ace)
+{
+    thread_local TVerdictCache<TLabelVerdict> labels;
+    ace.clear();
+    for (std::size_t start = 0;;) {
+        std::size_t sep = 0;
+        const std::size_t stop = LabelEnd(d, start, sep);
+        const std::string_view label = d.substr(start, stop - start);
+        R reason = R::None;
+        if (!PlainToAscii(label, ace, reason)) {
+            const TLabelVerdict *known = labels.Find(label);
+            if (!known) {
+                TLabelVerdict fresh;
+                fresh.Reason = LibraryToAscii(label, fresh.Ace);
+                labels.Add(label, std::move(fresh));
+                known = labels.Find(label);
+            }
+            reason = known->Reason;
+            ace += known->Ace;
+        }
+        if (reason != R::None)
+            return reason;
+        // libidn2's bound: 253 octets, 254 with a final dot
+        if (ace.size() > MaxDomain - 2 + (stop == d.size() && label.empty()))
+            return R::DomainTooLong;
+        if (stop == d.size())
+            return R::None;
+        ace.push_back('.');
+        start = stop + sep;
     }
-    std::memcpy(ace.data(), out, n);
-    aceSize = n;
-    idn2_free(out);
-    return R::None;
+}
+
+// A domain with non-ASCII characters, or with an "xn--" label: converted,
+// then checked as a name in ASCII. The verdict is kept per distinct domain
+// and thread.
+TDomainVerdict CheckInternational(std::string_view d)
+{
+    thread_local TVerdictCache<TDomainVerdict> domains;
+    if (const TDomainVerdict *known = domains.Find(d))
+        return *known;
+    thread_local std::string ace;
+    TDomainVerdict verdict;
+    verdict.Reason = ConvertLabels(d, ace);
+    if (verdict.Reason == R::None) {
+        bool hasAce = false;
+        verdict.Reason = CheckDomainName(ace, hasAce);
+        verdict.AceSize = ace.size();
+    }
+    domains.Add(d, verdict);
+    return verdict;
 }
 
 // RFC 5321 §4.1.3 IPv4-address-literal: four decimal numbers 0 to 255 of
@@ -364,6 +622,15 @@ R CheckAddressLiteral(std::string_view d)
 bool IsAtext(unsigned char c)
 {
     return Atext[c];
+}
+
+TReason DomainToAscii(std::string_view domain, std::string &ascii)
+{
+    if (HasControl(domain))
+        return R::BadDomainCharacter;
+    if (domain.size() > MaxDomain)
+        return R::DomainTooLong;
+    return ConvertLabels(domain, ascii);
 }
 
 std::string_view Utf8Of(QStringView text, std::string &buffer)
@@ -482,6 +749,10 @@ TReason Check(std::string_view s)
 
     if (domain.empty())
         return R::EmptyDomain;
+    // before any reading of the name: a NUL would also end the text handed
+    // to the IDNA library early, and the rest would go unchecked
+    if (HasControl(domain))
+        return R::BadDomainCharacter;
     std::size_t asciiLength = n;  // the address with its domain in ASCII
     if (domain.front() == '[') {
         const R literal = CheckAddressLiteral(domain);
@@ -492,26 +763,19 @@ TReason Check(std::string_view s)
         const R name = CheckDomainName(domain, hasAce);
         if (name != R::None)
             return name;
+        // libidn2 decides the A-labels: valid Punycode of a valid U-label
         if (hasAce) {
-            std::array<char, MaxDomain * 4 + 1> ace;
-            std::size_t aceSize = 0;
-            const R idna = ToAscii(domain, ace, aceSize);
+            const R idna = CheckInternational(domain).Reason;
             if (idna != R::None)
                 return idna == R::BadDomainLabel ? R::BadInternationalDomain : idna;
         }
     } else {
         if (domain.size() > MaxDomain)
             return R::DomainTooLong;
-        std::array<char, MaxDomain * 4 + 1> ace;
-        std::size_t aceSize = 0;
-        const R idna = ToAscii(domain, ace, aceSize);
-        if (idna != R::None)
-            return idna;
-        bool hasAce = false;
-        const R name = CheckDomainName(std::string_view(ace.data(), aceSize), hasAce);
-        if (name != R::None)
-            return name;
-        asciiLength = local.size() + 1 + aceSize;
+        const TDomainVerdict idna = CheckInternational(domain);
+        if (idna.Reason != R::None)
+            return idna.Reason;
+        asciiLength = local.size() + 1 + idna.AceSize;
     }
     if (n > MaxAddress || (IsAscii(local) && asciiLength > MaxAddress))
         return R::AddressTooLong;
@@ -539,12 +803,16 @@ QString ReasonText(TReason reason)
         return DataConst::AddressEmptyLocalPart;
     case R::BadLocalCharacter:
         return DataConst::AddressBadLocalCharacter;
+    case R::BadQuotedCharacter:
+        return DataConst::AddressBadQuotedCharacter;
     case R::BadLocalDot:
         return DataConst::AddressBadLocalDot;
     case R::LocalPartTooLong:
         return DataConst::AddressLocalPartTooLong;
     case R::EmptyDomain:
         return DataConst::AddressEmptyDomain;
+    case R::BadDomainCharacter:
+        return DataConst::AddressBadDomainCharacter;
     case R::BadDomainLabel:
         return DataConst::AddressBadDomainLabel;
     case R::BadInternationalDomain:

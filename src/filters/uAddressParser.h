@@ -4,9 +4,12 @@
 //
 // - Local part (RFC 5321 §4.1.2, RFC 5322 §3.4.1): a dot-atom (atext and
 //   inner single dots) or a quoted string (printable ASCII and spaces, a
-//   backslash quoting the next character); RFC 6531/6532 add every non-ASCII
-//   character to both, save invisible ones (spaces, controls, format
-//   characters, private use, unassigned) and a combining mark at the start.
+//   backslash quoting the next character, which is printable ASCII or a
+//   space); RFC 6531 adds every non-ASCII character to atext and to the
+//   quoted text, save invisible ones (spaces, controls, format characters,
+//   private use, unassigned) and a combining mark at the start, but not to
+//   what a backslash may quote (RFC 6532 allows that in message headers
+//   only, not in an address).
 // - Domain (RFC 5321 §4.1.2, RFC 1035/1123): at least two labels of letters,
 //   digits and inner hyphens, 1 to 63 octets each, the last one not all
 //   digits; a domain with non-ASCII letters, or with an "xn--" label, is
@@ -18,9 +21,15 @@
 //   ASCII form when the local part is ASCII).
 //
 // Nothing is trimmed: a blank around the address (an ASCII one or a Unicode
-// space; a byte order mark before it) makes the line no address.
+// space; a byte order mark before it) makes the line no address. A control
+// character (C0, DEL, C1) anywhere makes it no address either, NUL included:
+// no part of the line is read as a C string.
 // Every check is linear in the line's length; an ASCII line is checked
-// without allocating anything.
+// without allocating anything. An international domain is converted label
+// by label: labels of ASCII and of the plain letters of the common scripts
+// here, the others by libidn2; each thread keeps the verdicts on the
+// domains and labels it has seen (DataConst::AddressCacheEntries of each),
+// so that a list asks the library once per distinct label.
 
 #include "common/uDataConst.h"
 
@@ -47,9 +56,11 @@ enum class TReason : uint8_t {
     UnbalancedQuotes,
     EmptyLocalPart,
     BadLocalCharacter,
+    BadQuotedCharacter,
     BadLocalDot,
     LocalPartTooLong,
     EmptyDomain,
+    BadDomainCharacter,
     BadDomainLabel,
     BadInternationalDomain,
     NoTopLevelDomain,
@@ -89,6 +100,11 @@ bool IsValidUtf8(std::string_view bytes);
 // Characters that may stand in a dot-atom local part besides non-ASCII
 // ones: letters, digits and !#$%&'*+-/=?^_`{|}~ (RFC 5322 atext).
 bool IsAtext(unsigned char c);
+
+// The ASCII form of a domain of valid UTF-8 (IDNA 2008 with the UTS #46
+// mapping, as the rule converts it), or why it has none; the ASCII name is
+// not checked further. For the comparison with the IDNA library in tests.
+TReason DomainToAscii(std::string_view domain, std::string &ascii);
 
 // Characters of a domain name in its ASCII form besides the dot.
 inline bool IsLdh(unsigned char c)

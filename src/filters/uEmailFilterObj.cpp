@@ -99,6 +99,7 @@ TFilterBaseObj::TFilterBaseObj(TListText List, bool CreateSuspended) : FEmailLis
         .Deliver = [this](const THandOverEvent &event) { Deliver(event); },
         .EndRound =
             [this] {
+                DeliverEdits();
                 if (FOnEndRound)
                     FOnEndRound();
             },
@@ -176,19 +177,21 @@ void TFilterBaseObj::WalkEdits(const std::function<TFate(int Index, std::string_
             FInvalidEmailIndex = i;
             FInValidText.append(line.data(), qsizetype(line.size()));
             FInValidText.append('\n');
-            if (FOnExportInvalidEmail)
-                FHandOver.Post({TKind::Report, FInvalidEmailIndex, 0,
-                                FReportText ? QString::fromUtf8(line.data(), qsizetype(line.size())) : QString()});
+            if (FOnExportInvalidEmail || FOnEditLines)
+                FHandOver.Post({TKind::Edit, 0, 0, {FInvalidEmailIndex},
+                                FOnExportInvalidEmail && FReportText
+                                    ? QString::fromUtf8(line.data(), qsizetype(line.size()))
+                                    : QString()});
             break;
         case TFate::Replaced:
-            if (FOnReplaceEmail)
-                FHandOver.Post({TKind::Replace, i, 0, {}, std::exchange(replacement, QByteArray())});
+            if (FOnReplaceEmail || FOnEditLines)
+                FHandOver.Post({TKind::Edit, 0, 0, {i, true, std::exchange(replacement, QByteArray())}});
             break;
         case TFate::Corrected:
             FInValidText.append(line.data(), qsizetype(line.size()));
             FInValidText.append('\n');
-            if (FOnReplaceEmail)
-                FHandOver.Post({TKind::Replace, i, 0, {}, std::exchange(replacement, QByteArray())});
+            if (FOnReplaceEmail || FOnEditLines)
+                FHandOver.Post({TKind::Edit, 0, 0, {i, true, std::exchange(replacement, QByteArray())}});
             break;
         }
         return completed = !FHandOver.Stopped();
@@ -231,15 +234,19 @@ void TFilterBaseObj::Deliver(const THandOverEvent &event)
         if (FOnShowProgress)
             FOnShowProgress(event.A, event.B);
         break;
-    case THandOverEvent::TKind::Report:
-        if (FOnExportInvalidEmail)
-            FOnExportInvalidEmail(event.A, event.Text);
-        break;
-    case THandOverEvent::TKind::Replace:
-        if (FOnReplaceEmail)
-            FOnReplaceEmail(event.A, event.Bytes);
+    case THandOverEvent::TKind::Edit:
+        if (event.Edit.Replace) {
+            if (FOnReplaceEmail)
+                FOnReplaceEmail(event.Edit.Index, event.Edit.Text);
+        } else if (FOnExportInvalidEmail) {
+            FOnExportInvalidEmail(event.Edit.Index, event.Text);
+        }
+        if (FOnEditLines)
+            FEdits.push_back(event.Edit);
         break;
     case THandOverEvent::TKind::FinalList:
+        // Every change the walk made is in the list when its final list comes.
+        DeliverEdits();
         if (FonExportInvalidEmailList) {
             TStringList lines;
             for (qsizetype start = 0, end; start < FInValidText.size(); start = end + 1) {
@@ -254,6 +261,16 @@ void TFilterBaseObj::Deliver(const THandOverEvent &event)
     }
 }
 
+// GUI thread: the round's changes to the list, as one.
+void TFilterBaseObj::DeliverEdits()
+{
+    if (FEdits.empty() || !FOnEditLines)
+        return;
+    std::vector<TLineEdit> edits;
+    edits.swap(FEdits);
+    FOnEditLines(std::move(edits));
+}
+
 // GUI thread, once the worker has ended: the last events, then the terminate notification.
 void TFilterBaseObj::ThreadFinished()
 {
@@ -265,7 +282,7 @@ void TFilterBaseObj::ThreadFinished()
 }
 
 // ---------------------------------------------------------------------------
-// The three filters
+// Each filter's test of a line
 
 void TFilterInValidObj::Execute()
 {

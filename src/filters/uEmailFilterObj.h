@@ -5,6 +5,7 @@
 // reports reach the window through the paced hand-over (uHandOver).
 
 #include "common/uDataType.h"
+#include "common/uLineEdit.h"
 #include "filters/uHandOver.h"
 #include "filters/uListText.h"
 #include "filters/uSuppressionList.h"
@@ -34,6 +35,9 @@ using TExportInvalidEmailText = std::function<void(const QByteArray &Utf8Lines)>
 using TReplaceEmail = std::function<void(int telIndex, const QByteArray &Utf8Lines)>;
 // The worker has terminated; runs on the GUI thread, the worker is deleted after it.
 using TNotifyEvent = std::function<void(TFilterBaseObj *Sender)>;
+// The changes to the list that one round of events brings, in the order the
+// walk made them; every index is a line of the list before them.
+using TEditLinesEvent = std::function<void(std::vector<TLineEdit> Edits)>;
 
 // Whether a text is an address by the program's character rule.
 bool IsValidEmail(const QString &S);
@@ -72,6 +76,10 @@ public:
     void SetOnExportInvalidEmailList(TExportInvalidEmailList e) { FonExportInvalidEmailList = std::move(e); }
     void SetOnExportInvalidEmailText(TExportInvalidEmailText e) { FOnExportInvalidEmailText = std::move(e); }
     void SetOnReplaceEmail(TReplaceEmail e) { FOnReplaceEmail = std::move(e); }
+    // The receiver that changes a list as the walk goes: every line that goes
+    // or is replaced, as one change of the list a round, the last before
+    // the final list.
+    void SetOnEditLines(TEditLinesEvent e) { FOnEditLines = std::move(e); }
     // What each removed line's note says, in the order of removal; empty
     // for filters that give no notes. Read once the final list has come.
     QStringList RemovedNotes() const;
@@ -129,6 +137,7 @@ protected:
 private:
     void run() override;
     void Deliver(const THandOverEvent &event);
+    void DeliverEdits();
     void ThreadFinished();
 
     TShowProgressEvent FOnShowProgress;
@@ -136,6 +145,8 @@ private:
     TExportInvalidEmailList FonExportInvalidEmailList;
     TExportInvalidEmailText FOnExportInvalidEmailText;
     TReplaceEmail FOnReplaceEmail;
+    TEditLinesEvent FOnEditLines;
+    std::vector<TLineEdit> FEdits;  // GUI thread: this round's, not yet delivered
     QStringList FNoteTexts;
     std::vector<quint32> FNotes;
     QHash<QString, int> FNoteIndex;  // the made texts' places in FNoteTexts

@@ -11,6 +11,8 @@
 // goes on. A sink that fails ends the hand-over: the worker is stopped, the
 // events after the failing one are dropped, and the failure is kept.
 
+#include "common/uLineEdit.h"
+
 #include <QMutex>
 #include <QString>
 #include <QTimer>
@@ -26,15 +28,14 @@ struct THandOverEvent
 {
     enum class TKind : quint8 {
         Progress,   // A lines visited of B
-        Report,     // line A goes, its text in Text; the window deletes it
+        Edit,       // line Edit.Index goes or is replaced; the list makes the change
         FinalList,  // the walk has ended
-        Replace,    // line A becomes the lines in Bytes (UTF-8, LF between them)
     };
     TKind Kind;
     int A = 0;
     int B = 0;
-    QString Text;
-    QByteArray Bytes = {};
+    TLineEdit Edit = {0};
+    QString Text = {};  // the text of a line that goes, when the receiver asked for it
 };
 
 class THandOver
@@ -88,7 +89,7 @@ public:
     // Queues one event; false once the hand-over is stopped (the event is dropped).
     bool Post(THandOverEvent &&event)
     {
-        if (event.Kind == THandOverEvent::TKind::Report || event.Kind == THandOverEvent::TKind::Replace)
+        if (event.Kind == THandOverEvent::TKind::Edit)
             ++FLocalReports;
         FLocal.push_back(std::move(event));
         if (FLocal.size() < size_t(LocalChunk))

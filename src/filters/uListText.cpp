@@ -62,3 +62,40 @@ qsizetype TListText::StartOfLine(qsizetype end) const
         --i;
     return i;
 }
+
+QByteArray EditedText(QByteArrayView utf8, std::vector<TLineEdit> edits)
+{
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const TLineEdit &a, const TLineEdit &b) { return a.Index < b.Index; });
+    edits.erase(std::unique(edits.begin(), edits.end(),
+                            [](const TLineEdit &a, const TLineEdit &b) { return a.Index == b.Index; }),
+                edits.end());
+    const char *p = utf8.data();
+    const qsizetype n = utf8.size();
+    QByteArray text;
+    text.reserve(n);
+    qsizetype start = 0;  // of text line `line`
+    auto edit = std::find_if(edits.begin(), edits.end(), [](const TLineEdit &e) { return e.Index >= 0; });
+    for (int line = 0; edit != edits.end(); ++line) {
+        // the text line's end, and the start of the next one past its break
+        qsizetype end = start;
+        while (end < n && p[end] != '\n' && p[end] != '\r')
+            ++end;
+        const qsizetype next = end == n ? n : end + (p[end] == '\r' && end + 1 < n && p[end + 1] == '\n' ? 2 : 1);
+        if (line == edit->Index) {
+            if (edit->Replace) {
+                text.append(edit->Text);
+                text.append(p + end, next - end);
+            }
+            ++edit;
+        } else {
+            text.append(p + start, next - start);
+        }
+        start = next;
+        if (end == n)
+            break;  // that was the last text line
+    }
+    // the lines after the last change stay as they are
+    text.append(p + start, n - start);
+    return text;
+}

@@ -5,11 +5,13 @@
 // a line of the list). A million lines cost their bytes and nothing more.
 
 #include "common/uDataType.h"
+#include "common/uLineEdit.h"
 
 #include <QByteArray>
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 class TListText
 {
@@ -68,3 +70,11 @@ void TListText::WalkBackward(F &&visit) const
             end = start - BreakBefore(start);
     }
 }
+
+// A list's text with these changes made, as the address list makes them on
+// its text area: line Index goes with its break (the last text line, which
+// has none, loses only its characters), or its characters become Text and its
+// break stays. Every index is a line of `utf8` (its text lines, split at CR LF,
+// a lone CR or a lone LF); indices out of range are skipped, and of two
+// changes of one line the first counts.
+QByteArray EditedText(QByteArrayView utf8, std::vector<TLineEdit> edits);

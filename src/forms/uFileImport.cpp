@@ -21,7 +21,8 @@ void ImportFiles(TFmMain *form, const QStringList &fileNames)
     for (const QString &fileName : fileNames) {
         if (!window)
             return;
-        if (WorkbookFileFormat(fileName) != TWorkbookFormat::None)
+        // a CSV file given or dropped is read as the text file it is
+        if (FileKindOf(fileName) == TFileKind::Workbook)
             TApplication::RunGuarded([&] { window->ImportFromExcelFile(fileName); });
         else
             TApplication::RunGuarded([&] { window->ImportFromTextFile(fileName); });

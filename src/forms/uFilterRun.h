@@ -1,26 +1,22 @@
 #pragma once
 // One filter kind's runs as the window sees them: the running flag, the
-// worker it makes, the lines the worker reports deleted from the live list
-// round by round, the progress window while it works, the result window at
-// the end, and the window restored when the worker has terminated.
+// worker it makes, the worker's changes made to the live list round by round,
+// the progress window while it works, the result window at the end, and the
+// window restored when the worker has terminated. The same events without a
+// window: TListRun.
 //
 // A filter is declared by its kind (a worker factory, a progress label, a
 // result title) and started by its command; the run does the rest.
 
-#include "common/uDataType.h"
-#include "textarea/uAddressList.h"
+#include "filters/uListRun.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
-#include <vector>
 
+class TAddressList;
 class TFilterBaseObj;
-class TListText;
-
-// Makes a filter's worker, suspended, over this copy of the list.
-using TWorkerFactory = std::function<TFilterBaseObj *(TListText list)>;
 
 // What sets one filter apart from the others.
 struct TFilterKind
@@ -57,19 +53,10 @@ public:
 
 private:
     // The worker's events, on the GUI thread.
-    void ShowProgress(int Position, int Max);
-    void ExportInvalidEmail(int telIndex, const QString &tel);
-    void ReplaceEmail(int telIndex, const QByteArray &Utf8Lines);
     void ExportInvalidEmailText(const QByteArray &Utf8Lines, const QStringList &notes);
     void Terminate(TFilterBaseObj *Sender);
-    // The lines reported in this round of events leave the list, in one change.
-    void DeletePending();
 
     TFilterKind FKind;
     TFilterRunWindow FWindow;
     bool FRunning = false;
-    std::vector<TAddressList::TLineEdit> FPending;  // reported this round, not yet made
-    int FShownPosition = 0;                         // the last progress the bar was given,
-    int FShownMax = -1;                             // of this maximum
-    int FStep = 1;                                  // positions that make one pixel of the bar
 };

@@ -3,6 +3,7 @@
 #include "common/uDataConst.h"
 #include "forms/uApplication.h"
 #include "forms/uFormLook.h"
+#include "spreadsheet/uColumnRead.h"
 #include "spreadsheet/uSpreadsheetServer.h"
 
 #include <QCheckBox>
@@ -97,10 +98,7 @@ void TFmImportFromExcel::FormShow()
     // The title tells which file the picker is for.
     setWindowTitle(DataConst::PickerTitleForFile.arg(QFileInfo(ExcelFile).fileName()));
     ExcelApp = CreateSpreadsheetApp();
-    if (CsvFile)
-        ExcelApp->WorkBooksOpenText(ExcelFile);
-    else
-        ExcelApp->WorkBooksOpen(ExcelFile);
+    ColumnRead::OpenByKind(*ExcelApp, ExcelFile, FileKind);
     const int n = ExcelApp->WorkSheetsCount();
     lbSheets->clear();
     for (int i = 1; i <= n; ++i)

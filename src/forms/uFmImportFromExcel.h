@@ -2,6 +2,8 @@
 // The spreadsheet picker: a sheet and a column of a workbook, and whether to
 // skip the first row.
 
+#include "spreadsheet/uWorkbookReader.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -27,7 +29,7 @@ public:
     // The workbook's file, set by the command before it shows the picker, and
     // the picker's own server instance while it is shown.
     QString ExcelFile;
-    bool CsvFile = false;  // ExcelFile is a CSV file (a workbook of one sheet)
+    TFileKind FileKind = TFileKind::Workbook;  // a CSV file is a workbook of one sheet
     std::unique_ptr<TSpreadsheetApp> ExcelApp;
 
     void done(int result) override;

@@ -81,7 +81,13 @@ TFmMain::TFmMain(QWidget *parent) : QMainWindow(parent)
 
 TFmMain::~TFmMain()
 {
-    // Workers still running must not outlive the window they report to.
+    EndRuns();
+}
+
+void TFmMain::EndRuns()
+{
+    // Workers still running must not outlive the window they report to, nor
+    // bring a result window up once it has closed.
     TFilterBaseObj::ReleaseAll();
 }
 
@@ -341,8 +347,8 @@ void TFmMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    // A run still under way ends with the program: release its worker now.
-    TFilterBaseObj::ReleaseAll();
+    // A run still under way ends with the program.
+    EndRuns();
     event->accept();
 }
 

@@ -18,6 +18,7 @@ class QWidget;
 class TAddressList;
 class TFilterRun;
 class TTextArea;
+enum class TFileKind;
 
 class TFmMain : public QMainWindow
 {
@@ -91,19 +92,21 @@ private:
 
     void mmoEmailsChange();
     bool FormCloseQuery();
+    // Stops every filter run still under way; when the window closes or goes.
+    void EndRuns();
     void UpdateEmailCount();
     bool IsExcelInstalled();
     void SetBarsEnabled(bool enabled);
     // A filter command's checks before a run: refused without a word while
     // the same kind runs, with "Email list is blank." on a blank list.
     bool MayStart(const TFilterRun &run);
-    // The picker for a column of a workbook (csv false) or a CSV file, then
-    // each of the column's non-empty cells, trimmed, as UTF-8 to `keep`, in
-    // order; false when the picker was cancelled. Returns the cells' UTF-8
+    // The picker for a column of a workbook or a CSV file (as `kind` says),
+    // then the column's cells as ColumnRead::ReadColumn gives them to
+    // `keep`; false when the picker was cancelled. Returns the cells' UTF-8
     // length with a break after each in `bytes`.
-    bool ReadPickedColumn(const QString &fileName, bool csv, const std::function<void(QByteArrayView)> &keep,
+    bool ReadPickedColumn(const QString &fileName, TFileKind kind, const std::function<void(QByteArrayView)> &keep,
                           qint64 &bytes);
-    void ImportColumnFile(const QString &fileName, bool csv);
+    void ImportColumnFile(const QString &fileName, TFileKind kind);
 
     QMenuBar *ActionMainMenuBar1;
     QToolBar *ActionToolBar1;

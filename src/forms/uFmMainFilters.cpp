@@ -15,7 +15,6 @@
 #include "textfile/uTextFile.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 
 #include <QMenuBar>
 #include <QMessageBox>
@@ -133,20 +132,26 @@ void TFmMain::actDeleteListedAccept()
 {
     const QString fileName = FdlgDeleteListed->selectedFiles().value(0);
     // The file is read whole before the run, by the reader of its kind: a
-    // workbook (by its first bytes) or a CSV file (by its name) through the
-    // picker for its column, anything else as a text file of one entry a line.
-    QStringList entries;
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (WorkbookFileFormat(fileName) != TWorkbookFormat::None || suffix == u"csv" || suffix == u"tsv") {
+    // workbook or a CSV file through the picker for its column, a text file
+    // as one entry a line.
+    auto listed = std::make_shared<TSuppressionList>();
+    if (const TFileKind kind = FileKindOf(fileName); kind != TFileKind::Text) {
         qint64 bytes = 0;
-        const auto keep = [&](QByteArrayView cell) { entries.append(QString::fromUtf8(cell)); };
-        if (!ReadPickedColumn(fileName, WorkbookFileFormat(fileName) == TWorkbookFormat::None, keep, bytes))
+        // Each cell as the sheet keeps it: a text that many cells show is
+        // folded once.
+        const auto keep = [&](QByteArrayView cell) { listed->AddUtf8(cell); };
+        if (!ReadPickedColumn(fileName, kind, keep, bytes))
             return;
     } else {
-        entries = TextFile::LoadLines(fileName);
+        // Line by line as the file is read: the file is never held whole.
+        TextFile::TTextReader reader(fileName);
+        // Room for an entry per 24 bytes, about an address a line: a file of
+        // shorter lines makes the table grow, one of longer ones leaves room
+        // that is never touched.
+        listed->Reserve(qsizetype(reader.Size() / 24));
+        reader.Read([&](QByteArrayView piece) { listed->AddLines(piece); });
     }
-    auto listed = std::make_shared<const TSuppressionList>(entries);
-    entries.clear();
+    listed->FinishLines();
     if (listed->IsEmpty()) {
         QMessageBox::information(this, DataConst::HintCaption,
                                  DataConst::ListedFileEmpty.arg(TextFile::FullPath(fileName)));
@@ -154,7 +159,9 @@ void TFmMain::actDeleteListedAccept()
     }
     // The list may have changed while the file was chosen and read.
     if (MayStart(*FListedRun))
-        FListedRun->Start([listed](TListText list) { return new TFilterListedObj(std::move(list), true, listed); });
+        FListedRun->Start([listed = std::shared_ptr<const TSuppressionList>(std::move(listed))](TListText list) {
+            return new TFilterListedObj(std::move(list), true, listed);
+        });
 }
 
 void TFmMain::actFilterRoleAccountsExecute()

@@ -4,36 +4,16 @@
 #include "forms/uFmMain.h"
 
 #include "common/uDataConst.h"
-#include "common/uErrors.h"
 #include "textarea/uAddressList.h"
 #include "forms/uFmImportFromExcel.h"
 #include "forms/uFmProgress.h"
-#include "textarea/uTextArea.h"
+#include "spreadsheet/uColumnRead.h"
 #include "spreadsheet/uSpreadsheetServer.h"
-#include "textfile/uTextFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
-
-#include <vector>
-
-namespace {
-
-// A cell's text without the blanks and control characters around it: those
-// are all one byte in UTF-8, and never part of a longer sequence.
-QByteArrayView TrimControls(QByteArrayView text)
-{
-    qsizetype start = 0, end = text.size();
-    while (start < end && uchar(text[start]) <= 0x20)
-        ++start;
-    while (end > start && uchar(text[end - 1]) <= 0x20)
-        --end;
-    return text.sliced(start, end - start);
-}
-
-}  // namespace
 
 bool TFmMain::IsExcelInstalled()
 {
@@ -57,7 +37,7 @@ void TFmMain::actImportFromExcelAccept()
 
 void TFmMain::ImportFromExcelFile(const QString &fileName)
 {
-    ImportColumnFile(fileName, false);
+    ImportColumnFile(fileName, TFileKind::Workbook);
 }
 
 void TFmMain::actImportFromCsvAccept()
@@ -67,11 +47,11 @@ void TFmMain::actImportFromCsvAccept()
 
 void TFmMain::ImportFromCsvFile(const QString &fileName)
 {
-    ImportColumnFile(fileName, true);
+    ImportColumnFile(fileName, TFileKind::Csv);
 }
 
-bool TFmMain::ReadPickedColumn(const QString &fileName, bool csv, const std::function<void(QByteArrayView)> &keep,
-                               qint64 &bytes)
+bool TFmMain::ReadPickedColumn(const QString &fileName, TFileKind kind,
+                               const std::function<void(QByteArrayView)> &keep, qint64 &bytes)
 {
     bytes = 0;
     if (!IsExcelInstalled())
@@ -84,76 +64,22 @@ bool TFmMain::ReadPickedColumn(const QString &fileName, bool csv, const std::fun
         ~TResetReference() { FmImportFromExcel = nullptr; }
     } resetReference;
     picker->ExcelFile = fileName;
-    picker->CsvFile = csv;
+    picker->FileKind = kind;
     if (picker->exec() != QDialog::Accepted)
         return false;
-    const int sheet = picker->SheetNumber();
-    const int column = picker->ColumnNumber();
-    const int firstRow = picker->FirstRow();
-
-    std::unique_ptr<TSpreadsheetApp> app = CreateSpreadsheetApp();
-    if (csv)
-        app->WorkBooksOpenText(fileName);
-    else
-        app->WorkBooksOpen(fileName);
-    app->WorkSheetActivate(sheet);
-    // Read to the last row of the used range, wherever that range starts.
-    const int lastRow = app->UsedRangeFirstRow() + app->UsedRangeRowsCount() - 1;
-    // The cells are read as the sheet stores them, UTF-8, without a string
-    // each. The text the import adds is capped as a text file is.
-    QByteArray wellFormed;
-    for (int row = firstRow; row <= lastRow; ++row) {
-        QByteArrayView cell = TrimControls(app->CellsUtf8(row, column));
-        if (cell.isEmpty())
-            continue;
-        // What a cell holds beyond well-formed UTF-8 is taken as the text
-        // the cell shows: replacement characters.
-        if (TextFile::FirstInvalidUtf8(cell) >= 0) {
-            wellFormed = QString::fromUtf8(cell).toUtf8();
-            cell = wellFormed;
-        }
-        bytes += cell.size() + 1;
-        if (bytes > DataConst::SpreadsheetImportMaxBytes)
-            throw ESorvantaError(DataConst::SpreadsheetImportTooLarge.arg(fileName, app->WorkSheetName(sheet))
-                                     .arg(DataConst::SpreadsheetImportMaxBytes >> 20));
-        keep(cell);
-    }
-    app->WorkBooksClose();
-    app->Quit();
+    bytes = ColumnRead::ReadColumn(fileName, kind, {picker->SheetNumber(), picker->ColumnNumber(), picker->FirstRow()},
+                                   keep);
     return true;
 }
 
-void TFmMain::ImportColumnFile(const QString &fileName, bool csv)
+void TFmMain::ImportColumnFile(const QString &fileName, TFileKind kind)
 {
-    // The kept cells are joined into the list's text form in pieces of a few
-    // megabytes, which the list then takes one by one: one line each, or more
-    // where a cell holds line breaks.
-    constexpr qsizetype PieceBytes = 4 << 20;
-    std::vector<QByteArray> pieces(1);
-    bool first = true;
+    TAddressList::TPieces pieces;
     qint64 bytes = 0;
-    const auto keep = [&](QByteArrayView cell) {
-        if (pieces.back().size() >= PieceBytes)
-            pieces.emplace_back();
-        QByteArray &piece = pieces.back();
-        if (piece.capacity() < PieceBytes)
-            piece.reserve(PieceBytes + 4096);
-        if (!first)
-            piece += '\n';
-        first = false;
-        TTextArea::AppendStoredText(piece, cell);
-    };
-    if (!ReadPickedColumn(fileName, csv, keep, bytes))
+    if (!ReadPickedColumn(fileName, kind, [&](QByteArrayView cell) { pieces.Add(cell); }, bytes))
         return;
-    if (!first)
-        FAddressList->AppendPieces(
-            [&](const TAddressList::TPieceSink &sink) {
-                for (QByteArray &piece : pieces) {
-                    sink(piece);
-                    piece = QByteArray();
-                }
-            },
-            bytes);
+    if (!pieces.IsEmpty())
+        FAddressList->AppendPieces(pieces, bytes);
     UpdateEmailCount();
     QMessageBox::information(this, DataConst::HintCaption, DataConst::ImportFinished);
 }

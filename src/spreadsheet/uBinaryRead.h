@@ -2,7 +2,7 @@
 // Reading the binary .xls formats: little-endian numbers at a byte pointer,
 // and the refusal of a damaged file.
 
-#include "uWorkbookReader.h"
+#include "spreadsheet/uWorkbookReader.h"
 
 #include "common/uDataConst.h"
 

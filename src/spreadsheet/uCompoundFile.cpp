@@ -1,7 +1,7 @@
-#include "uCompoundFile.h"
+#include "spreadsheet/uCompoundFile.h"
 
-#include "uBinaryRead.h"
-#include "uWorkbookReader.h"
+#include "spreadsheet/uBinaryRead.h"
+#include "spreadsheet/uWorkbookReader.h"
 
 #include "common/uDataConst.h"
 

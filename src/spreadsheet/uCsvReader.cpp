@@ -1,4 +1,4 @@
-#include "uCsvReader.h"
+#include "spreadsheet/uCsvReader.h"
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"

@@ -14,8 +14,8 @@
 //
 // Failures throw ESorvantaError naming the file and the line.
 
-#include "uSheetData.h"
-#include "uWorkbookReader.h"
+#include "spreadsheet/uSheetData.h"
+#include "spreadsheet/uWorkbookReader.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "uLimitedChild.h"
+#include "spreadsheet/uLimitedChild.h"
 
 #include <algorithm>
 #include <chrono>

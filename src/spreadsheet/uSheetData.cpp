@@ -1,4 +1,4 @@
-#include "uSheetData.h"
+#include "spreadsheet/uSheetData.h"
 
 #include "common/uDataConst.h"
 #include "common/uLargeMemory.h"

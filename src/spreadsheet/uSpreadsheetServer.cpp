@@ -1,20 +1,15 @@
-#include "uSpreadsheetServer.h"
+#include "spreadsheet/uSpreadsheetServer.h"
 
-#include "uCsvReader.h"
-#include "uWorkbookCache.h"
-#include "uWorkbookReader.h"
-#include "uWorkbookWriter.h"
+#include "spreadsheet/uCsvReader.h"
+#include "spreadsheet/uWorkbookCache.h"
+#include "spreadsheet/uWorkbookReader.h"
+#include "spreadsheet/uWorkbookWriter.h"
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
-#include "common/uFileOpen.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <mutex>
 #include <new>
-#include <unistd.h>
 #include <vector>
 
 TSpreadsheetApp::~TSpreadsheetApp() = default;
@@ -228,10 +223,44 @@ private:
                 Throw(DataConst::ServerIndexOutOfRange.arg(1).arg(0));
             book.Sheet.reset();  // free the previous sheet before reading the next
             book.SheetRead = -1;
-            book.Sheet = book.Reader->ReadSheet(book.ActiveSheet);
+            FollowChangedFile(book);
+            try {
+                book.Sheet = book.Reader->ReadSheet(book.ActiveSheet);
+            } catch (const ESorvantaError &) {
+                // A file written over while it is read reads as damaged.
+                if (!(FileStampOf(book.FileName) == book.Stamp))
+                    Throw(DataConst::CannotReadSheet.arg(book.FileName, book.Reader->SheetNames()[book.ActiveSheet],
+                                                         DataConst::WorkbookChangedWhileOpen));
+                throw;
+            }
             book.SheetRead = book.ActiveSheet;
         }
         return *book.Sheet;
+    }
+
+    // A reader reads its parts from the file as it was opened, when they are
+    // asked for: a file written over since (in place, even with its time put
+    // back) would give it parts of another file, which read as damaged. Such
+    // a file, or one replaced by another, is opened again and read as it is
+    // now, as long as it still has the same sheets; else the sheets shown no
+    // longer tell what would be read.
+    void FollowChangedFile(TOpenWorkbook &book)
+    {
+        const TFileStamp now = FileStampOf(book.FileName);
+        if (now == book.Stamp)
+            return;
+        const QString sheet = book.Reader->SheetNames()[book.ActiveSheet];
+        std::unique_ptr<TWorkbookReader> reader;
+        try {
+            reader = book.Csv ? OpenCsvWorkbook(book.FileName) : OpenWorkbookFile(book.FileName);
+        } catch (const ESorvantaError &) {
+            reader.reset();
+        }
+        if (!reader || reader->SheetNames() != book.Reader->SheetNames())
+            Throw(DataConst::CannotReadSheet.arg(book.FileName, sheet, DataConst::WorkbookChangedWhileOpen));
+        book.Reader = std::move(reader);
+        book.Stamp = now;
+        book.Kept = false;
     }
 
     // The active workbook is the last one opened or added.
@@ -241,72 +270,6 @@ private:
 };
 
 }  // namespace
-
-TWorkbookFormat WorkbookFormatOf(const QByteArray &firstBytes)
-{
-    if (firstBytes.startsWith("PK\x03\x04") || firstBytes.startsWith("PK\x05\x06"))
-        return TWorkbookFormat::Xlsx;
-    if (firstBytes.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
-        return TWorkbookFormat::Xls;
-    // Excel 2.x to 4.0 files are a bare record stream: a BOF record of their
-    // version, then the sheet's records. It names the kind of what follows (a
-    // worksheet, a chart, a macro sheet, an Excel 4.0 workbook); Excel 5 and
-    // later streams, stored bare by some programs, give their version first.
-    if (firstBytes.size() >= 8) {
-        const auto *b = reinterpret_cast<const uchar *>(firstBytes.constData());
-        const int type = b[0] | (b[1] << 8), length = b[2] | (b[3] << 8);
-        const int version = b[4] | (b[5] << 8), kind = b[6] | (b[7] << 8);
-        const bool knownKind = kind == 0x0005 || kind == 0x0010 || kind == 0x0020 || kind == 0x0040 || kind == 0x0100;
-        if ((type == 0x0009 || type == 0x0209 || type == 0x0409) && length >= 4 && length <= 16 && knownKind)
-            return TWorkbookFormat::Xls;
-        if (type == 0x0809 && length >= 8 && length <= 20 && (version == 0x0500 || version == 0x0600) && knownKind)
-            return TWorkbookFormat::Xls;
-    }
-    return TWorkbookFormat::None;
-}
-
-TWorkbookFormat WorkbookFileFormat(const QString &fileName)
-{
-    // Only a regular file is looked into: the bytes read from a pipe would be
-    // lost to whoever reads it next, and opening one waits for its writer.
-    if (!QFileInfo(fileName).isFile())
-        return TWorkbookFormat::None;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return TWorkbookFormat::None;
-    return WorkbookFormatOf(file.read(8));
-}
-
-std::unique_ptr<TWorkbookReader> OpenWorkbookFile(const QString &fileName)
-{
-    // A named pipe or a device would block the first read for good: only a regular file is read.
-    QString reason;
-    const int fd = FileOpen::OpenRegularFile(fileName, reason);
-    if (fd < 0)
-        Throw(DataConst::CannotOpenFile.arg(fileName, reason));
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        Throw(DataConst::CannotOpenFile.arg(fileName, file.errorString()));
-    }
-    const QByteArray head = file.read(8);
-    file.close();
-    std::unique_ptr<TWorkbookReader> reader;
-    switch (WorkbookFormatOf(head)) {
-    case TWorkbookFormat::Xlsx:
-        reader = OpenXlsxWorkbook(fileName);
-        break;
-    case TWorkbookFormat::Xls:
-        reader = OpenXlsWorkbook(fileName);
-        break;
-    case TWorkbookFormat::None:
-        Throw(DataConst::CannotOpenWorkbook.arg(fileName, DataConst::NotAWorkbook));
-    }
-    // a list of no sheets to pick from says nothing of why
-    if (reader->SheetNames().isEmpty())
-        Throw(DataConst::CannotOpenWorkbook.arg(fileName, DataConst::WorkbookNoSheets));
-    return reader;
-}
 
 std::unique_ptr<TSpreadsheetApp> CreateSpreadsheetApp()
 {

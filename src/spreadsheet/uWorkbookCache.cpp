@@ -1,4 +1,4 @@
-#include "uWorkbookCache.h"
+#include "spreadsheet/uWorkbookCache.h"
 
 #include <QFile>
 

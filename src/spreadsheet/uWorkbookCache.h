@@ -9,8 +9,8 @@
 // and the import, not after the import. A file is the same unchanged file
 // while its device, inode, size, modification and status change times are.
 
-#include "uSheetData.h"
-#include "uWorkbookReader.h"
+#include "spreadsheet/uSheetData.h"
+#include "spreadsheet/uWorkbookReader.h"
 
 #include <QString>
 #include <memory>

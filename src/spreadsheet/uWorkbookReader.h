@@ -3,7 +3,7 @@
 // cells on demand. Both readers throw ESorvantaError with the file's name
 // and what is wrong.
 
-#include "uSheetData.h"
+#include "spreadsheet/uSheetData.h"
 
 #include <QByteArray>
 #include <QString>
@@ -42,6 +42,13 @@ TWorkbookFormat WorkbookFormatOf(const QByteArray &firstBytes);
 // The same for a file; None when it is not a regular file (a pipe, a
 // folder) or cannot be read.
 TWorkbookFormat WorkbookFileFormat(const QString &fileName);
+
+// What a file of addresses is, for every command that takes one (files given
+// on the command line or dropped, Delete Emails Listed In File, the picker):
+// a workbook by its first bytes, whatever its name; else a CSV file by its
+// name (.csv, .tsv, in any case); else a text file of one entry a line.
+enum class TFileKind { Text, Csv, Workbook };
+TFileKind FileKindOf(const QString &fileName);
 
 std::unique_ptr<TWorkbookReader> OpenXlsxWorkbook(const QString &fileName);
 std::unique_ptr<TWorkbookReader> OpenXlsWorkbook(const QString &fileName);

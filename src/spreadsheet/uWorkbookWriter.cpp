@@ -1,4 +1,4 @@
-#include "uWorkbookWriter.h"
+#include "spreadsheet/uWorkbookWriter.h"
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"

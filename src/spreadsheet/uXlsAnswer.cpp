@@ -1,6 +1,6 @@
-#include "uXlsAnswer.h"
+#include "spreadsheet/uXlsAnswer.h"
 
-#include "uWorkbookReader.h"
+#include "spreadsheet/uWorkbookReader.h"
 
 #include "common/uDataConst.h"
 

@@ -16,7 +16,7 @@
 // against the caps, rows and columns within an .xls sheet, cells in strictly
 // ascending order, text indexes, and every text as UTF-8.
 
-#include "uSheetData.h"
+#include "spreadsheet/uSheetData.h"
 
 #include <QString>
 #include <QStringList>

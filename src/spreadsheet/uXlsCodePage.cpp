@@ -1,6 +1,6 @@
-#include "uXlsCodePage.h"
+#include "spreadsheet/uXlsCodePage.h"
 
-#include "uWorkbookReader.h"
+#include "spreadsheet/uWorkbookReader.h"
 
 #include "common/uDataConst.h"
 

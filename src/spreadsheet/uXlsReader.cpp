@@ -10,13 +10,13 @@
 // child's answer carries the worksheets' names and cells; the program
 // (TXlsReader) checks it and serves the sheets.
 
-#include "uXlsReader.h"
+#include "spreadsheet/uXlsReader.h"
 
-#include "uCompoundFile.h"
-#include "uBinaryRead.h"
-#include "uWorkbookReader.h"
-#include "uXlsAnswer.h"
-#include "uXlsCodePage.h"
+#include "spreadsheet/uCompoundFile.h"
+#include "spreadsheet/uBinaryRead.h"
+#include "spreadsheet/uWorkbookReader.h"
+#include "spreadsheet/uXlsAnswer.h"
+#include "spreadsheet/uXlsCodePage.h"
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"

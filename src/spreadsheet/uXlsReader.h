@@ -6,8 +6,8 @@
 // OpenXlsWorkbook (uWorkbookReader.h) runs both; the halves are here for the
 // fuzz targets and tests.
 
-#include "uLimitedChild.h"
-#include "uWorkbookReader.h"
+#include "spreadsheet/uLimitedChild.h"
+#include "spreadsheet/uWorkbookReader.h"
 
 #include <QByteArray>
 

@@ -2,7 +2,7 @@
 // expat's SAX interface (no DOM, no document types, no entities). A sheet is
 // parsed once, straight into a TSheetData.
 
-#include "uWorkbookReader.h"
+#include "spreadsheet/uWorkbookReader.h"
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
@@ -13,11 +13,13 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -195,6 +197,10 @@ private:
     bool FSharedRead = false;
     std::vector<TNumberKind> FXfKinds;
     bool FDate1904 = false;
+    // The free bytes of the bound of work that the parts read so far have
+    // left: shared, so that a workbook of many parts just under them is not
+    // unpacked for free part after part.
+    qint64 FFreeWork = DataConst::SpreadsheetWorkFreeBytes;
 };
 
 // ---- expat plumbing ----
@@ -458,11 +464,13 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
         if (total > maxBytes)
             Fail(DataConst::WorkbookTooLarge.arg(DataConst::PartPastSize.arg(partName).arg(maxBytes)));
         // The bound of work against zip bombs: what a part unpacks to is parsed, so it may
-        // take time only in proportion to the file's size or to the values it yields. Past a
-        // free start, it may unpack to 200 times its packed size, plus 8 bytes for each byte
-        // of values read from it so far (a kept text's bytes, 12 for each cell or string).
-        if (total > DataConst::SpreadsheetWorkFreeBytes + qint64(DataConst::SpreadsheetMaxCompressionRatio) * packed
-                        + qint64(DataConst::SpreadsheetWorkPerValueByte) * guard.Produced)
+        // take time only in proportion to the file's size or to the values it yields. Past
+        // what the workbook's parts have left of one free start, it may unpack to 200 times
+        // its packed size, plus 8 bytes for each byte of values read from it so far (a kept
+        // text's bytes, 12 for each cell or string).
+        const qint64 earned = qint64(DataConst::SpreadsheetMaxCompressionRatio) * packed
+                              + qint64(DataConst::SpreadsheetWorkPerValueByte) * guard.Produced;
+        if (total > FFreeWork + earned)
             Fail(DataConst::WorkbookTooLarge.arg(DataConst::PartPastWork.arg(partName)
                                                      .arg(DataConst::SpreadsheetMaxCompressionRatio)
                                                      .arg(DataConst::SpreadsheetWorkPerValueByte)));
@@ -476,8 +484,13 @@ void TXlsxReader::ParsePart(const std::string &name, qint64 maxBytes, void *user
                 DataConst::PartNotXml.arg(partName, U(XML_ErrorString(XML_GetErrorCode(guard.Parser))))
                     .arg(XML_GetCurrentLineNumber(guard.Parser))));
         }
-        if (last)
+        if (last) {
+            // What the part took beyond its own bound is taken from the free bytes.
+            const qint64 own = qint64(DataConst::SpreadsheetMaxCompressionRatio) * packed
+                               + qint64(DataConst::SpreadsheetWorkPerValueByte) * guard.Produced;
+            FFreeWork -= std::clamp<qint64>(total - own, 0, FFreeWork);
             break;
+        }
         // What expat holds back unparsed starts with a token it has not seen the end of: a tag with
         // its attributes, a comment, a processing instruction. Older releases scan it again with
         // every chunk, so a long one would cost time by the square of its length; newer ones wait
@@ -644,6 +657,8 @@ void TXlsxReader::ReadStyles(const std::string &path)
 // Takes over `fd`, the open file.
 void TXlsxReader::Open(int fd)
 {
+    struct stat info;
+    const qint64 fileBytes = ::fstat(fd, &info) == 0 ? qint64(info.st_size) : -1;
     int error = 0;
     FZip = zip_fdopen(fd, ZIP_RDONLY, &error);
     if (!FZip) {
@@ -658,6 +673,19 @@ void TXlsxReader::Open(int fd)
     if (entries > DataConst::SpreadsheetMaxZipEntries)
         Fail(DataConst::WorkbookTooLarge.arg(
             DataConst::TooManyParts.arg(entries).arg(DataConst::SpreadsheetMaxZipEntries)));
+    // Each part's packed bytes lie in the file once: parts whose packed sizes
+    // come to more than the file share their bytes, and each would be given
+    // the work its packed size allows, over the same bytes. Refused before
+    // any part is unpacked.
+    qint64 packed = 0;
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(FZip, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_SIZE))
+            packed += qint64(std::min<zip_uint64_t>(st.comp_size, zip_uint64_t(1) << 62));
+        if (fileBytes >= 0 && packed > fileBytes)
+            Fail(DataConst::WorkbookDamaged.arg(DataConst::PartsOverlap.arg(packed).arg(fileBytes)));
+    }
 
     if (HasPart("mimetype")) {
         const std::string mime = ReadSmallPart("mimetype");

@@ -74,6 +74,37 @@ void TAddressList::AppendPieces(const std::function<void(const TPieceSink &)> &p
         false);
 }
 
+void TAddressList::TPieces::Add(QByteArrayView utf8)
+{
+    constexpr qsizetype PieceBytes = 4 << 20;
+    if (FPieces.back().size() >= PieceBytes)
+        FPieces.emplace_back();
+    QByteArray &piece = FPieces.back();
+    if (piece.capacity() < PieceBytes)
+        piece.reserve(PieceBytes + 4096);
+    if (!FFirst)
+        piece += '\n';
+    FFirst = false;
+    TTextArea::AppendStoredText(piece, utf8);
+}
+
+void TAddressList::AppendPieces(TPieces &pieces, qint64 expectedBytes)
+{
+    AppendPieces(
+        [&](const TPieceSink &sink) {
+            for (QByteArray &piece : pieces.FPieces) {
+                sink(piece);
+                piece = QByteArray();
+            }
+        },
+        expectedBytes);
+}
+
+void TAddressList::HandBackUnusedRoom()
+{
+    FEditor->HandBackUnusedRoom();
+}
+
 void TAddressList::Delete(int Index)
 {
     if (Index < 0 || Index >= FEditor->LineCount())
@@ -120,18 +151,23 @@ void TAddressList::EditLines(std::vector<TLineEdit> Edits)
         QByteArray kept;
         kept.reserve(end - start);
         qint64 from = start;
+        QByteArray stored;
         for (const TLineEdit &edit : Edits) {
             kept.append(bytes.sliced(from - start, FEditor->LineStart(edit.Index) - from));
             if (edit.Replace) {
-                kept.append(edit.Text);
-                // The line's break stays.
-                from = FEditor->LineEnd(edit.Index);
+                // A new text that cannot go in leaves the line as it was.
+                if (FEditor->StoredForm(edit.Text, stored)) {
+                    kept.append(stored);
+                    from = FEditor->LineEnd(edit.Index);  // the line's break stays
+                } else {
+                    from = FEditor->LineStart(edit.Index);
+                }
             } else {
                 from = FEditor->LineStart(edit.Index + 1);
             }
         }
         kept.append(bytes.sliced(from - start, end - from));
-        FEditor->ReplaceBytes(start, end - start, kept);
+        FEditor->ReplaceStoredBytes(start, end - start, kept);
         return start;
     });
 }

@@ -7,6 +7,7 @@
 // CR LF.
 
 #include "common/uDataType.h"
+#include "common/uLineEdit.h"
 
 #include <QByteArray>
 
@@ -42,20 +43,31 @@ public:
     // the list is left as it was and the error goes on.
     using TPieceSink = std::function<void(QByteArrayView utf8)>;
     void AppendPieces(const std::function<void(const TPieceSink &)> &produce, qint64 expectedBytes);
+    // The text of many cells or entries, one line each (or more where one
+    // holds line breaks), gathered in pieces of a few megabytes for
+    // AppendPieces, so that a large import is never held twice.
+    class TPieces
+    {
+    public:
+        void Add(QByteArrayView utf8);
+        bool IsEmpty() const { return FFirst; }
+
+    private:
+        friend class TAddressList;
+        std::vector<QByteArray> FPieces = std::vector<QByteArray>(1);
+        bool FFirst = true;
+    };
+    // Appends what `pieces` gathered, freeing each piece as it goes in;
+    // `expectedBytes` as for AppendPieces.
+    void AppendPieces(TPieces &pieces, qint64 expectedBytes);
     // Removes line i with the line break after it; the last text line loses
     // only its characters. An index out of range changes nothing.
     void Delete(int Index);
     // Removes these lines, as Delete would one after the other, in one
     // change of the text. Indices out of range are skipped.
     void DeleteLines(std::vector<int> Indices);
-    // One line's change in EditLines: removed with its break, or its text
-    // replaced (by UTF-8 with LF breaks, so possibly by several lines).
-    struct TLineEdit
-    {
-        int Index;
-        bool Replace = false;
-        QByteArray Text = {};
-    };
+    // One line's change in EditLines (common/uLineEdit.h).
+    using TLineEdit = ::TLineEdit;
     // Makes these changes in one change of the text; every index is a line of
     // the text before it. Indices out of range are skipped, and of two
     // changes of one line the first counts.
@@ -68,6 +80,9 @@ public:
     QByteArrayView Utf8Text() const;
     // No character above U+0020 in the whole text.
     bool IsBlank() const;
+    // After a change that left the text much shorter (a filter run): the
+    // room the text area no longer uses goes back to the system.
+    void HandBackUnusedRoom();
 
     // Changes made between these two calls form one edit of the text area,
     // with one change notification at the end. Calls may nest.

@@ -7,6 +7,8 @@
 #include <Qsci/qscicommandset.h>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QLocale>
 #include <QScrollBar>
 #include <QTimer>
@@ -311,9 +313,9 @@ void TTextArea::AppendBytes(QByteArrayView utf8)
         SendScintilla(SCI_DELETERANGE, (unsigned long)(length - 1), 1L);
         SendScintilla(SCI_APPENDTEXT, 1UL, "\n");
     }
-    const qint64 end = ByteLength();
+    qint64 end = ByteLength(), to = end;
     QByteArray shortened;
-    if (Shorten(end, end, utf8, true, shortened))
+    if (Shorten(end, to, utf8, true, shortened))
         utf8 = shortened;
     NoteInsertedText(utf8);
     SendScintilla(SCI_APPENDTEXT, (unsigned long)utf8.size(), utf8.data());
@@ -330,11 +332,34 @@ void TTextArea::ReplaceBytes(qint64 position, qint64 length, QByteArrayView utf8
     if (length <= 0 && utf8.isEmpty())
         return;
     QByteArray shortened;
-    if (Shorten(position, position + length, utf8, true, shortened))
+    qint64 end = position + length;
+    if (Shorten(position, end, utf8, true, shortened))
         utf8 = shortened;
     NoteInsertedText(utf8);
-    SendScintilla(SCI_SETTARGETRANGE, (unsigned long)position, long(position + length));
+    SendScintilla(SCI_SETTARGETRANGE, (unsigned long)position, long(end));
     SendScintilla(SCI_REPLACETARGET, (unsigned long)utf8.size(), utf8.data());
+}
+
+bool TTextArea::StoredForm(QByteArrayView utf8, QByteArray &stored)
+{
+    if (FLongLines.Shorten(utf8, 0, 0, 0, stored)) {
+        FTailsMayBeUnused = true;
+        if (FLongLines.Unadmitted())
+            return false;
+        ShowLabels();
+        return true;
+    }
+    stored = utf8.toByteArray();
+    return true;
+}
+
+void TTextArea::ReplaceStoredBytes(qint64 position, qint64 length, QByteArrayView stored)
+{
+    if (length <= 0 && stored.isEmpty())
+        return;
+    NoteInsertedText(stored);
+    SendScintilla(SCI_SETTARGETRANGE, (unsigned long)position, long(position + length));
+    SendScintilla(SCI_REPLACETARGET, (unsigned long)stored.size(), stored.data());
 }
 
 void TTextArea::ReplaceAllBytes(QByteArrayView utf8)
@@ -473,6 +498,7 @@ void TTextArea::UserInsertionDone()
     const QByteArrayView inserted = RangeBytes(FUserInsertion, FUserInsertionLength);
     FUserInsertionLength = 0;
     NoteInsertedText(inserted);
+    FLongLines.NoteInserted(inserted);
     TextAreaAccessible::TextInserted(this, long(FUserInsertion), inserted);
 }
 
@@ -482,29 +508,92 @@ void TTextArea::NoteInsertedText(QByteArrayView utf8)
         FMayHoldNonAscii = HoldsNonAscii(utf8);
 }
 
-bool TTextArea::Shorten(qint64 from, qint64 to, QByteArrayView text, bool mayJoin, QByteArray &shortened)
+bool TTextArea::Shorten(qint64 &from, qint64 &to, QByteArrayView text, bool mayJoin, QByteArray &shortened)
 {
-    FLongLines.NoteInserted(text);
-    const long firstLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)from);
-    const long lastLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)to);
-    const qint64 before = from - SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)firstLine);
-    const qint64 after = SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)lastLine) - to;
-    const char32_t joinTo =
-        mayJoin && before >= 4 && !FLongLines.IsEmpty() ? FLongLines.MarkerAtEnd(RangeBytes(from - 4, 4)) : 0;
-    if (!FLongLines.Shorten(text, before, after, joinTo, [this] { return StoredBytes(); }, shortened))
-        return false;
+    for (;;) {
+        const long firstLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)from);
+        const long lastLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)to);
+        const qint64 before = from - SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)firstLine);
+        const qint64 after = SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)lastLine) - to;
+        const char32_t joinTo =
+            mayJoin && before >= 4 && !FLongLines.IsEmpty() ? FLongLines.MarkerAtEnd(RangeBytes(from - 4, 4)) : 0;
+        const bool changed = FLongLines.Shorten(text, before, after, joinTo, shortened);
+        const char32_t refused = FLongLines.Unadmitted();
+        if (!refused) {
+            if (changed)
+                ShowLabels();
+            return changed;
+        }
+        // Every marker character is in use and the text holds one of them:
+        // the text cannot go in beside that marker. A program change (which
+        // no undo takes back) puts that tail back into its line first; the
+        // user's own insertion, which undo could take back, does not happen.
+        FTailsMayBeUnused = true;
+        if (FProgramDepth == 0) {
+            shortened.clear();
+            QApplication::beep();
+            return true;
+        }
+        GiveUpTail(refused, from, to);
+    }
+}
+
+void TTextArea::GiveUpTail(char32_t marker, qint64 &from, qint64 &to)
+{
+    // A stand-in's character goes back into the text: a marker in use that
+    // it would be taken for goes first.
+    if (const char32_t standsFor = FLongLines.StandsFor(marker); standsFor && FLongLines.TailBytes(standsFor) > 0)
+        GiveUpTail(standsFor, from, to);
+    const QByteArray code = TLongLines::Encode(marker);
+    const qint64 at = StoredBytes().indexOf(code);
+    const QByteArray bytes = FLongLines.GiveUp(marker);
+    SendScintilla(SCI_CLEARREPRESENTATION, reinterpret_cast<unsigned long>(code.constData()));
+    if (at < 0)
+        return;
+    SendScintilla(SCI_SETTARGETRANGE, (unsigned long)at, long(at + code.size()));
+    SendScintilla(SCI_REPLACETARGET, (unsigned long)bytes.size(), bytes.data());
+    const qint64 grown = bytes.size() - code.size();
+    if (at < from)
+        from += grown;
+    if (at < to)
+        to += grown;
+}
+
+void TTextArea::ShowLabels()
+{
     const QLocale locale;
     for (const char32_t marker : FLongLines.Touched()) {
-        const QByteArray label = DataConst::LongLineRest.arg(locale.toString(FLongLines.TailCharacters(marker))).toUtf8();
+        // A stand-in is drawn as the character it stands for.
+        const QByteArray label =
+            FLongLines.IsStandIn(marker)
+                ? FLongLines.Expand(TLongLines::Encode(marker))
+                : DataConst::LongLineRest.arg(locale.toString(FLongLines.TailCharacters(marker))).toUtf8();
         SendScintilla(SCI_SETREPRESENTATION, TLongLines::Encode(marker).constData(), label.constData());
     }
+}
+
+bool TTextArea::TypeAdmitted(const QString &text)
+{
+    // Typed text goes in as it is, unless it holds a character in use as a
+    // label's marker: then it goes in with a stand-in, as a paste would.
+    const QByteArray utf8 = text.toUtf8();
+    if (FLongLines.Admits(utf8))
+        return false;
+    QByteArray stored;
+    qint64 from = SendScintilla(SCI_GETSELECTIONSTART), to = SendScintilla(SCI_GETSELECTIONEND);
+    if (!Shorten(from, to, utf8, false, stored))
+        stored = utf8;
+    FTailsMayBeUnused = true;
+    if (!stored.isEmpty())
+        SendScintilla(SCI_REPLACESEL, 0UL, stored.constData());
     return true;
 }
 
 void TTextArea::DropUnusedTails()
 {
     // Called where the undo history is empty: only the text can hold markers.
-    if (!FTailsMayBeUnused)
+    // An empty text also forgets the marker characters it held.
+    if (!FTailsMayBeUnused && ByteLength() > 0)
         return;
     FTailsMayBeUnused = false;
     for (const char32_t marker : FLongLines.KeepOnlyIn(StoredBytes()))
@@ -526,8 +615,8 @@ QByteArray TTextArea::fromMimeData(const QMimeData *source, bool &rectangular) c
     QByteArray text = QsciScintilla::fromMimeData(source, rectangular);
     auto *self = const_cast<TTextArea *>(this);
     QByteArray shortened;
-    if (!self->Shorten(SendScintilla(SCI_GETSELECTIONSTART), SendScintilla(SCI_GETSELECTIONEND), text, false,
-                       shortened))
+    qint64 from = SendScintilla(SCI_GETSELECTIONSTART), to = SendScintilla(SCI_GETSELECTIONEND);
+    if (!self->Shorten(from, to, text, false, shortened))
         return text;
     self->FTailsMayBeUnused = true;
     return shortened;
@@ -574,7 +663,25 @@ void TTextArea::keyPressEvent(QKeyEvent *e)
         e->setAccepted(silent.isAccepted());
         return;
     }
+    if (!e->text().isEmpty() && TypeAdmitted(e->text())) {
+        e->accept();
+        return;
+    }
     QsciScintilla::keyPressEvent(e);
+}
+
+void TTextArea::inputMethodEvent(QInputMethodEvent *e)
+{
+    const QString commit = e->commitString();
+    if (commit.isEmpty() || FLongLines.Admits(commit.toUtf8())) {
+        QsciScintilla::inputMethodEvent(e);
+        return;
+    }
+    // The composition is ended by the component, the text goes in here.
+    QInputMethodEvent rest(e->preeditString(), e->attributes());
+    QsciScintilla::inputMethodEvent(&rest);
+    TypeAdmitted(commit);
+    e->accept();
 }
 
 void TTextArea::wheelEvent(QWheelEvent *e)

@@ -67,11 +67,21 @@ public:
     // `notify` false leaves out the change notification (for a change that
     // was taken back).
     void EndProgramChange(qint64 caret, bool notify = true);
-    // Within a program change: raw UTF-8 appended, a range deleted, all replaced.
+    // Within a program change: UTF-8 text from outside appended, a range
+    // deleted, all replaced.
     void AppendBytes(QByteArrayView utf8);
     void DeleteBytes(qint64 position, qint64 length);
     // Replaces `length` bytes at `position` with `utf8` in one change.
     void ReplaceBytes(qint64 position, qint64 length, QByteArrayView utf8);
+    // Within a program change: whole lines of text from outside in the form
+    // the text stores them (long lines set aside, characters in use as
+    // markers given stand-ins), to put together with stored text for
+    // ReplaceStoredBytes. False when they cannot go in (they hold a marker in
+    // use and every marker character is taken).
+    bool StoredForm(QByteArrayView utf8, QByteArray &stored);
+    // The same as ReplaceBytes for text in the stored form: stored bytes read
+    // through RangeBytes() (their markers included) and StoredForm()'s.
+    void ReplaceStoredBytes(qint64 position, qint64 length, QByteArrayView stored);
     void ReplaceAllBytes(QByteArrayView utf8);
     // Replaces the whole text as one program change, caret at the start.
     void SetPlainText(const QString &text);
@@ -100,6 +110,7 @@ protected:
     bool event(QEvent *e) override;
     bool viewportEvent(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void inputMethodEvent(QInputMethodEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
 
 private:
@@ -108,8 +119,16 @@ private:
     void RemoveKeyBindings();
     void TextModifying(int position, int modificationType, int length);
     // Text to insert in place of [from, to), its long lines set aside;
-    // false when `text` goes in as it is.
-    bool Shorten(qint64 from, qint64 to, QByteArrayView text, bool mayJoin, QByteArray &shortened);
+    // false when `text` goes in as it is. Where a tail had to be put back
+    // into its line for the text to go in, `from` and `to` follow the change.
+    bool Shorten(qint64 &from, qint64 &to, QByteArrayView text, bool mayJoin, QByteArray &shortened);
+    // Puts the tail of `marker` back into its line, in place of the marker.
+    void GiveUpTail(char32_t marker, qint64 &from, qint64 &to);
+    // Labels for the markers the last shortening made or grew.
+    void ShowLabels();
+    // Puts typed text in place of the selection when it has to go in with
+    // stand-ins; false when it goes in as it is.
+    bool TypeAdmitted(const QString &text);
     void UserInsertionDone();
     void NoteInsertedText(QByteArrayView utf8);
     void DropUnusedTails();

@@ -1,9 +1,9 @@
 // Extract Emails line by line: the addresses a line holds, in order, as the
 // line writes them. The rows of header lines (and of other address lists
 // with "<") give what Debian's Python 3.11 finds with
-// email.utils.getaddresses([line]) (strict, its default), less what is no
-// address by the standard's rule: those expectations were checked against
-// /usr/bin/python3.
+// email.utils.getaddresses([line]) (strict, its default; for a line that it
+// refuses, with strict=False), less what is no address by the standard's
+// rule: those expectations were checked against /usr/bin/python3.
 
 #include "filters/uAddressExtract.h"
 #include "filters/uAddressParser.h"
@@ -15,6 +15,13 @@ namespace {
 QByteArray Repeat(const char *piece, int times)
 {
     return QByteArray(piece).repeated(times);
+}
+
+// A line that may hold NUL characters: every byte of the literal.
+template <std::size_t N>
+QByteArray Bytes(const char (&literal)[N])
+{
+    return QByteArray(literal, qsizetype(N - 1));
 }
 
 }  // namespace
@@ -102,19 +109,52 @@ private slots:
             {"quoted local", "To: \"john doe\"@x.example", {"\"john doe\"@x.example"}},
             {"blanks inside", "To: john . doe @ x.example", {"john.doe@x.example"}},
             {"quoted pair re-quoted", "To: \"a\\b\"@x.example", {"\"ab\"@x.example"}},
+            // a header may quote a non-ASCII character with a backslash (RFC 6532
+            // §3.2), an address may not; the reading drops the backslash
+            {"quoted pair of non-ASCII in a header", "To: \"test\\\u00a9\"@iana.org", {"\"test\u00a9\"@iana.org"}},
+            {"quoted pair of non-ASCII alone", "\"test\\\u00a9\"@iana.org", {}},
             {"lower-case field", "reply-to: <a@b.example>", {"a@b.example"}},
             {"literal dropped", "To: a@[192.0.2.1], b@y.example", {"b@y.example"}},
             {"not an address", "To: John Doe", {}},
-            // header lines getaddresses refuses as ambiguous: nothing
-            {"To trailing comma", "To: a@x.example, b@y.example,", {}},
-            {"To empty element", "To: a@x.example, , b@y.example", {}},
-            {"To semicolons", "To: John <john@x.example>; Jane <jane@y.example>", {}},
-            {"To address before angle", "To: alice@example.com <bob@example.com>", {}},
-            {"To comma in comment", "To: a@x.example (a, b)", {}},
-            {"To open parenthesis", "To: (a@x.example", {}},
+            // header lines the strict reading refuses: what getaddresses(...,
+            // strict=False) finds, empty members skipped (checked with
+            // /usr/bin/python3); where it finds none, the scan's
+            {"To trailing comma", "To: a@x.example, b@y.example,", {"a@x.example", "b@y.example"}},
+            {"To empty element", "To: a@x.example, , b@y.example", {"a@x.example", "b@y.example"}},
+            {"To two commas", "To: a@b.example,,c@d.example", {"a@b.example", "c@d.example"}},
+            {"To comma first", "To: , a@b.example", {"a@b.example"}},
+            {"To route and empty element",
+             "To: Mary <@machine.tld:mary@example.net>, , jdoe@test.example",
+             {"mary@example.net", "jdoe@test.example"}},
+            {"Cc empty element, name, comment with comma",
+             "Cc: a@b.example,, John <j@x.example>, (comment, with comma) k@y.example",
+             {"a@b.example", "j@x.example", "k@y.example"}},
+            {"To semicolons", "To: John <john@x.example>; Jane <jane@y.example>", {"john@x.example", "jane@y.example"}},
+            {"To address before angle",
+             "To: alice@example.com <bob@example.com>",
+             {"alice@example.com", "bob@example.com"}},
+            {"To comma in comment", "To: a@x.example (a, b)", {"a@x.example"}},
+            {"To angle brackets", "To: <<<<<a@b.example", {"a@b.example"}},
+            // ... and scanned where that reading finds nothing
+            {"To open parenthesis", "To: (a@x.example", {"a@x.example"}},
+            {"To no comma", "To: a@b.example c@d.example", {"a@b.example", "c@d.example"}},
+            {"To unclosed quote", "To: \"unclosed <a@b.example>, c@d.example", {"a@b.example", "c@d.example"}},
+            {"To literal alone", "To: a@[192.0.2.1]", {"a@[192.0.2.1]"}},
+            {"To address after a name", "To: John Doe john@example.com", {"john@example.com"}},
+            {"To address in a comment alone", "To: (a@b.example)", {"a@b.example"}},
         };
         for (const auto &row : rows)
             QTest::newRow(row.name) << QByteArray(row.line) << row.expected;
+
+        // a control character ends the address before it
+        QTest::newRow("NUL after an IDN")
+            << Bytes("ann@b\u00fccher.de\0garbage here") << QByteArrayList{"ann@b\u00fccher.de"};
+        QTest::newRow("NUL in a header line")
+            << Bytes("To: ann@b\u00fccher.de\0garbage here") << QByteArrayList{"ann@b\u00fccher.de"};
+        QTest::newRow("NUL between two") << Bytes("a@b.example\0c@d.example")
+                                         << QByteArrayList{"a@b.example", "c@d.example"};
+        QTest::newRow("C1 control after")
+            << Bytes("a@b\u00fccher.example\u0085") << QByteArrayList{"a@b\u00fccher.example"};
 
         // hostile lines
         QTest::newRow("100,000 at") << Repeat("@", 100000) << QByteArrayList{};
@@ -124,10 +164,26 @@ private slots:
         QTest::newRow("a@b.c 100,000 times") << Repeat("a@b.cd ", 100000).trimmed() << QByteArrayList(100000, "a@b.cd");
         QTest::newRow("100,000 quotes and at") << Repeat("\"@", 100000) << QByteArrayList{};
         QTest::newRow("To: 100,000 nested comments")
-            << "To: " + Repeat("(", 100000) + "a@b.example" + Repeat(")", 100000) << QByteArrayList{};
+            << "To: " + Repeat("(", 100000) + "a@b.example" + Repeat(")", 100000) << QByteArrayList{"a@b.example"};
         QTest::newRow("To: 100,000 nested groups")
             << "To: " + Repeat("g:", 100000) + "a@b.example" << QByteArrayList{"a@b.example"};
-        QTest::newRow("To: 100,000 angle brackets") << "To: " + Repeat("<", 100000) + "a@b.example" << QByteArrayList{};
+        QTest::newRow("To: 100,000 angle brackets")
+            << "To: " + Repeat("<", 100000) + "a@b.example" << QByteArrayList{"a@b.example"};
+        // "@[" without its "]": each is looked at as far as a literal reaches
+        QTest::newRow("a@[ 330,000 times") << Repeat("a@[", 330000) << QByteArrayList{};
+        QTest::newRow("\\xC1@[x.8# 110,000 times") << Repeat("\xC1@[x.8#", 110000) << QByteArrayList{};
+        QTest::newRow("literal after 100,000 a@[")
+            << Repeat("a@[", 100000) + "192.0.2.1]" << QByteArrayList{"a@[192.0.2.1]"};
+        QTest::newRow("literal closed past its reach") << "a@[" + Repeat("1", 300) + "]" << QByteArrayList{};
+        // entries that are no addresses leave nothing behind them
+        QTest::newRow("10 MB of < and an address")
+            << QByteArray(10 << 20, '<') + " a@b.example" << QByteArrayList{"a@b.example"};
+        QTest::newRow("To: 10 MB of < and an address")
+            << "To: " + QByteArray(10 << 20, '<') + " a@b.example" << QByteArrayList{"a@b.example"};
+        QTest::newRow("<a@ 1,000,000 times and an address")
+            << Repeat("<a@", 1000000) + ", <c@d.example>" << QByteArrayList{"c@d.example"};
+        QTest::newRow("To: 100,000 members and a comma too many")
+            << "To: " + Repeat("<a@b.example>, ", 100000) + "," << QByteArrayList(100000, "a@b.example");
         QTest::newRow("10 MB local part") << Repeat("a", 10 << 20) + "@example.com" << QByteArrayList{};
         QTest::newRow("10 MB domain") << "a@" + Repeat("b.", 5 << 20) + "com" << QByteArrayList{};
         QTest::newRow("10 MB of quotes") << "\"" + Repeat("\\\"", 5 << 20) + "\"@example.com" << QByteArrayList{};

@@ -5,8 +5,11 @@
 
 #include "filters/uAddressParser.h"
 
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
+
+#include <idn2.h>
 
 using AddressParser::TReason;
 
@@ -17,6 +20,13 @@ namespace {
 QByteArray Repeat(const char *piece, int times)
 {
     return QByteArray(piece).repeated(times);
+}
+
+// A line that may hold NUL characters: every byte of the literal.
+template <std::size_t N>
+QByteArray Bytes(const char (&literal)[N])
+{
+    return QByteArray(literal, qsizetype(N - 1));
 }
 
 }  // namespace
@@ -107,7 +117,7 @@ private slots:
             {"C1 control in local part", "a\u0085b@example.com", R::BadLocalCharacter},
             {"combining mark first", "\u0301a@example.com", R::BadLocalCharacter},
             {"combining mark inside", "a\u0301@example.com", R::None},
-            {"line separator in quotes", "\"a\u2028b\"@example.com", R::BadLocalCharacter},
+            {"line separator in quotes", "\"a\u2028b\"@example.com", R::BadQuotedCharacter},
             // the whole line
             {"empty", "", R::EmptyLine},
             {"blank before", " a@example.com", R::BlankAround},
@@ -150,8 +160,17 @@ private slots:
             {"text after quotes", "\"a\"b@example.com", R::BadLocalCharacter},
             {"blank after quotes", "\"a\" @example.com", R::BadLocalCharacter},
             {"escaped quote inside", "\"a\\\"b\"@example.com", R::None},
-            {"tab in quotes", "\"a\tb\"@example.com", R::BadLocalCharacter},
-            {"DEL in quotes", "\"a\x7f\"@example.com", R::BadLocalCharacter},
+            // RFC 5321 §4.1.2 quoted-pairSMTP = %d92 %d32-126; RFC 6531 §3.3
+            // extends qtextSMTP with UTF-8, not the quoted pair
+            {"isemail quoted pair of a non-ASCII character", "\"test\\\u00a9\"@iana.org", R::BadQuotedCharacter},
+            {"quoted pair of a CJK character", "\"\\\u7528\"@example.com", R::BadQuotedCharacter},
+            {"non-ASCII character in quotes", "\"test\u00a9\"@iana.org", R::None},
+            {"quoted pair of a blank", "\"a\\ b\"@example.com", R::None},
+            {"quoted pair of a tilde", "\"a\\~\"@example.com", R::None},
+            {"quoted pair of a tab", "\"a\\\tb\"@example.com", R::BadQuotedCharacter},
+            {"quoted pair of DEL", "\"a\\\x7f\"@example.com", R::BadQuotedCharacter},
+            {"tab in quotes", "\"a\tb\"@example.com", R::BadQuotedCharacter},
+            {"DEL in quotes", "\"a\x7f\"@example.com", R::BadQuotedCharacter},
             {"quoted at and dots", "\"a..b@c\"@example.com", R::None},
             {"comment in local part", "john.smith(comment)@example.com", R::BadLocalCharacter},
             {"two dots", "john..doe@example.com", R::BadLocalDot},
@@ -186,6 +205,24 @@ private slots:
         };
         for (const auto &row : rows)
             QTest::newRow(row.name) << QByteArray(row.line) << row.reason;
+
+        // control characters, NUL among them, wherever they stand: the IDNA
+        // library reads a name up to its first NUL, so none may reach it
+        QTest::newRow("NUL in an IDN, from a workbook cell")
+            << Bytes("ann@b\u00fccher.de\0garbage here") << R::BadDomainCharacter;
+        QTest::newRow("NUL after an IDN") << Bytes("ann@b\u00fccher.de\0") << R::BadDomainCharacter;
+        QTest::newRow("NUL before an IDN") << Bytes("ann@\0b\u00fccher.de") << R::BadDomainCharacter;
+        QTest::newRow("NUL in an ASCII domain") << Bytes("ann@example.com\0x") << R::BadDomainCharacter;
+        QTest::newRow("NUL in an A-label domain") << Bytes("ann@xn--bcher-kva.de\0x") << R::BadDomainCharacter;
+        QTest::newRow("NUL in a literal") << Bytes("ann@[192.0.2.1\0]") << R::BadDomainCharacter;
+        QTest::newRow("NUL in the local part") << Bytes("an\0n@b\u00fccher.de") << R::BadLocalCharacter;
+        QTest::newRow("NUL in quotes") << Bytes("\"an\0n\"@b\u00fccher.de") << R::BadQuotedCharacter;
+        QTest::newRow("escape in an IDN") << Bytes("ann@b\u00fccher\x1b.de") << R::BadDomainCharacter;
+        QTest::newRow("DEL in an IDN") << Bytes("ann@b\u00fccher.de\x7f") << R::BadDomainCharacter;
+        QTest::newRow("C1 control in an IDN") << Bytes("ann@b\u00fccher\u0085.de") << R::BadDomainCharacter;
+        QTest::newRow("C1 control in an ASCII domain") << Bytes("ann@example\u009f.com") << R::BadDomainCharacter;
+        QTest::newRow("no-break space is no control")
+            << Bytes("ann@b\u00fccher\u00a0x.de") << R::BadInternationalDomain;
 
         // the lengths
         const QByteArray label63 = Repeat("a", 63);
@@ -261,6 +298,82 @@ private slots:
         if (reason != TReason::InvalidUtf8)
             QCOMPARE(QByteArray(bytes.data(), qsizetype(bytes.size())), line.toUtf8());
         QCOMPARE(AddressParser::Check(bytes), reason);
+    }
+
+    // International domains are converted label by label, the labels of
+    // plain letters without the IDNA library: the verdict and the ASCII form
+    // are the library's own for the whole domain, for every plain letter and
+    // for domains that mix them with letters the library maps, refuses or
+    // checks in context (capitals, full-width forms, marks, joiners,
+    // right-to-left letters, ideographic full stops, soft hyphens, A-labels).
+    void internationalDomainsAsTheLibrarySeesThem()
+    {
+        const auto library = [](const QByteArray &domain, QByteArray &ascii) {
+            uint8_t *out = nullptr;
+            const int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t *>(domain.constData()), &out,
+                                          IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+            ascii = rc == IDN2_OK ? QByteArray(reinterpret_cast<const char *>(out)) : QByteArray();
+            idn2_free(out);
+            return rc == IDN2_OK;
+        };
+        int compared = 0, converted = 0;
+        const auto compare = [&](const QByteArray &domain) {
+            QByteArray theirs;
+            const bool ok = library(domain, theirs);
+            std::string ours;
+            const TReason reason =
+                AddressParser::DomainToAscii(std::string_view(domain.constData(), domain.size()), ours);
+            ++compared;
+            converted += ok;
+            if ((reason == TReason::None) == ok && (!ok || theirs == QByteArray::fromStdString(ours)))
+                return QString();
+            return QStringLiteral("%1: library %2 \"%3\", rule %4 \"%5\"")
+                .arg(QString::fromUtf8(domain), ok ? u"converts to"_qs : u"refuses"_qs, QString::fromLatin1(theirs),
+                     AddressParser::ReasonText(reason), QString::fromStdString(ours));
+        };
+        const std::pair<char32_t, char32_t> plain[] = {{0xDF, 0xFF},     {0x100, 0x17E},   {0x3AC, 0x3CE},
+                                                       {0x430, 0x45F},   {0x3041, 0x3096}, {0x30A1, 0x30FA},
+                                                       {0x4E00, 0x9FEF}, {0xAC00, 0xD7A3}};
+        for (const auto &[first, last] : plain)
+            for (char32_t c = first; c <= last; ++c) {
+                const QByteArray letter = QString::fromUcs4(&c, 1).toUtf8();
+                const QString fault = compare("x" + letter + "9." + letter + "-" + letter + ".example");
+                QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            }
+        QVERIFY(converted > 30000);
+
+        const char32_t pool[] = {'a', 'z', 'Q', '0', '7', '-', '-', 0xE9, 0xDF, 0x142, 0x131, 0x3C2, 0x3B1, 0x43F,
+                                 0x451, 0x3042, 0x30C6, 0x4F8B, 0xD55C,
+                                 // mapped by the library
+                                 0xC9, 0x141, 0x391, 0x41F, 0xFF21, 0xFF10, 0x17F, 0xAA,
+                                 // mapped, refused or checked in context by the library
+                                 0x130, 0x301, 0x200D, 0x200C, 0xB7, 0x30FB, 0x5D0, 0x627, 0x661, 0xAD, 0x3002, 0x2488,
+                                 0x1100, 0x1161, 0x3131, 0x149, 0x140, 0x2603, '_', '@', ' '};
+        QRandomGenerator random(20240615);
+        for (int i = 0; i < 30000; ++i) {
+            QString domain;
+            const int labels = 1 + random.bounded(5);
+            for (int l = 0; l < labels; ++l) {
+                if (l > 0)
+                    domain += u'.';
+                if (random.bounded(12) == 0)
+                    domain += u"xn--"_qs;
+                const int length = 1 + random.bounded(random.bounded(4) == 0 ? 40 : 8);
+                // every other domain of the letters the library converts (plain, capitals, full-width)
+                const int kinds = i % 2 ? int(std::size(pool)) : 27;
+                for (int k = 0; k < length; ++k) {
+                    const char32_t c = pool[random.bounded(kinds)];
+                    domain += QString::fromUcs4(&c, 1);
+                }
+            }
+            domain += u".example"_qs;
+            const QByteArray bytes = domain.toUtf8();
+            if (bytes.size() > 255)
+                continue;
+            const QString fault = compare(bytes);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+        qInfo("%d domains compared, %d converted by both", compared, converted);
     }
 
     // Every reason a line can have is shown with a text of its own.

@@ -37,7 +37,7 @@ std::vector<TSeenEvent> Script(int n, int reportEvery, bool progress = true)
         if (progress)
             events.push_back({TKind::Progress, i, n, {}});
         if (reportEvery > 0 && i % reportEvery == 0)
-            events.push_back({TKind::Report, i, 0, QStringLiteral("line %1").arg(i)});
+            events.push_back({TKind::Edit, i, 0, QStringLiteral("line %1").arg(i)});
     }
     events.push_back({TKind::FinalList, 0, 0, {}});
     return events;
@@ -75,9 +75,9 @@ THandOver::TSink Recorder(TLog &log, QObject *context)
             },
         .Deliver =
             [&log](const THandOverEvent &e) {
-                log.Events.push_back({e.Kind, e.A, e.B, e.Text});
+                log.Events.push_back({e.Kind, e.Kind == TKind::Edit ? e.Edit.Index : e.A, e.B, e.Text});
                 ++log.Rounds.last().Events;
-                log.Rounds.last().Reports += e.Kind == TKind::Report;
+                log.Rounds.last().Reports += e.Kind == TKind::Edit;
             },
         .EndRound = [&log] { ++log.Ends; },
     };
@@ -97,7 +97,8 @@ struct TProducer
         Thread.reset(QThread::create([this, &handOver, script = std::move(script)] {
             bool ok = true;
             for (const TSeenEvent &e : script) {
-                ok = handOver.Post({e.Kind, e.A, e.B, e.Text});
+                ok = handOver.Post(e.Kind == TKind::Edit ? THandOverEvent{e.Kind, 0, 0, {e.A}, e.Text}
+                                                         : THandOverEvent{e.Kind, e.A, e.B});
                 if (!ok)
                     break;
                 ++Posted;
@@ -207,7 +208,7 @@ private slots:
         QSemaphore flushed, release;
         std::unique_ptr<QThread> producer(QThread::create([&] {
             handOver.Post({TKind::Progress, 0, 2, {}});
-            handOver.Post({TKind::Report, 1, 0, QStringLiteral("x")});
+            handOver.Post({TKind::Edit, 0, 0, {1}, QStringLiteral("x")});
             handOver.Flush();
             flushed.release();
             release.acquire();

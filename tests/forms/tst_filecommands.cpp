@@ -115,6 +115,46 @@ private slots:
         QCOMPARE(List()->Lines(), lines);
     }
 
+    // Files holding characters the list uses for the labels of its long
+    // lines, imported one after the other: each line shows as it came or cut
+    // with a label, and Export To Text writes back both files byte for byte.
+    void labelCharactersComeBackAsTheyCame_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        const auto plane16 = [](char32_t c) { return QStringView(QChar::fromUcs4(c)).toUtf8(); };
+        const QByteArray longLine(20000, 'a');
+        QTest::newRow("a short line with the long line's label character")
+            << (longLine + "\r\n") << ("short" + plane16(0x100000) + "line@x.y\r\n");
+        QTest::newRow("long lines in both, the second's shown start holding the first's")
+            << (longLine + "\r\nb@c.d\r\n")
+            << (plane16(0x100000) + plane16(0x100001) + QByteArray(30000, 'z') + plane16(0x100000) + "\r\n");
+        QByteArray all;
+        for (char32_t c = 0x100000; c <= 0x10FFFD; ++c)
+            all += plane16(c) + "\r\n";
+        QTest::newRow("every plane-16 character, then a long line")
+            << all << (QByteArray(600 * 1024, 'q') + "\r\n" + plane16(0x100000) + "\r\n");
+    }
+    void labelCharactersComeBackAsTheyCame()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        Import(WriteFile(FDir, "first.txt", first));
+        Import(WriteFile(FDir, "second.txt", second));
+        auto *area = Child<TTextArea>(FmMain, "mmoEmails");
+        QVERIFY(area->HasHiddenText());
+        for (int i = 0; i < area->LineCount(); ++i)
+            QVERIFY2(area->StoredLineBytes(i).size() <= 2 * TLongLines::ShownBytes, "a long line shown whole");
+        const QString path = FDir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".txt");
+        auto seen = ChooseFile(FmMain->ExportToTextDialog(), path);
+        Child<QAction>(FmMain, "actExportToText")->trigger();
+        QVERIFY(seen->Answered);
+        // So is the empty line each import leaves after its lines.
+        const QByteArray written = ReadFile(path);
+        QCOMPARE(written.size(), first.size() + second.size() + 4);
+        QCOMPARE(written, first + "\r\n" + second + "\r\n");
+    }
+
     void exportWritesEveryLine()
     {
         List()->Append(QStringLiteral("alpha\r\nbeta"));

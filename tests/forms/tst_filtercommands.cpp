@@ -9,6 +9,7 @@
 #include "forms/uFmProgress.h"
 #include "textarea/uTextArea.h"
 #include "support/uGuiTestSupport.h"
+#include "support/uTestWorkbook.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -157,24 +158,29 @@ private slots:
         QTest::addColumn<QStringList>("removed");
         QTest::addColumn<QStringList>("notes");
         QTest::addColumn<QStringList>("left");
-        QTest::newRow("malformed") << int(Qt::Key_M)
-                                   << QStringList{"ann@example.com",
-                                                  "first-last@t-online.de",
-                                                  "user+tag@example.com",
-                                                  " a@b.c",
-                                                  "no-at-sign",
-                                                  "a@b@c.de",
-                                                  "@host.tld",
-                                                  "name.x@",
-                                                  u"j\u00f6rg@ex\u00e4mple.de"_s,
-                                                  "\"a b\"@example.com"}
-                                   << "Malformed Emails"
-                                   << QStringList{"name.x@", "@host.tld", "a@b@c.de", "no-at-sign", " a@b.c"}
-                                   << QStringList{DataConst::AddressEmptyDomain, DataConst::AddressEmptyLocalPart,
-                                                  DataConst::AddressMoreThanOneAt, DataConst::AddressNoAt,
-                                                  DataConst::AddressBlankAround}
-                                   << QStringList{"ann@example.com", "first-last@t-online.de", "user+tag@example.com",
-                                                  u"j\u00f6rg@ex\u00e4mple.de"_s, "\"a b\"@example.com"};
+        QTest::newRow("malformed")
+            << int(Qt::Key_M)
+            << QStringList{"ann@example.com",
+                           "first-last@t-online.de",
+                           "user+tag@example.com",
+                           " a@b.c",
+                           "no-at-sign",
+                           "a@b@c.de",
+                           "@host.tld",
+                           "name.x@",
+                           u"j\u00f6rg@ex\u00e4mple.de"_s,
+                           "\"a b\"@example.com",
+                           u"\"test\\\u00a9\"@iana.org"_s}
+            << "Malformed Emails"
+            << QStringList{u"\"test\\\u00a9\"@iana.org"_s, "name.x@", "@host.tld", "a@b@c.de", "no-at-sign", " a@b.c"}
+            << QStringList{DataConst::AddressBadQuotedCharacter,
+                           DataConst::AddressEmptyDomain,
+                           DataConst::AddressEmptyLocalPart,
+                           DataConst::AddressMoreThanOneAt,
+                           DataConst::AddressNoAt,
+                           DataConst::AddressBlankAround}
+            << QStringList{"ann@example.com", "first-last@t-online.de", "user+tag@example.com",
+                           u"j\u00f6rg@ex\u00e4mple.de"_s, "\"a b\"@example.com"};
         QTest::newRow("extract") << int(Qt::Key_E)
                                  << QStringList{"Ann Lee <ann@example.com>",
                                                 "\"Bob\" <bob@example.com>, carl@example.org",
@@ -184,11 +190,17 @@ private slots:
                                                 "no address here",
                                                 "gus@example.com",
                                                 "(hal@example.com).",
-                                                ""}
+                                                "",
+                                                "To: ida@b.example,,jo@d.example",
+                                                "Cc: , kay@b.example",
+                                                "To: Mary <@machine.tld:mary@example.net>, , jdoe@test.example",
+                                                "To: lou@b.example, max@d.example,"}
                                  << "Lines Without Emails" << QStringList{"", "no address here"} << QStringList{}
-                                 << QStringList{"ann@example.com", "bob@example.com", "carl@example.org",
-                                                "Dan@Example.com", "eve@example.com", "fay@example.com",
-                                                "gus@example.com", "hal@example.com"};
+                                 << QStringList{"ann@example.com",   "bob@example.com", "carl@example.org",
+                                                "Dan@Example.com",   "eve@example.com", "fay@example.com",
+                                                "gus@example.com",   "hal@example.com", "ida@b.example",
+                                                "jo@d.example",      "kay@b.example",   "mary@example.net",
+                                                "jdoe@test.example", "lou@b.example",   "max@d.example"};
     }
     void addressCommandsFromTheKeyboard()
     {
@@ -508,6 +520,64 @@ private slots:
         QVERIFY(seen->Answered);
         QTRY_VERIFY(!FmMain->IsFilterRunning());
         QCOMPARE(List()->Lines(), QStringList{"x@y.z"});
+    }
+
+    // A workbook whose one long shared string fills many cells, also under a
+    // .csv name (read as the workbook its bytes say it is): the string lists
+    // the line that holds it, in any case, once however many cells show it.
+    void deleteListedFromALongSharedString_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("xlsx") << "suppression.xlsx";
+        QTest::newRow("renamed .csv") << "suppression.csv";
+    }
+    void deleteListedFromALongSharedString()
+    {
+        QFETCH(QString, name);
+        QByteArray letters;
+        for (int i = 0; i < 32767; ++i)
+            letters += char('a' + (i * 7 + i / 26) % 26);
+        QByteArray rows;
+        for (int r = 1; r <= 3000; ++r)
+            rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\" t=\"s\"><v>"
+                    + (r % 1000 == 500 ? "1" : "0") + "</v></c></row>";
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QVERIFY(TestWorkbook::Write(path, TestWorkbook::Sheet(rows),
+                                    TestWorkbook::SharedStrings("<si><t>" + letters + "</t></si><si><t> ann@example.com</t></si>", 2)));
+        const QString longLine = QString::fromLatin1(letters);
+        SetLines({"bo@example.com", longLine.toUpper(), "Ann@Example.COM", longLine.left(32766), longLine + u'a'});
+        auto seen = DeleteListedWith(path, 0, false);
+        QVERIFY(seen->Answered);
+        QTRY_VERIFY(!FmMain->IsFilterRunning());
+        QCOMPARE(List()->Lines(), (QStringList{"bo@example.com", longLine.left(32766), longLine + u'a'}));
+        // The long line shows cut in the result window, as in the list.
+        QCOMPARE(ResultLines().size(), 2);
+        QCOMPARE(ResultLines().first(), QStringLiteral("Ann@Example.COM"));
+    }
+
+    // A text file of many entries, read piece by piece: lines cut by the end
+    // of a piece are entries whole, with every kind of line break.
+    void deleteListedFromALargeTextFile()
+    {
+        QByteArray file;
+        const char *breaks[] = {"\r\n", "\n", "\r"};
+        for (int i = 0; i < 400000; ++i)
+            file += " user" + QByteArray::number(i) + "@example.com" + breaks[i % 3];
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir, u"bounced.txt"_qs, file);
+        QStringList lines, left;
+        for (int i = 0; i < 400000; i += 997) {
+            lines << QStringLiteral("USER%1@Example.com").arg(i) << QStringLiteral("user%1@example.comx").arg(i);
+            left << QStringLiteral("user%1@example.comx").arg(i);
+        }
+        lines << QStringLiteral("user399999@example.com") << QStringLiteral("user400000@example.com");
+        left << QStringLiteral("user400000@example.com");
+        SetLines(lines);
+        auto seen = DeleteListedWith(path);
+        QVERIFY(seen->Answered);
+        QTRY_VERIFY(!FmMain->IsFilterRunning());
+        QCOMPARE(List()->Lines(), left);
     }
 
     // A file that lists nothing is said so; the list stays and no run starts.

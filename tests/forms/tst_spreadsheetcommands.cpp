@@ -6,6 +6,7 @@
 #include "textarea/uAddressList.h"
 #include "textarea/uTextArea.h"
 #include "forms/uFmImportFromExcel.h"
+#include "forms/uFmInvalidEmails.h"
 #include "forms/uFmProgress.h"
 #include "spreadsheet/uSpreadsheetServer.h"
 #include "support/uGuiTestSupport.h"
@@ -22,9 +23,11 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace GuiTest;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -380,6 +383,51 @@ private slots:
         QCOMPARE(List()->Utf8Text().size(), qsizetype(rows) * (text.size() + 1));
     }
 
+    // A control character that a workbook cell writes as an escape
+    // ("_x0000_") comes into the list as it is, and Filter Malformed Emails
+    // then removes the line, wherever in the line the character stands; an
+    // address before it is no address with it.
+    void importedControlCharacterMakesNoAddress()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cells.xlsx");
+        const QByteArray cells[] = {"Email",
+                                    "ann@b\xc3\xbc"
+                                    "cher.de_x0000_garbage here",
+                                    "bo@b\xc3\xbc"
+                                    "cher.de",
+                                    "cy@exa_x001B_mple.com",
+                                    "dee@b\xc3\xbc"
+                                    "cher_x0085_.de"};
+        QByteArray sheet;
+        for (int r = 1; r <= int(std::size(cells)); ++r)
+            sheet += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r)
+                     + "\" t=\"inlineStr\"><is><t>" + cells[r - 1] + "</t></is></c></row>";
+        QVERIFY(TestWorkbook::Write(path, TestWorkbook::Sheet(sheet)));
+        std::shared_ptr<TSeen> finished;
+        auto seen = ImportWith(path, Pick(0, 0, true, &finished));
+        QVERIFY(seen->Answered);
+        QVERIFY(finished && finished->Answered);
+        const QString ann = u"ann@b\u00fccher.de"_s + QChar(0) + u"garbage here"_s;
+        const QString cy = u"cy@exa\u001bmple.com"_s;
+        const QString dee = u"dee@b\u00fccher\u0085.de"_s;
+        QCOMPARE(List()->Lines(), (QStringList{ann, u"bo@b\u00fccher.de"_s, cy, dee}));
+
+        Child<QAction>(FmMain, "actFilterMalformed")->trigger();
+        QTRY_VERIFY(!FmMain->IsFilterRunning());
+        QCOMPARE(List()->Lines(), QStringList{u"bo@b\u00fccher.de"_s});
+        QCOMPARE(FmInvalidEmails->windowTitle(), DataConst::TitleMalformedEmails);
+        auto *result = Child<TTextArea>(FmInvalidEmails, "mmoInvalideEmails");
+        QCOMPARE(result->PlainText(), dee + u'\n' + cy + u'\n' + ann);
+        for (int i = 0; i < 3; ++i) {
+            char *none = nullptr;
+            const long length = result->SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT, i, none);
+            QByteArray note(length, Qt::Uninitialized);
+            result->SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT, i, note.data());
+            QCOMPARE(QString::fromUtf8(note), DataConst::AddressBadDomainCharacter);
+        }
+    }
+
     // The text a workbook import adds is capped as Import From Text's file is:
     // one string of 32,767 characters in 32,800 cells comes to more than 1 GiB.
     // Nothing is appended; the message names the workbook, the sheet and the cap.
@@ -547,6 +595,117 @@ private slots:
         QVERIFY(seen->Answered);
         QVERIFY(report && report->Answered);
         QCOMPARE(report->Icon, QMessageBox::Critical);
+        QVERIFY(columns.isEmpty());
+        QCOMPARE(List()->Count(), 0);
+    }
+
+    // The workbook is written over while the picker is open, in place with
+    // its time put back, or replaced by a rename; before its sheet is picked
+    // or after. The import reads the file as it is at OK: the picker's reader,
+    // which reads its parts when they are asked for, does not read the parts
+    // of another file as damaged ones.
+    void workbookChangedWhileThePickerIsOpen_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<bool>("afterPick");
+        QTest::addColumn<QByteArray>("domain");  // of the addresses the file holds afterwards
+        QTest::newRow("written over, same size, time put back, then picked") << true << false << QByteArray("b.org");
+        QTest::newRow("written over, parts moved, time put back, then picked")
+            << true << false << QByteArray("longer-domain.org");
+        QTest::newRow("picked, then written over, time put back") << true << true << QByteArray("b.org");
+        QTest::newRow("replaced by a rename, then picked") << false << false << QByteArray("longer-domain.org");
+        QTest::newRow("picked, then replaced by a rename") << false << true << QByteArray("b.org");
+    }
+    void workbookChangedWhileThePickerIsOpen()
+    {
+        QFETCH(bool, inPlace);
+        QFETCH(bool, afterPick);
+        QFETCH(QByteArray, domain);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("book.xlsx"), next = dir.filePath("next.xlsx");
+        // Enough rows that the sheet's part lies beyond what a first read of
+        // the file brings in.
+        const auto addresses = [](const QByteArray &domain) {
+            QStringList list;
+            for (int r = 0; r < 2000; ++r)
+                list << QStringLiteral("user%1@%2").arg(r * 7919 % 10007).arg(QString::fromLatin1(domain));
+            return list;
+        };
+        const auto write = [&](const QString &to, const QByteArray &domain) {
+            QByteArray xml = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Email</t></is></c></row>";
+            const QStringList list = addresses(domain);
+            for (int i = 0; i < list.size(); ++i) {
+                const QByteArray r = QByteArray::number(i + 2);
+                xml += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>" + list[i].toUtf8()
+                       + "</t></is></c></row>";
+            }
+            return TestWorkbook::Write(to, TestWorkbook::Sheet(xml));
+        };
+        QVERIFY(write(path, "a.com"));
+        QVERIFY(write(next, domain));
+        const auto change = [&] {
+            if (!inPlace) {
+                QVERIFY(::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) == 0);
+                return;
+            }
+            struct stat before
+            {};
+            QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
+            QFile from(next), to(path);
+            QVERIFY(from.open(QIODevice::ReadOnly) && to.open(QIODevice::ReadWrite));
+            const QByteArray bytes = from.readAll();
+            QVERIFY(to.resize(0) && to.write(bytes) == bytes.size());
+            to.close();
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+        };
+        std::shared_ptr<TSeen> finished;
+        QStringList columns;
+        auto seen = ImportWith(path, [&](TFmImportFromExcel *form) {
+            if (!afterPick)
+                change();
+            Child<QListWidget>(form, "lbSheets")->setCurrentRow(0);
+            columns = Items(Child<QListWidget>(form, "lbColumns"));
+            Child<QListWidget>(form, "lbColumns")->setCurrentRow(0);
+            Child<QCheckBox>(form, "chkIgnore1stRow")->setChecked(true);
+            if (afterPick)
+                change();
+            finished = AnswerNextBox(QMessageBox::Ok);
+            Child<QPushButton>(form, "btnOK")->click();
+        });
+        QVERIFY(seen->Answered);
+        QVERIFY(finished && finished->Answered);
+        QCOMPARE(finished->Text, QStringLiteral("Import finished."));
+        QCOMPARE(columns, QStringList{"Email"});
+        QCOMPARE(List()->Lines(), addresses(domain));
+    }
+
+    // Written over with other sheets while the picker is open: picking a
+    // sheet says so, and OK then reads the file as it is.
+    void workbookWithOtherSheetsWhileThePickerIsOpen()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("book.xlsx");
+        QFile::copy(Fixtures + "workbook.xlsx", path);
+        std::shared_ptr<TSeen> report;
+        QStringList columns{"not looked at"};
+        auto seen = ImportWith(path, [&](TFmImportFromExcel *form) {
+            QVERIFY(Child<QListWidget>(form, "lbSheets")->count() > 1);
+            QFile from(Fixtures + "values.xlsx"), to(path);
+            QVERIFY(from.open(QIODevice::ReadOnly) && to.open(QIODevice::ReadWrite));
+            const QByteArray bytes = from.readAll();
+            QVERIFY(to.resize(0) && to.write(bytes) == bytes.size());
+            to.close();
+            report = AnswerNextBox(QMessageBox::Ok);
+            Child<QListWidget>(form, "lbSheets")->setCurrentRow(1);
+            columns = Items(Child<QListWidget>(form, "lbColumns"));
+            Child<QPushButton>(form, "btnCancel")->click();
+        });
+        QVERIFY(seen->Answered);
+        QVERIFY(report && report->Answered);
+        QCOMPARE(report->Icon, QMessageBox::Critical);
+        QVERIFY2(report->Text.contains(u"The file changed while it was open"), qPrintable(report->Text));
+        QVERIFY(!report->Text.contains(u"damaged"));
         QVERIFY(columns.isEmpty());
         QCOMPARE(List()->Count(), 0);
     }

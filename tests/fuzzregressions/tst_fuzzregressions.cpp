@@ -10,6 +10,8 @@
 #include "filters/uPatternText.h"
 #include "spreadsheet/uSheetData.h"
 #include "spreadsheet/uWorkbookReader.h"
+#include "support/uTestSupport.h"
+#include "support/uWorkbookWalk.h"
 #include "textfile/uTextFile.h"
 
 #include <QDir>
@@ -24,7 +26,7 @@
 
 namespace {
 
-const QString Root = QStringLiteral(SORVANTA_FIXTURES "/fuzz-regressions/");
+const QString Root = TestSupport::TFixtures(QStringLiteral("fuzz-regressions")).Folder();
 
 void AddInputs(const QString &reader)
 {
@@ -45,31 +47,19 @@ QByteArray Bytes(const QString &path)
     return f.readAll();
 }
 
-// A workbook that is refused names its file; one that opens can be read sheet by sheet,
-// every sheet either read or refused with a message, within a few seconds.
+// A workbook that is refused names its file; one that opens can be read sheet
+// by sheet as the fuzz targets read it, every promise of the reader kept,
+// within a few seconds.
 void ReadWorkbook(const QString &path, std::unique_ptr<TWorkbookReader> (*open)(const QString &))
 {
     QElapsedTimer clock;
     clock.start();
-    std::unique_ptr<TWorkbookReader> reader;
-    try {
-        reader = open(path);
-    } catch (const ESorvantaError &e) {
-        QVERIFY2(e.Message().contains(path), qPrintable(e.Message()));
-        return;
-    }
-    QVERIFY(reader);
-    for (int i = 0; i < reader->SheetNames().size(); ++i) {
-        try {
-            const std::unique_ptr<TSheetData> sheet = reader->ReadSheet(i);
-            QVERIFY(sheet->FirstRow() >= 1 && sheet->RowsCount() >= 1);
-            for (int r = sheet->FirstRow(); r < sheet->FirstRow() + qMin(sheet->RowsCount(), 4096); ++r)
-                for (int c = 1; c <= 100; ++c)
-                    sheet->Cell(r, c);
-        } catch (const ESorvantaError &e) {
-            QVERIFY(!e.Message().isEmpty());
-        }
-    }
+    QStringList broken;
+    WorkbookWalk::OpenAndReadEverySheet(path, open, [&](bool held, const char *promise) {
+        if (!held)
+            broken << QString::fromLatin1(promise);
+    });
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QStringLiteral("; "))));
     // a hang check, not a speed goal
     QVERIFY2(clock.elapsed() < 60000, "reading the workbook took more than a minute");
 }
@@ -127,6 +117,10 @@ private slots:
         const std::vector<AddressExtract::TFound> found = AddressExtract::Find(line);
         if (valid)
             QVERIFY(found.size() == 1 && found[0].In(line) == line);
+        // a line holding a control character (NUL included) is no address
+        if (valid)
+            for (const QChar c : QString::fromUtf8(bytes))
+                QVERIFY(c.category() != QChar::Other_Control);
         std::size_t lastEnd = 0;
         for (const AddressExtract::TFound &f : found) {
             QVERIFY(f.Offset >= lastEnd && f.Length > 0 && f.Offset + f.Length <= line.size());
@@ -283,6 +277,13 @@ private slots:
             << "bad-row-number.xlsx" << false << "The file is damaged: row number \"x\" is not a whole number.";
         QTest::newRow("word-processing document") << "word-document.xlsx" << true << DataConst::ZipNotAWorkbook;
         QTest::newRow("no worksheets") << "no-worksheets.xlsx" << true << DataConst::WorkbookNoSheets;
+        QTest::newRow("eight sheets that are one part's packed bytes")
+            << "overlapping-parts.xlsx" << true
+            << DataConst::WorkbookDamaged.arg(DataConst::PartsOverlap.arg(196591).arg(99767));
+        QTest::newRow("parts each just under the free start")
+            << "free-start-parts.xlsx" << true
+            << DataConst::WorkbookTooLarge.arg(
+                   DataConst::PartPastWork.arg(QStringLiteral("xl/styles.xml")).arg(200).arg(8));
         QTest::newRow("formatted empty cells packed some 470 times")
             << "empty-cells-bomb.xlsx" << false
             << DataConst::WorkbookTooLarge.arg(DataConst::PartPastWork.arg(sheet).arg(200).arg(8));

@@ -1,6 +1,7 @@
 // The address list over a real text area: line model, append, delete, clear,
 // and what program changes do to the text area.
 
+#include "filters/uListText.h"
 #include "textarea/uAddressList.h"
 #include "textarea/uTextArea.h"
 
@@ -105,6 +106,46 @@ private slots:
         QCOMPARE(FList->Count(), count);
     }
 
+    // An import's cells gathered in pieces and appended as one change: one
+    // line a cell, more where a cell holds breaks, after what the list holds.
+    void appendGatheredPieces_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("into an empty list") << "" << QStringList{"a", "b"} << QStringList{"a", "b"};
+        QTest::newRow("after a finished line") << "x|" << QStringList{"a"} << QStringList{"x", "a"};
+        QTest::newRow("after an unfinished line") << "x" << QStringList{"a", "b"} << QStringList{"x", "a", "b"};
+        QTest::newRow("breaks inside a cell")
+            << "" << QStringList{"a\r\nb", "c\rd", "e\nf"} << QStringList{"a", "b", "c", "d", "e", "f"};
+        QTest::newRow("non-ASCII") << "" << QStringList{u"ünï@exämple.com"_qs} << QStringList{u"ünï@exämple.com"_qs};
+        // more than one piece of 4 MiB
+        QStringList many;
+        for (int i = 0; i < 300000; ++i)
+            many << QStringLiteral("user%1@example.com").arg(i);
+        QTest::newRow("several pieces") << "x" << many << QStringList{"x"} + many;
+    }
+    void appendGatheredPieces()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, cells);
+        QFETCH(QStringList, lines);
+        SetText(text);
+        TAddressList::TPieces pieces;
+        QVERIFY(pieces.IsEmpty());
+        qint64 bytes = 0;
+        for (const QString &cell : cells) {
+            const QByteArray utf8 = cell.toUtf8();
+            pieces.Add(utf8);
+            bytes += utf8.size() + 1;
+        }
+        QVERIFY(!pieces.IsEmpty());
+        QSignalSpy changed(FMemo, &TTextArea::Changed);
+        FList->AppendPieces(pieces, bytes);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(FList->Lines(), lines);
+    }
+
     void deleteAt_data()
     {
         QTest::addColumn<QString>("before");
@@ -171,7 +212,13 @@ private slots:
         QTest::newRow("replaced by nothing keeps an empty line") << "a|b" << QStringList{"0="} << "|b";
         QTest::newRow("non-ASCII") << u"\u00e4|\U0001F600|x"_qs << QStringList{u"1=\u00f6/\u00fc"_qs, "0"}
                                    << u"\u00f6|\u00fc|x"_qs;
+        QTest::newRow("last line goes, the break before it stays") << "a|b" << QStringList{"1"} << "a|";
+        QTest::newRow("out of range skipped") << "a|b" << QStringList{"5", "-1", "0"} << "b";
+        QTest::newRow("of two changes of a line the first counts") << "a|b" << QStringList{"0=x", "0"} << "x|b";
+        QTest::newRow("every line") << "a|b|c" << QStringList{"2", "1", "0"} << "";
     }
+    // The list's changes as a window's run makes them on the text area, and
+    // as a run without a window makes them on the list's text: the same text.
     void editLines()
     {
         QFETCH(QString, before);
@@ -186,10 +233,13 @@ private slots:
             else
                 list.push_back({edit.left(eq).toInt(), true, edit.mid(eq + 1).replace(u'/', u'\n').toUtf8()});
         }
+        const QByteArray stored = FMemo->Bytes().toByteArray();
+        const QByteArray edited = EditedText(stored, list);
         QSignalSpy changes(FMemo, &TTextArea::Changed);
         FList->EditLines(std::move(list));
         QCOMPARE(FList->Text(), Crlf(after));
         QCOMPARE(changes.size(), 1);
+        QCOMPARE(edited, FMemo->Bytes().toByteArray());
     }
 
     void blank_data()

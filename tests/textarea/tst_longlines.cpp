@@ -11,6 +11,8 @@ namespace {
 
 using TBytes = QByteArray;
 
+QByteArray Marker(char32_t c);
+
 // A stored text with its long lines set aside, as a text area keeps it.
 struct TDocument
 {
@@ -26,21 +28,34 @@ struct TDocument
         while (lineEnd < Stored.size() && Stored[lineEnd] != '\n' && Stored[lineEnd] != '\r')
             ++lineEnd;
         const char32_t joinTo = mayJoin && at >= 4 ? Lines.MarkerAtEnd(QByteArrayView(Stored).sliced(at - 4, 4)) : 0;
-        Lines.NoteInserted(text);
         QByteArray shortened;
-        if (Lines.Shorten(text, at - lineStart, lineEnd - at, joinTo, [this] { return QByteArrayView(Stored); },
-                          shortened))
+        const bool changed = Lines.Shorten(text, at - lineStart, lineEnd - at, joinTo, shortened);
+        if (const char32_t refused = Lines.Unadmitted()) {
+            // As a program change does: that tail back into its line, then again.
+            GivenUp.push_back(refused);
+            const qsizetype marker = Stored.indexOf(Marker(refused));
+            const QByteArray tail = Lines.GiveUp(refused);
+            if (marker >= 0) {
+                Stored.replace(marker, 4, tail);
+                if (marker < at)
+                    at += tail.size() - 4;
+            }
+            Insert(at, text, mayJoin);
+            return;
+        }
+        if (changed)
             Stored.insert(at, shortened);
         else
             Stored.insert(at, text.toByteArray());
     }
+    std::vector<char32_t> GivenUp;
 
     // Markers of tails in the stored text.
     int Markers() const
     {
         int markers = 0;
         for (qsizetype i = 0; i + 4 <= Stored.size(); ++i)
-            markers += Stored[i] == '\xF4' && Lines.MarkerAtEnd(QByteArrayView(Stored).sliced(i, 4)) != 0;
+            markers += quint8(Stored[i]) >= 0xF1 && Lines.MarkerAtEnd(QByteArrayView(Stored).sliced(i, 4)) != 0;
         return markers;
     }
 
@@ -183,9 +198,13 @@ private slots:
                 static const char *const breaks[] = {"\n", "\r\n", "\r"};
                 if (i > 0)
                     text += breaks[random.bounded(3)];
-                const int kind = random.bounded(10);
-                text += kind < 6 ? Line(random.bounded(0, 40), char('a' + kind))
-                                 : kind < 9 ? Line(random.bounded(1, 30000), char('k' + kind)) : WideLine(4000);
+                const int kind = random.bounded(11);
+                // Kind 10: a short line holding characters that markers may use.
+                text += kind < 6    ? Line(random.bounded(0, 40), char('a' + kind))
+                        : kind < 9  ? Line(random.bounded(1, 30000), char('k' + kind))
+                        : kind < 10 ? WideLine(4000)
+                                    : "<" + Marker(0x100000 + random.bounded(12)) + Marker(0x100000 + random.bounded(12))
+                                          + ">";
             }
             // Insert at a stored position that is not inside a character.
             qsizetype at = random.bounded(document.Stored.size() + 1);
@@ -232,6 +251,106 @@ private slots:
         QCOMPARE(document.Lines.TailBytes(0x100003), 0);
         QVERIFY(document.Lines.TailBytes(0x100002) > 0);
         QVERIFY(document.Lines.TailBytes(0x100004) > 0);
+    }
+
+    // Text that arrives holding the very characters markers of the text use:
+    // it reads back as it came, and the lines keep their tails.
+    void markerCharactersFromOutside_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("texts");  // inserted at the end, in turn
+        QTest::addColumn<bool>("mayJoin");
+        const QByteArray first = Marker(0x100000), second = Marker(0x100001);
+        QTest::newRow("a short line with the first long line's marker")
+            << QList<QByteArray>{Line(20000) + "\r\n", "x" + first + "y\r\n"} << true;
+        QTest::newRow("the same, one change each")
+            << QList<QByteArray>{Line(20000) + "\r\n", "x" + first + "y\r\n"} << false;
+        QTest::newRow("markers in use in the start a long line shows")
+            << QList<QByteArray>{Line(20000) + "\n", first + Line(20000, 'b') + first + "\n"} << true;
+        QTest::newRow("in the start shown and in the rest set aside")
+            << QList<QByteArray>{Line(20000) + "\n" + Line(20000, 'c') + "\n",
+                                 first + second + Line(10000, 'b') + first + second + "\n"}
+            << false;
+        QTest::newRow("the character of a stand-in arriving in turn")
+            << QList<QByteArray>{Line(20000) + "\n", first + "\n", second + "\n", Marker(0x100002) + first + "\n"}
+            << true;
+        QTest::newRow("into the rest of a long line being read")
+            << QList<QByteArray>{Line(20000), Line(5000, 'b') + first + second, Line(20, 'c') + first + "\n" + first}
+            << true;
+        QTest::newRow("a stand-in's character right after a label")
+            << QList<QByteArray>{Line(20000), first + "\n", Line(20000, 'd'), second + first} << false;
+    }
+
+    void markerCharactersFromOutside()
+    {
+        QFETCH(QList<QByteArray>, texts);
+        QFETCH(bool, mayJoin);
+        TDocument document;
+        QByteArray meant;
+        for (const QByteArray &text : texts) {
+            document.Insert(document.Stored.size(), text, mayJoin);
+            meant += text;
+            QCOMPARE(document.Lines.Expand(document.Stored), meant);
+        }
+        QVERIFY(document.Markers() > 0);
+        QVERIFY(document.LongestShownLine() <= TLongLines::ShownBytes + 4 * 8);
+        // Each line reads back on its own as well.
+        const QList<QByteArray> stored = document.Stored.split('\n'), lines = meant.split('\n');
+        QCOMPARE(stored.size(), lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            QCOMPARE(document.Lines.Expand(stored[i]), lines[i]);
+        // Once the text is all that holds them, they are its own characters
+        // again, and still no marker takes them.
+        QVERIFY(document.Lines.KeepOnlyIn(document.Stored).empty());
+        const QByteArray first = Marker(0x100000), second = Marker(0x100001);
+        document.Insert(document.Stored.size(), Line(30000, 'z') + first + second);
+        meant += Line(30000, 'z') + first + second;
+        QCOMPARE(document.Lines.Expand(document.Stored), meant);
+    }
+
+    // A text that holds every marker character, the one of a label in use
+    // among them: nothing is left for a stand-in, so that label's tail goes
+    // back into its line, and the text reads back as it came.
+    void everyMarkerCharacterInUse()
+    {
+        QByteArray all;
+        for (char32_t c = 0x40000; c <= 0x10FFFD; ++c)
+            if (TLongLines::IsMarkerCharacter(c))
+                all += Marker(c) + "\n";
+        TDocument document;
+        const QByteArray first = Line(20000) + "\n";
+        document.Insert(0, first);
+        QCOMPARE(document.Markers(), 1);
+        document.Insert(document.Stored.size(), all);
+        QCOMPARE(document.GivenUp, std::vector<char32_t>{0x100000});
+        QCOMPARE(document.Lines.Expand(document.Stored), first + all);
+        // No marker is left: a long line now goes in whole.
+        document.Insert(document.Stored.size(), Line(20000, 'b'));
+        QCOMPARE(document.Lines.Expand(document.Stored), first + all + Line(20000, 'b'));
+        QVERIFY(document.Lines.IsEmpty());
+    }
+
+    // A text that holds every character of plane 16 still leaves markers for
+    // its long lines, one line at a time or all in one line.
+    void textFullOfPlane16Characters_data()
+    {
+        QTest::addColumn<QByteArray>("separator");
+        QTest::newRow("a character a line") << QByteArray("\n");
+        QTest::newRow("all in one line") << QByteArray();
+    }
+
+    void textFullOfPlane16Characters()
+    {
+        QFETCH(QByteArray, separator);
+        QByteArray all;
+        for (char32_t c = 0x100000; c <= 0x10FFFD; ++c)
+            all += Marker(c) + separator;
+        const QByteArray longLine = "\n" + Line(600000, 'q') + "\n";
+        TDocument document;
+        document.Insert(0, all);
+        document.Insert(document.Stored.size(), longLine);
+        QCOMPARE(document.Lines.Expand(document.Stored), all + longLine);
+        QVERIFY(document.LongestShownLine() <= TLongLines::ShownBytes + 4);
+        QVERIFY(document.Stored.size() < all.size() + TLongLines::ShownBytes + 16);
     }
 };
 

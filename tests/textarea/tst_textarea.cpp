@@ -347,6 +347,110 @@ private slots:
         }
     }
 
+    // A character that a long line's label uses, coming in by every way the
+    // user has (paste, a key, an input method): it reads back as itself, the
+    // long line keeps its rest, and undo and redo take each step back whole.
+    void labelCharacterComingIn_data()
+    {
+        QTest::addColumn<int>("way");  // 0 paste, 1 key, 2 input method
+        QTest::newRow("pasted") << 0;
+        QTest::newRow("typed") << 1;
+        QTest::newRow("from an input method") << 2;
+    }
+    void labelCharacterComingIn()
+    {
+        QFETCH(int, way);
+        const QByteArray longLine(20000, 'a');
+        FList->AppendUtf8(longLine + "\n");
+        const QByteArray stored = FArea->StoredLineBytes(0);
+        const QString label = QString::fromUtf8(stored.right(4));
+        QVERIFY(label.size() == 2 && label[0].isHighSurrogate());
+        FArea->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        QList<QByteArray> states{FList->Utf8Text().toByteArray()};
+        const auto enter = [&](const QString &text) {
+            if (way == 0) {
+                QApplication::clipboard()->setText(text);
+                QTest::keyClick(FArea, Qt::Key_V, Ctrl);
+            } else if (way == 1) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+                QApplication::sendEvent(FArea, &press);
+                QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text);
+                QApplication::sendEvent(FArea, &release);
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(text);
+                QApplication::sendEvent(FArea, &commit);
+            }
+            states.append(FList->Utf8Text().toByteArray());
+        };
+        const QByteArray base = states[0], c = label.toUtf8();
+        enter(label);
+        QCOMPARE(states.back(), base + c);
+        enter(u"x"_s + label + u"y"_s);
+        QCOMPARE(states.back(), base + c + "x" + c + "y");
+        // Next to the label itself.
+        FArea->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, (unsigned long)stored.size());
+        enter(label);
+        const QByteArray whole = longLine + c + base.mid(longLine.size()) + c + "x" + c + "y";
+        QCOMPARE(states.back(), whole);
+        QCOMPARE(FList->Line(0).toUtf8(), longLine + c);
+        QCOMPARE(FList->Line(FList->Count() - 1).toUtf8(), c + "x" + c + "y");
+        FArea->selectAll();
+        FArea->copy();
+        QCOMPARE(QApplication::clipboard()->text().toUtf8(), whole);
+
+        for (qsizetype i = states.size() - 1; i > 0; --i) {
+            QCOMPARE(FList->Utf8Text(), states[i]);
+            QTest::keyClick(FArea, Qt::Key_Z, Ctrl);
+        }
+        QCOMPARE(FList->Utf8Text(), states[0]);
+        for (qsizetype i = 1; i < states.size(); ++i) {
+            QTest::keyClick(FArea, Qt::Key_Y, Ctrl);
+            QCOMPARE(FList->Utf8Text(), states[i]);
+        }
+        // A program change that drops what undo held leaves the text as it is.
+        FList->Append(u"next@a.b"_s);
+        QCOMPARE(FList->Utf8Text(), whole + "\nnext@a.b");
+    }
+
+    // Every marker character in the list but one, which the label of a long
+    // line then takes; that one character arriving finds no stand-in. A
+    // program change puts the tail back into its line and appends the text;
+    // the user's paste, which undo could take back, does not happen.
+    void lastMarkerCharacterArriving_data()
+    {
+        QTest::addColumn<bool>("pasted");
+        QTest::newRow("appended by the program") << false;
+        QTest::newRow("pasted") << true;
+    }
+    void lastMarkerCharacterArriving()
+    {
+        QFETCH(bool, pasted);
+        QByteArray all;
+        for (char32_t c = 0x40000; c < 0x10FFFD; ++c)
+            if (TLongLines::IsMarkerCharacter(c))
+                all += QStringView(QChar::fromUcs4(c)).toUtf8() + "\n";
+        FList->AppendUtf8(all);
+        const QByteArray longLine(20000, 'a');
+        FList->AppendUtf8(longLine);
+        QVERIFY(FArea->HasHiddenText());
+        const QByteArray before = FList->Utf8Text().toByteArray();
+        const QByteArray last = QStringView(QChar::fromUcs4(char32_t(0x10FFFD))).toUtf8();
+        QCOMPARE(FArea->StoredLineBytes(FArea->LineCount() - 2).right(4), last);
+        if (pasted) {
+            FArea->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+            QApplication::clipboard()->setText(QString::fromUtf8("x" + last));
+            QTest::keyClick(FArea, Qt::Key_V, Ctrl);
+            QCOMPARE(FList->Utf8Text(), before);
+            QVERIFY(FArea->HasHiddenText());
+        } else {
+            FList->AppendUtf8("x" + last);
+            QCOMPARE(FList->Utf8Text(), before + "x" + last + "\n");
+            QCOMPARE(FArea->LineBytes(FArea->LineCount() - 3), longLine);
+            QCOMPARE(FArea->StoredLineBytes(FArea->LineCount() - 3), longLine);
+        }
+    }
+
     // A long line pasted by the user, or appended in pieces, the way a file
     // is imported.
     void veryLongLineArriving()

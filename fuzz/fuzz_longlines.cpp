@@ -1,0 +1,166 @@
+// Fuzz target: a text area's long lines (TLongLines) under a run of edits read
+// from the input: text from outside inserted anywhere (with or without joining
+// the tail before it), stored ranges deleted and put back as undo does, and
+// the tails left unused dropped. After every step the stored text expands to
+// exactly the text meant, whichever marker characters the inserted text held.
+
+#include "fuzz_support.h"
+
+#include "textarea/uLongLines.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <vector>
+
+namespace {
+
+bool IsBreak(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// A position of `stored` that is not inside a character.
+qsizetype Boundary(const QByteArray &stored, qsizetype at)
+{
+    at = std::clamp<qsizetype>(at, 0, stored.size());
+    while (at > 0 && at < stored.size() && (quint8(stored[at]) & 0xC0) == 0x80)
+        --at;
+    return at;
+}
+
+// Text from outside, from a record of the input: its bytes as they are,
+// except for two shorthands that reach large texts from small inputs:
+// 01 n c: the byte c repeated 128 n times (a long line);
+// 02 p: every character of plane p (4 to 16, without its noncharacters).
+QByteArray OutsideText(QByteArrayView record)
+{
+    QByteArray text;
+    for (qsizetype i = 0; i < record.size(); ++i) {
+        if (record[i] == '\x01' && i + 2 < record.size()) {
+            text += QByteArray(128 * qsizetype(quint8(record[i + 1])), record[i + 2]);
+            i += 2;
+        } else if (record[i] == '\x02' && i + 1 < record.size() && quint8(record[i + 1]) >= 4
+                   && quint8(record[i + 1]) <= 16) {
+            const char32_t plane = char32_t(quint8(record[i + 1])) << 16;
+            for (char32_t c = plane; c < plane + 0xFFFE; ++c)
+                text += TLongLines::Encode(c);
+            i += 1;
+        } else {
+            text += record[i];
+        }
+    }
+    return text;
+}
+
+// Two bytes of a record as a number.
+qsizetype Number(QByteArrayView record, qsizetype at)
+{
+    return at + 1 < record.size() ? qsizetype(quint8(record[at])) << 8 | quint8(record[at + 1]) : 0;
+}
+
+struct TDocument
+{
+    TLongLines Lines;
+    QByteArray Stored, Meant;
+    // Stored ranges deleted since the tails were last dropped, for undo.
+    std::vector<QByteArray> Deleted;
+
+    void Insert(qsizetype at, const QByteArray &text, bool mayJoin)
+    {
+        qsizetype lineStart = at, lineEnd = at;
+        while (lineStart > 0 && !IsBreak(Stored[lineStart - 1]))
+            --lineStart;
+        while (lineEnd < Stored.size() && !IsBreak(Stored[lineEnd]))
+            ++lineEnd;
+        const char32_t joinTo =
+            mayJoin && at >= 4 ? Lines.MarkerAtEnd(QByteArrayView(Stored).sliced(at - 4, 4)) : 0;
+        const qsizetype meantAt = Lines.Expand(QByteArrayView(Stored).first(at)).size();
+        QByteArray shortened;
+        Stored.insert(at, Lines.Shorten(text, at - lineStart, lineEnd - at, joinTo, shortened) ? shortened : text);
+        Meant.insert(meantAt, text);
+    }
+
+    void Delete(qsizetype from, qsizetype to)
+    {
+        const QByteArray range = Stored.mid(from, to - from);
+        const qsizetype meantAt = Lines.Expand(QByteArrayView(Stored).first(from)).size();
+        Meant.remove(meantAt, Lines.Expand(range).size());
+        Stored.remove(from, to - from);
+        Deleted.push_back(range);
+    }
+
+    // Undo puts a deleted stored range back as it was.
+    void PutBack(qsizetype at)
+    {
+        const QByteArray range = Deleted.back();
+        Deleted.pop_back();
+        const qsizetype meantAt = Lines.Expand(QByteArrayView(Stored).first(at)).size();
+        Lines.NoteInserted(range);
+        Stored.insert(at, range);
+        Meant.insert(meantAt, Lines.Expand(range));
+    }
+};
+
+} // namespace
+
+// The input is records separated by 00 bytes, each an edit named by its
+// first byte:
+//   i TEXT    TEXT from outside inserted at the end, as its own change
+//   j TEXT    the same, joining the tail before it (a change that cannot be undone)
+//   p NN TEXT TEXT inserted at stored position NN (modulo the length)
+//   d NN L    L stored bytes deleted at NN
+//   u NN      the last deleted range put back at NN, as undo does
+//   k         the undo history emptied: unused tails dropped
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArrayView input(reinterpret_cast<const char *>(data), qsizetype(size));
+    TDocument document;
+    int steps = 0;
+    for (qsizetype from = 0; from < input.size() && steps < 64; ++steps) {
+        qsizetype end = input.indexOf('\0', from);
+        if (end < 0)
+            end = input.size();
+        const QByteArrayView record = input.sliced(from, end - from);
+        from = end + 1;
+        if (record.isEmpty())
+            continue;
+        const auto position = [&](qsizetype at) {
+            return Boundary(document.Stored, Number(record, at) % (document.Stored.size() + 1));
+        };
+        switch (record[0]) {
+        case 'i':
+        case 'j':
+            document.Insert(document.Stored.size(), OutsideText(record.sliced(1)), record[0] == 'j');
+            break;
+        case 'p':
+            document.Insert(position(1), OutsideText(record.sliced(std::min<qsizetype>(3, record.size()))), false);
+            break;
+        case 'd': {
+            const qsizetype at = position(1);
+            qsizetype to = std::min(document.Stored.size(), at + (record.size() > 3 ? quint8(record[3]) : 1));
+            while (to < document.Stored.size() && (quint8(document.Stored[to]) & 0xC0) == 0x80)
+                ++to;
+            document.Delete(at, to);
+            break;
+        }
+        case 'u':
+            if (!document.Deleted.empty())
+                document.PutBack(position(1));
+            break;
+        case 'k':
+            document.Deleted.clear();
+            document.Lines.KeepOnlyIn(document.Stored);
+            break;
+        default:
+            break;
+        }
+        FUZZ_CHECK(document.Lines.Expand(document.Stored) == document.Meant);
+    }
+    // Each stored line reads back as its own line of the text.
+    const QList<QByteArray> stored = document.Stored.split('\n'), meant = document.Meant.split('\n');
+    FUZZ_CHECK(stored.size() == meant.size());
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        FUZZ_CHECK(document.Lines.Expand(stored[i]) == meant[i]);
+    return 0;
+}
