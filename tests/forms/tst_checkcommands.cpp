@@ -243,6 +243,29 @@ private slots:
         QCOMPARE(summary.last(), DataConst::NoteSummaryRest.arg(3).arg(3));
     }
 
+    // Fix Domain Typos changes lines in place; one Undo (Ctrl+Z in the list)
+    // brings every one of them back as it was, and Redo makes them again.
+    void fixedDomainsUndoneAtOnce()
+    {
+        if (!FmMain->findChild<QAction *>(QStringLiteral("actUndo")))
+            QSKIP("this build has no Undo of program changes");
+        // Each slip on one line only, between lines that stay.
+        QStringList lines;
+        for (const char *domain :
+             {"gmial.com", "gmail.con", "gmail.cmo", "hotmial.com", "yaho.com", "gmail", "outlok.com", "gmaill.com"})
+            lines << QStringLiteral("Kim.%1+x@").arg(lines.size()) + QLatin1String(domain)
+                  << QStringLiteral("ann%1@example.com").arg(lines.size());
+        SetLines(lines);
+        ChooseCheckItem(Qt::Key_F);
+        QTRY_VERIFY(FmInvalidEmails->isVisible());
+        QTRY_VERIFY(!FmMain->IsFilterRunning());
+        QVERIFY(List()->Lines() != lines);
+        auto *list = Child<TTextArea>(FmMain, "mmoEmails");
+        list->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(List()->Lines(), lines);
+    }
+
     // Escape in the dialog: no run, the list as it was.
     void duplicateMailboxesCancelled()
     {
