@@ -39,6 +39,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -210,6 +211,21 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // The lists are read on first use: what that costs, each list apart.
+    {
+        QElapsedTimer timer;
+        QStringList costs;
+        for (const auto &[list, name] :
+             {std::pair{TList::RoleAccounts, "role accounts"},
+              std::pair{TList::DisposableDomains, "disposable domains"},
+              std::pair{TList::DisposableAllowlist, "allowlist"}, std::pair{TList::FreeDomains, "free domains"},
+              std::pair{TList::TypoDomains, "typo domains"}}) {
+            timer.start();
+            AddressLists::Holds(list, "example.com");
+            costs << QStringLiteral("%1 %2 ms").arg(QLatin1String(name)).arg(timer.nsecsElapsed() / 1e6, 0, 'f', 2);
+        }
+        std::printf("lists read on first use: %s\n", qPrintable(costs.join(QStringLiteral(", "))));
+    }
     QStringList sizes = args;
     if (sizes.isEmpty())
         sizes << u"1000000"_s;

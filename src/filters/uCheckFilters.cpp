@@ -185,28 +185,32 @@ void TFixDomainTyposObj::Execute()
         QByteArray Fix;
     };
     std::vector<TDomain> domains;
-    QHash<QByteArray, int> byName;
+    // Each spelling of a domain once; its lower-case form once more, only
+    // when the spelling is new.
+    QHash<QByteArray, int> byLowerCase;
+    TDomainTable<int> ids([&](std::string_view domain) {
+        QByteArray lower(domain.data(), qsizetype(domain.size()));
+        for (char &c : lower)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c + 32);
+        auto it = byLowerCase.constFind(lower);
+        if (it == byLowerCase.constEnd()) {
+            it = byLowerCase.insert(lower, int(domains.size()));
+            domains.emplace_back();
+        }
+        return it.value();
+    });
     std::vector<qint32> lineDomain(size_t(FEmailList.Count()), -1);
-    std::string lower;
     FEmailList.WalkBackward([&](int i, std::string_view line, qsizetype) {
         std::string_view local, domain;
         if (!domainOf(line, local, domain))
             return true;
-        lower.assign(domain);
-        for (char &c : lower)
-            if (c >= 'A' && c <= 'Z')
-                c = char(c + 32);
-        const QByteArray key = QByteArray::fromRawData(lower.data(), qsizetype(lower.size()));
-        auto it = byName.constFind(key);
-        if (it == byName.constEnd()) {
-            it = byName.insert(QByteArray(lower.data(), qsizetype(lower.size())), int(domains.size()));
-            domains.emplace_back();
-        }
-        ++domains[size_t(it.value())].Uses;
-        lineDomain[size_t(i)] = it.value();
+        const int id = ids.Of(domain);
+        ++domains[size_t(id)].Uses;
+        lineDomain[size_t(i)] = id;
         return true;
     });
-    byName.clear();
+    byLowerCase.clear();
     WalkEdits([&](int i, std::string_view line, QByteArray &lines) {
         const qint32 id = lineDomain[size_t(i)];
         if (id < 0)
