@@ -12,6 +12,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -151,8 +152,11 @@ std::string Skeleton(std::string_view utf8)
 struct TWellKnown
 {
     std::unordered_map<std::string, std::string_view> BySkeleton;
-    // suffix + "/" + a name or the name less one character -> the domains
-    std::unordered_map<std::string, std::vector<std::string_view>> NamesByDeletion;
+    // The hash of suffix + "/" + a name or the name less one character, and
+    // a domain that gives it, sorted by hash. A hash names candidates only:
+    // each is checked for the slip itself, so two keys that share a hash
+    // cost a check, never a wrong fix.
+    std::vector<std::pair<std::uint64_t, std::string_view>> NamesByDeletion;
     // all labels but the last -> the well-known domains with them
     std::unordered_map<std::string_view, std::vector<std::string_view>> ByRest;
 };
@@ -198,13 +202,15 @@ const TWellKnown &WellKnownNames()
             const std::string suffix(domain.substr(dot + 1));
             if (name.size() < 5)
                 continue;
-            t.NamesByDeletion[suffix + '/' + std::string(name)].push_back(domain);
+            const std::hash<std::string_view> hash;
+            std::string key = suffix + '/' + std::string(name);
+            t.NamesByDeletion.emplace_back(hash(key), domain);
             for (size_t k = 0; k < name.size(); ++k) {
-                std::string less(name);
-                less.erase(k, 1);
-                t.NamesByDeletion[suffix + '/' + less].push_back(domain);
+                key = suffix + '/' + std::string(name.substr(0, k)) + std::string(name.substr(k + 1));
+                t.NamesByDeletion.emplace_back(hash(key), domain);
             }
         }
+        std::sort(t.NamesByDeletion.begin(), t.NamesByDeletion.end());
         return t;
     }();
     return table;
@@ -513,20 +519,25 @@ std::string TypoFix(std::string_view domain)
         // One slip in the name before a known suffix.
         const size_t dot = d.find('.');
         const std::string_view name = std::string_view(d).substr(0, dot);
-        const std::string prefix = d.substr(dot + 1) + '/';
-        const auto look = [&](const std::string &key) {
-            const auto it = known.NamesByDeletion.find(key);
-            if (it == known.NamesByDeletion.end())
-                return;
-            for (const std::string_view candidate : it->second)
-                if (NearMiss(name, candidate.substr(0, candidate.find('.'))))
+        const std::string_view suffix = std::string_view(d).substr(dot + 1);
+        const std::hash<std::string_view> hash;
+        std::string key;
+        const auto look = [&] {
+            const std::uint64_t h = hash(key);
+            auto it = std::lower_bound(known.NamesByDeletion.begin(), known.NamesByDeletion.end(),
+                                       std::pair<std::uint64_t, std::string_view>(h, {}));
+            for (; it != known.NamesByDeletion.end() && it->first == h; ++it) {
+                const std::string_view candidate = it->second;
+                const size_t candidateDot = candidate.find('.');
+                if (candidate.substr(candidateDot + 1) == suffix && NearMiss(name, candidate.substr(0, candidateDot)))
                     add(candidate);
+            }
         };
-        look(prefix + std::string(name));
+        key.assign(suffix).append(1, '/').append(name);
+        look();
         for (size_t k = 0; k < name.size(); ++k) {
-            std::string less(name);
-            less.erase(k, 1);
-            look(prefix + less);
+            key.assign(suffix).append(1, '/').append(name.substr(0, k)).append(name.substr(k + 1));
+            look();
         }
     }
     if (candidates.size() != 1)
