@@ -12,7 +12,8 @@
 //           32,768 entries crafted to share one slot under FNV-1a, and as many
 //           random ones, over a list of 100,000 lines (the crafted case should
 //           cost no more than twice the random one); a text file of 50 MB
-//           (about twice the file + 150 MB at most, 100 MB/s at least); the
+//           (about twice the file + 150 MB at most, 100 MB/s at least), and
+//           one of 50 MB of bare domains; the
 //           workbook whose one 32,767-letter shared string fills 10,000 cells,
 //           as .xlsx and renamed .csv (twice the text it holds + 150 MB).
 //
@@ -241,10 +242,10 @@ int ListedCase(const QString &list, const QString &sup, const QString &reference
 // One case of --suppression: mawk's anti-join of the text the file holds
 // (`text`, the file itself for a text file) over the list, then the command.
 bool SuppressionCase(const QString &label, const QString &list, const QString &sup, const QString &text,
-                     qint64 held, const QString &left)
+                     qint64 held, const QString &left,
+                     const QString &program = u"NR==FNR{s[tolower($0)];next}!(tolower($0) in s)"_s)
 {
-    const double mawkMs =
-        ReferenceMs(u"mawk"_s, {u"NR==FNR{s[tolower($0)];next}!(tolower($0) in s)"_s, text, list}, left);
+    const double mawkMs = ReferenceMs(u"mawk"_s, {program, text, list}, left);
     return BenchSupport::RunInChild(
         {u"--listed"_s, list, sup, left, QString::number(mawkMs), QString::number(held), label});
 }
@@ -284,6 +285,23 @@ int Suppression(const QString &folderArg)
         Write(list, l);
     }
     ok = SuppressionCase(u"text   "_s, list, path("big.txt"), path("big.txt"), 0, left) && ok;
+
+    // A text file of 50 MB of bare domains, half the list's lines at one.
+    {
+        QByteArray s;
+        s.reserve(52 << 20);
+        for (int i = 0; s.size() < 50000000; ++i)
+            s += "domain" + QByteArray::number(i) + ".example\n";
+        Write(path("domains.txt"), s);
+        QByteArray l;
+        for (int i = 0; i < 100000; ++i)
+            l += "a" + QByteArray::number(i) + (i % 2 ? "@DOMAIN" : "@elsewhere") + QByteArray::number(i * 13)
+                 + ".example\n";
+        Write(list, l);
+    }
+    ok = SuppressionCase(u"domains"_s, list, path("domains.txt"), path("domains.txt"), 0, left,
+                         u"NR==FNR{s[tolower($0)];next}{l=tolower($0);d=l;sub(/.*@/,\"\",d)}!((l in s)||(d in s))"_s)
+         && ok;
 
     // The workbook of one 32,767-letter shared string in 10,000 cells, as
     // bench_spreadsheet makes it, and its text as a file for mawk.

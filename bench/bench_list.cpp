@@ -14,6 +14,7 @@
 //        bench_list --import-memory MB...  peak memory of Import From Text for files of that size
 //        bench_list --import-workbook FILE...  Import From Excel of column A of each workbook's
 //                                              first sheet: time, peak memory, the text it added
+//        bench_list --stop [lines...]  a duplicate run stopped half-way: click to bars back, then undo
 //        bench_list --long-line MB...  Import From Text of a file that is one line of that size
 //                                      (addresses joined with ", "), then keys along the line
 //        bench_list --plane16-long-line  the same for a file holding every private-use character
@@ -28,6 +29,7 @@
 #include "forms/uFmImportFromExcel.h"
 #include "forms/uFmInvalidEmails.h"
 #include "forms/uFmMain.h"
+#include "forms/uFmProgress.h"
 #include "textarea/uTextArea.h"
 #include "spreadsheet/uSpreadsheetServer.h"
 
@@ -43,6 +45,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -158,6 +162,7 @@ int FilterCase(const QString &kind, const QString &file, int percent, double maw
     StartProgram();
     Import(file);
     const int n = FmMain->AddressList()->Count();
+    const qint64 bytesBefore = FmMain->AddressList()->Utf8Text().size();
     const long loaded = CurrentRssMb();
     QElapsedTimer timer;
     timer.start();
@@ -188,7 +193,60 @@ int FilterCase(const QString &kind, const QString &file, int percent, double maw
     std::fflush(stdout);
     // Each import ends with the empty line the command appends after the file's lines.
     const qint64 fileLines = n - 1;
-    return n - left >= fileLines * percent / 100 ? 0 : 1;
+    if (n - left < fileLines * percent / 100)
+        return 1;
+    if (kind != u"duplicate")
+        return 0;
+    // The run taken back and made again, through the Edit menu's commands.
+    const QByteArray ran = FmMain->AddressList()->Utf8Text().toByteArray();
+    const qint64 held = Child<TTextArea>(FmMain, "mmoEmails")->UndoBytes();
+    timer.restart();
+    Child<QAction>(FmMain, "actUndo")->trigger();
+    const double undoMs = timer.nsecsElapsed() / 1e6;
+    const int undone = FmMain->AddressList()->Count();
+    timer.restart();
+    Child<QAction>(FmMain, "actRedo")->trigger();
+    const double redoMs = timer.nsecsElapsed() / 1e6;
+    std::printf("%-9s %9d lines %3d%%  undo %7.0f ms = %5.3f x mawk dedupe = %5.3f x sort -f -u   redo %7.0f ms = "
+                "%5.3f x mawk dedupe = %5.3f x sort -f -u   history %.1f MB for %.1f MB removed   peak %ld MB\n",
+                "undo", n, percent, undoMs, Ratio(undoMs, mawkMs), Ratio(undoMs, sortMs), redoMs, Ratio(redoMs, mawkMs),
+                Ratio(redoMs, sortMs), held / 1048576.0, (bytesBefore - ran.size()) / 1048576.0, PeakRssMb());
+    std::fflush(stdout);
+    return undone == n && FmMain->AddressList()->Utf8Text() == ran ? 0 : 1;
+}
+
+// A duplicate run stopped by its Stop button half-way through the walk: the
+// time from the click to the window's bars being back.
+int StopCase(const QString &file)
+{
+    StartProgram();
+    Import(file);
+    const int n = FmMain->AddressList()->Count();
+    auto *bar = Child<QProgressBar>(FmProgress, "ProgressBar");
+    auto *stop = Child<QPushButton>(FmProgress, "btnStop");
+    QElapsedTimer timer;
+    bool clicked = false;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+        if (!clicked && value >= bar->maximum() / 2) {
+            clicked = true;
+            timer.start();
+            stop->click();
+        }
+    });
+    Child<QAction>(FmMain, "actFilterDuplicate")->trigger();
+    WaitForRunEnd();
+    const double ms = clicked ? timer.nsecsElapsed() / 1e6 : -1;
+    const bool barsBack = FmMain->menuBar()->isEnabled();
+    const int left = FmMain->AddressList()->Count();
+    timer.restart();
+    Child<QAction>(FmMain, "actUndo")->trigger();
+    const double undoMs = timer.nsecsElapsed() / 1e6;
+    std::printf("stop      %9d lines  stopped half-way: %.0f ms from the click to the bars back (%s), %d lines "
+                "removed, title \"%s\"; undo %.0f ms, %d lines again\n",
+                n, ms, barsBack ? "back" : "NOT back", n - left, qPrintable(FmInvalidEmails->windowTitle()), undoMs,
+                FmMain->AddressList()->Count());
+    std::fflush(stdout);
+    return clicked && barsBack && FmMain->AddressList()->Count() == n ? 0 : 1;
 }
 
 int ExportTextCase(const QString &file, const QString &out, double catMs)
@@ -402,6 +460,8 @@ int main(int argc, char **argv)
         return WorkbookImportCase(arg(1));
     if (arg(0) == u"--long-line-case")
         return LongLineCase(arg(1), arg(2).toDouble());
+    if (arg(0) == u"--stop-case")
+        return StopCase(arg(1));
 
     QTemporaryDir dir;
     int failures = 0;
@@ -428,6 +488,15 @@ int main(int argc, char **argv)
         return failures == 0 ? 0 : 1;
     }
 
+    if (arg(0) == u"--stop") {
+        for (int i = 1; i < args.size(); ++i) {
+            const QString file = dir.filePath(u"stop.txt"_s);
+            WriteList(file, u"duplicate"_s, args[i].toLongLong(), 50);
+            run({u"--stop-case"_s, file});
+            QFile::remove(file);
+        }
+        return failures == 0 ? 0 : 1;
+    }
     if (arg(0) == u"--plane16-long-line") {
         // Every private-use character of plane 16 on one line, then a line of
         // 600 KB: the labels must come from elsewhere.

@@ -5,6 +5,7 @@
 #include "fuzz_support.h"
 
 #include "filters/uAddressExtract.h"
+#include "common/uUtf8.h"
 #include "filters/uAddressParser.h"
 
 #include <idn2.h>
@@ -44,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (reason == AddressParser::TReason::None) {
         // an address is UTF-8 of at most 254 octets with an "@"
         FUZZ_CHECK(size <= AddressParser::MaxAddress);
-        FUZZ_CHECK(AddressParser::IsValidUtf8(line) && !IsBlankAround(line));
+        FUZZ_CHECK(Utf8::IsValid(line) && !IsBlankAround(line));
         FUZZ_CHECK(line.find('@') != std::string_view::npos);
     }
     // text that is not UTF-8 is refused as such, unless blanks around it are refused first
-    const bool utf8 = AddressParser::IsValidUtf8(line);
+    const bool utf8 = Utf8::IsValid(line);
     FUZZ_CHECK((reason == AddressParser::TReason::InvalidUtf8) == (!utf8 && size > 0 && !IsBlankAround(line)));
     // a line holding a control character (NUL included) is no address
     if (reason == AddressParser::TReason::None)
@@ -104,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         else if (c.isSurrogate())
             loneSurrogate = true;
     }
-    FUZZ_CHECK(AddressParser::IsValidUtf8(bytes) == !loneSurrogate);
+    FUZZ_CHECK(Utf8::IsValid(bytes) == !loneSurrogate);
     if (!loneSurrogate) {
         const QByteArray utf8 = text.toUtf8();
         FUZZ_CHECK(bytes == std::string_view(utf8.constData(), size_t(utf8.size())));

@@ -32,19 +32,26 @@ qsizetype Boundary(const QByteArray &stored, qsizetype at)
 // Text from outside, from a record of the input: its bytes as they are,
 // except for two shorthands that reach large texts from small inputs:
 // 01 n c: the byte c repeated 128 n times (a long line);
-// 02 p: every character of plane p (4 to 16, without its noncharacters).
-QByteArray OutsideText(QByteArrayView record)
+// 02 p: every character of plane p (4 to 16, without its noncharacters);
+// 03 p: the same, each on a line of its own.
+// (At most three planes an input: every plane in use is the unit test's, a
+// case too large for the fuzzer's time limit.)
+QByteArray OutsideText(QByteArrayView record, int &planes)
 {
     QByteArray text;
     for (qsizetype i = 0; i < record.size(); ++i) {
         if (record[i] == '\x01' && i + 2 < record.size()) {
             text += QByteArray(128 * qsizetype(quint8(record[i + 1])), record[i + 2]);
             i += 2;
-        } else if (record[i] == '\x02' && i + 1 < record.size() && quint8(record[i + 1]) >= 4
-                   && quint8(record[i + 1]) <= 16) {
+        } else if ((record[i] == '\x02' || record[i] == '\x03') && i + 1 < record.size()
+                   && quint8(record[i + 1]) >= 4 && quint8(record[i + 1]) <= 16 && planes < 3) {
+            ++planes;
             const char32_t plane = char32_t(quint8(record[i + 1])) << 16;
-            for (char32_t c = plane; c < plane + 0xFFFE; ++c)
+            for (char32_t c = plane; c < plane + 0xFFFE; ++c) {
                 text += TLongLines::Encode(c);
+                if (record[i] == '\x03')
+                    text += '\n';
+            }
             i += 1;
         } else {
             text += record[i];
@@ -77,8 +84,32 @@ struct TDocument
             mayJoin && at >= 4 ? Lines.MarkerAtEnd(QByteArrayView(Stored).sliced(at - 4, 4)) : 0;
         const qsizetype meantAt = Lines.Expand(QByteArrayView(Stored).first(at)).size();
         QByteArray shortened;
-        Stored.insert(at, Lines.Shorten(text, at - lineStart, lineEnd - at, joinTo, shortened) ? shortened : text);
+        const bool changed = Lines.Shorten(text, at - lineStart, lineEnd - at, joinTo, shortened);
+        if (const char32_t refused = Lines.Unadmitted()) {
+            // Every marker character in use: as a program change does, that
+            // tail goes back into its line (a stand-in's character after the
+            // marker it would be taken for), then the text goes in.
+            GiveUp(refused, at);
+            Insert(at, text, mayJoin);
+            return;
+        }
+        Stored.insert(at, changed ? shortened : text);
         Meant.insert(meantAt, text);
+    }
+
+    void GiveUp(char32_t marker, qsizetype &at)
+    {
+        if (const char32_t standsFor = Lines.StandsFor(marker); standsFor && Lines.TailBytes(standsFor) > 0)
+            GiveUp(standsFor, at);
+        const qsizetype found = Stored.indexOf(TLongLines::Encode(marker));
+        const QByteArray tail = Lines.GiveUp(marker);
+        // Undo no longer holds it.
+        Deleted.clear();
+        if (found < 0)
+            return;
+        Stored.replace(found, 4, tail);
+        if (found < at)
+            at += tail.size() - 4;
     }
 
     void Delete(qsizetype from, qsizetype to)
@@ -116,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArrayView input(reinterpret_cast<const char *>(data), qsizetype(size));
     TDocument document;
-    int steps = 0;
+    int steps = 0, planes = 0;
     for (qsizetype from = 0; from < input.size() && steps < 64; ++steps) {
         qsizetype end = input.indexOf('\0', from);
         if (end < 0)
@@ -131,10 +162,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         switch (record[0]) {
         case 'i':
         case 'j':
-            document.Insert(document.Stored.size(), OutsideText(record.sliced(1)), record[0] == 'j');
+            document.Insert(document.Stored.size(), OutsideText(record.sliced(1), planes), record[0] == 'j');
             break;
         case 'p':
-            document.Insert(position(1), OutsideText(record.sliced(std::min<qsizetype>(3, record.size()))), false);
+            document.Insert(position(1), OutsideText(record.sliced(std::min<qsizetype>(3, record.size())), planes), false);
             break;
         case 'd': {
             const qsizetype at = position(1);

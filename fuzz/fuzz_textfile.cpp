@@ -3,6 +3,7 @@
 #include "fuzz_support.h"
 
 #include "common/uErrors.h"
+#include "common/uUtf8.h"
 #include "textfile/uTextFile.h"
 
 #include <QByteArray>
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString name = QStringLiteral("fuzz.txt");
     const bool utf8Marked =
         bytes.startsWith("\xEF\xBB\xBF") && !bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF");
-    const qsizetype bad = utf8Marked ? TextFile::FirstInvalidUtf8(QByteArrayView(bytes).sliced(3)) : -1;
+    const qsizetype bad = utf8Marked ? Utf8::FirstInvalid(QByteArrayView(bytes).sliced(3)) : -1;
     QStringList lines;
     try {
         lines = TextFile::DecodeLines(bytes, name);

@@ -54,7 +54,6 @@ inline const QString ExcelMissingCaption = QStringLiteral("错误");
 
 // Address list
 inline const QString EmailCountFormat = QStringLiteral("Email Count: %1");
-inline const QString LineBreak = QStringLiteral("\r\n");
 // The label after the start of a very long line (%1 the characters not shown).
 inline const QString LongLineRest = QStringLiteral("%1 more characters");
 
@@ -175,6 +174,9 @@ inline const QString XmlTokenTooLong =
     QStringLiteral("Part \"%1\" holds a tag or comment longer than %2 bytes, which workbooks never do.");
 inline const QString ZipNotAWorkbook =
     QStringLiteral("It is a zip archive without a workbook part, not an .xlsx workbook.");
+inline const QString XlsxPreRelease = QStringLiteral(
+    "It was saved by a pre-release of Excel 2007, whose workbooks no released program reads; "
+    "it must be saved again by a released version.");
 inline const QString WorkbookNoSheets = QStringLiteral("It has no worksheets.");
 // reasons of WorkbookDamaged and WorkbookTooLarge
 inline const QString PartMissing = QStringLiteral("part \"%1\" is missing.");
@@ -233,15 +235,9 @@ inline const QString XlsSheetClaimTooLarge =
     QStringLiteral("sheet \"%1\" claims %2 rows and %3 columns, more than an .xls sheet holds.");
 inline const QString XlsStringCountTooLarge =
     QStringLiteral("the shared strings table claims %1 strings, more than the file can hold.");
-inline const QString XlsBadBeginRecord = QStringLiteral("a record that begins a sheet is invalid.");
 inline const QString XlsBadSharedStrings = QStringLiteral("the shared strings table is invalid.");
 inline const QString XlsBadCharacter = QStringLiteral("a text holds an invalid character.");
-inline const QString XlsCellOutsideSheet = QStringLiteral("a cell lies outside its sheet's size.");
-inline const QString XlsBadNumber = QStringLiteral("a number cell holds an invalid value.");
-inline const QString XlsInconsistent = QStringLiteral("its records contradict each other.");
-inline const QString XlsUnreadable = QStringLiteral("its records cannot be read.");
 inline const QString XlsSheetUnreadable = QStringLiteral("the sheet's records cannot be read.");
-inline const QString XlsSheetRecordsMissing = QStringLiteral("the sheet's records cannot be found.");
 inline const QString XlsReaderCrashed = QStringLiteral("reading it stopped the .xls reader.");
 inline const QString XlsReaderTimedOut = QStringLiteral("reading it took longer than %1 seconds.");
 inline const QString XlsReaderOutOfMemory = QStringLiteral("reading it needs more than %1 MB of memory.");
@@ -266,7 +262,8 @@ constexpr int AddressMaxDomain = 255;
 constexpr int AddressMaxLength = 254;
 constexpr int AddressMaxLabel = 63;
 // Verdicts on international domains and on their labels that each worker
-// keeps (emptied when full): at most 255 bytes of name each.
+// keeps, one slot per hash of the name (a power of two; about 270 and 530
+// bytes a slot).
 constexpr std::size_t AddressCacheEntries = 16384;
 inline const QString AddressEmptyLine = QStringLiteral("Empty line");
 inline const QString AddressBlankAround = QStringLiteral("Blank before or after the address");
@@ -291,6 +288,76 @@ inline const QString AddressNumericTopLevelDomain = QStringLiteral("Top-level do
 inline const QString AddressDomainTooLong = QStringLiteral("Domain longer than %1 bytes").arg(AddressMaxDomain);
 inline const QString AddressBadAddressLiteral = QStringLiteral("Bad address literal in brackets");
 inline const QString AddressTooLong = QStringLiteral("Address longer than %1 bytes").arg(AddressMaxLength);
+
+// The main window's commands: caption and hint of each command; its menu
+// item's and its tool button's captions (with the access key after "&").
+inline const QString ActImportFromTextCaption = QStringLiteral("Import From Text");
+inline const QString ActImportFromTextHint = QStringLiteral("Import emails from text file");
+inline const QString MenuImportFromText = QStringLiteral("&Import From Text");
+inline const QString ActImportFromExcelCaption = QStringLiteral("Import From Excel");
+inline const QString ActImportFromExcelHint = QStringLiteral("Import emails from excel file");
+inline const QString MenuImportFromExcel = QStringLiteral("I&mport From Excel");
+inline const QString ActFilterInvalidCaption = QStringLiteral("Filter Invalid Emails");
+inline const QString ActFilterInvalidHint = QStringLiteral("Delete invalid emails");
+inline const QString MenuFilterInvalid = QStringLiteral("&Filter Invalid Emails");
+inline const QString ActFilterDuplicateCaption = QStringLiteral("Filter Duplicate Emails");
+inline const QString ActFilterDuplicateHint = QStringLiteral("Delete duplicate emails");
+inline const QString MenuFilterDuplicate = QStringLiteral("F&ilter Duplicate Emails");
+inline const QString ToolFilterDuplicate = QStringLiteral("Fi&lter Duplicate Emails");
+inline const QString ActExportToTextCaption = QStringLiteral("Export To Text");
+inline const QString ActExportToTextHint = QStringLiteral("Export emails to text file");
+inline const QString MenuExportToText = QStringLiteral("&Export To Text");
+inline const QString ActExportToExcelCaption = QStringLiteral("Export To Excel");
+inline const QString MenuExportToExcel = QStringLiteral("E&xport To Excel");
+inline const QString ActHomePageCaption = QStringLiteral("Home Page");
+inline const QString MenuHomePage = QStringLiteral("&Home Page");
+inline const QString ActAboutCaption = QStringLiteral("About");
+inline const QString ActAboutHint = QStringLiteral("About Us");
+inline const QString MenuAbout = QStringLiteral("&About");
+inline const QString ActExitCaption = QStringLiteral("Exit");
+inline const QString ActExitHint = QStringLiteral("Exit");
+inline const QString MenuExit = QStringLiteral("Exi&t");
+inline const QString ActClearCaption = QStringLiteral("Clear");
+inline const QString ActClearHint = QStringLiteral("Clear email list");
+inline const QString MenuClear = QStringLiteral("&Clear");
+inline const QString ActDeleteEmailsCaption = QStringLiteral("Delete Emails");
+inline const QString MenuDeleteEmails = QStringLiteral("&Delete Emails...");
+inline const QString ToolDeleteEmails = QStringLiteral("&Delete Emails");
+inline const QString ActFilterMalformedCaption = QStringLiteral("Filter Malformed Emails");
+inline const QString ActFilterMalformedHint =
+    QStringLiteral("Delete lines that are not e-mail addresses by the Internet standard");
+inline const QString MenuFilterMalformed = QStringLiteral("Filter &Malformed Emails");
+inline const QString ActExtractEmailsCaption = QStringLiteral("Extract Emails");
+inline const QString ActExtractEmailsHint = QStringLiteral("Keep only the e-mail addresses found in each line");
+inline const QString MenuExtractEmails = QStringLiteral("&Extract Emails");
+inline const QString ToolExtractEmails = QStringLiteral("Ex&tract Emails");
+// The menus, the tool bar and the page of the main window.
+inline const QString MenuFile = QStringLiteral("&File");
+inline const QString MenuFilter = QStringLiteral("F&ilter");
+inline const QString MenuHelp = QStringLiteral("&Help");
+inline const QString ToolBarTitle = QStringLiteral("Tools");
+inline const QString PageEmails = QStringLiteral("Emails");
+
+// The other windows' titles, labels and buttons
+inline const QString ButtonOK = QStringLiteral("OK");
+inline const QString ButtonCancel = QStringLiteral("Cancel");
+inline const QString ButtonClose = QStringLiteral("Close");
+inline const QString AboutTitle = QStringLiteral("About");
+inline const QString AboutHomePageLabel = QStringLiteral("Home Page:");
+inline const QString AboutEmailLabel = QStringLiteral("Email:");
+inline const QString DeleteEmailsTitle = QStringLiteral("Delete Emails");
+inline const QString DeleteEmailsIncludes = QStringLiteral("If Email Address includes");
+inline const QString DeleteEmailsExcludes = QStringLiteral("If Email Address excludes");
+inline const QString PickerSheetLabel = QStringLiteral("Select Sheet");
+inline const QString PickerColumnLabel = QStringLiteral("Select Column");
+inline const QString PickerIgnoreFirstRow = QStringLiteral("Ignore the first row");
+// The result window's title until a run names it.
+inline const QString ResultWindowTitle = QStringLiteral("FmInvalidEmails");
+// Between the counts of the notes under the result window's list.
+inline const QString NoteCountSeparator = QStringLiteral("; ");
+inline const QString ProgressTitle = QStringLiteral("Progress");
+// An error that says nothing of itself.
+inline const QString UnknownError = QStringLiteral("Unknown error");
 
 // CSV files and Import From CSV
 inline const QString ActImportFromCsvCaption = QStringLiteral("Import From CSV");
@@ -320,6 +387,31 @@ inline const QString ListedFileFilter =
 inline const QString TitleListedEmails = QStringLiteral("Listed Emails");
 // %1 the full path
 inline const QString ListedFileEmpty = QStringLiteral("The list in file \"%1\" holds no emails.");
+
+// Undo and Redo of the list's changes (the Edit menu)
+inline const QString MenuEdit = QStringLiteral("&Edit");
+inline const QString ActUndoCaption = QStringLiteral("Undo");
+inline const QString ActUndoHint = QStringLiteral("Undo the last change of the list");
+inline const QString MenuUndo = QStringLiteral("&Undo");
+inline const QString ActRedoCaption = QStringLiteral("Redo");
+inline const QString ActRedoHint = QStringLiteral("Redo the change undone last");
+inline const QString MenuRedo = QStringLiteral("&Redo");
+
+// Stop of a filter run, in the progress window; the result window's title
+// then ends with this.
+inline const QString BtnStopCaption = QStringLiteral("Stop");
+inline const QString TitleStoppedSuffix = QStringLiteral(" (stopped)");
+
+// Save... in the result window: the removed lines, or with their reasons
+// as a tab-separated file with this header.
+inline const QString BtnSaveCaption = QStringLiteral("Save...");
+inline const QString BtnSaveHint = QStringLiteral("Save the removed lines to a file (Ctrl+S)");
+inline const QString ResultTsvFilter = QStringLiteral("Tab-separated File(*.tsv) (*.tsv)");
+inline const QString ResultTsvSuffix = QStringLiteral("tsv");
+inline const QString ResultColumnLine = QStringLiteral("line");
+inline const QString ResultColumnReason = QStringLiteral("reason");
+// What a screen reader hears of the line at the caret in the result window.
+inline const QString ResultReasonOfLine = QStringLiteral("Reason: %1");
 
 // Check Addresses: the submenu of the Filter menu and its five commands
 inline const QString MenuCheckAddresses = QStringLiteral("Check &Addresses");

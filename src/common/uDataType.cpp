@@ -26,15 +26,34 @@ QString FoldText(const QString &text)
 
 namespace {
 
-quint64 FoldedHash(const QString &text)
+constexpr quint64 HashStart = 1469598103934665603ull;
+constexpr quint64 HashFactor = 1099511628211ull;
+
+}  // namespace
+
+quint64 FoldedHash(QStringView text)
 {
-    // FNV-1a over the folded code units, so no folded copy is made.
-    quint64 h = 1469598103934665603ull;
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
-    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
-        h ^= FoldChar(p[i]);
-        h *= 1099511628211ull;
-    }
+    quint64 h = HashStart;
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.data());
+    for (qsizetype i = 0, n = text.size(); i < n; ++i)
+        h = (h ^ FoldChar(p[i])) * HashFactor;
+    return h;
+}
+
+quint64 FoldedHashAscii(std::string_view text)
+{
+    quint64 h = HashStart;
+    for (const char c : text)
+        h = (h ^ FoldAscii(uchar(c))) * HashFactor;
+    return h;
+}
+
+namespace {
+
+// The hash the list's index sorts by.
+quint64 IndexHash(const QString &text)
+{
+    quint64 h = FoldedHash(text);
     h ^= h >> 29;
 #ifdef SORVANTA_TEST_HASH_BITS
     // A test build narrows the hash so that different texts share one.
@@ -71,7 +90,7 @@ void THashedStringList::BuildIndex() const
     const int n = int(FItems.size());
     FSorted.resize(n);
     for (int i = 0; i < n; ++i)
-        FSorted[i] = {FoldedHash(FItems[i]), i};
+        FSorted[i] = {IndexHash(FItems[i]), i};
     std::sort(FSorted.begin(), FSorted.end());
 
     FLastEqual.assign(n, -1);
@@ -91,7 +110,7 @@ void THashedStringList::BuildIndex() const
     for (int i = 0; i < n; ++i) {
         const int candidate = FLastEqual[i];
         if (candidate != i && !FoldedEqual(FItems[i], FItems[candidate]))
-            sharedHashes.push_back(FoldedHash(FItems[i]));
+            sharedHashes.push_back(IndexHash(FItems[i]));
     }
     std::sort(sharedHashes.begin(), sharedHashes.end());
     sharedHashes.erase(std::unique(sharedHashes.begin(), sharedHashes.end()), sharedHashes.end());
@@ -122,7 +141,7 @@ int THashedStringList::LastIndexOfFolded(const QString &text) const
 {
     if (!FIndexBuilt)
         BuildIndex();
-    const quint64 hash = FoldedHash(text);
+    const quint64 hash = IndexHash(text);
     auto it = std::upper_bound(FSorted.begin(), FSorted.end(), std::pair<quint64, int>{hash, INT_MAX});
     while (it != FSorted.begin() && (it - 1)->first == hash) {
         --it;

@@ -1,5 +1,6 @@
 #include "filters/uAddressExtract.h"
 
+#include "common/uUtf8.h"
 #include "filters/uAddressParser.h"
 
 #include <QChar>
@@ -26,6 +27,7 @@ constexpr std::string_view Specials = "()<>@,:;.\"[]";
 constexpr auto SpecialChar = Table(Specials);
 constexpr auto AtomEnd = Table("()<>@,:;.\"[] \t\r\n");
 constexpr auto PhraseEnd = Table("()<>@,:;\"[] \t\r\n");
+constexpr auto SkipStart = Table("( \t\r\n");
 
 bool IsBlank(unsigned char c)
 {
@@ -38,6 +40,8 @@ bool IsBlank(unsigned char c)
 // list class), so that both find the same addresses, but without recursion:
 // nested comments and groups are counted, not descended into, and every
 // step moves forward, so that a line costs time linear in its length.
+
+void Scan(std::string_view s, std::vector<TFound> &found);
 
 class TAddressListReader
 {
@@ -63,6 +67,7 @@ public:
             if (Count == before)
                 ++Count;
         }
+        ScanPending();
         return Count;
     }
 
@@ -71,7 +76,16 @@ private:
     bool More() const { return Pos < F.size(); }
 
     // Blanks and comments; the blanks skipped (line ends aside) go to ws.
+    // Called between any two steps of the reading: where nothing is to be
+    // skipped it costs one look.
     void GoToNext(std::string *ws = nullptr)
+    {
+        if (More() && !SkipStart[static_cast<unsigned char>(At())])
+            return;
+        SkipBlanksAndComments(ws);
+    }
+
+    void SkipBlanksAndComments(std::string *ws)
     {
         while (More()) {
             const char c = At();
@@ -297,8 +311,18 @@ private:
     {
         ++Count;
         end = std::min(end, F.size());
-        if (addr.empty() || (Strict && addr.find('[') != std::string::npos) || !AddressParser::IsAddress(addr))
+        if (addr.empty() || (Strict && addr.find('[') != std::string::npos) || !AddressParser::IsAddress(addr)) {
+            // the lenient reading loses no address a member writes out
+            // ("Jane Doe jane@example.com", without brackets): the bytes of
+            // such members, in a row, are scanned as they stand
+            if (!Strict && begin < end) {
+                if (PendingBegin == std::string_view::npos)
+                    PendingBegin = begin;
+                PendingEnd = std::max(PendingEnd, end);
+            }
             return;
+        }
+        ScanPending();
         TFound f{begin, end - begin, {}};
         const std::size_t at = F.substr(begin, end - begin).find(addr);
         if (at != std::string_view::npos) {
@@ -308,6 +332,20 @@ private:
             f.Decoded = std::move(addr);
         }
         Found.push_back(std::move(f));
+    }
+
+    void ScanPending()
+    {
+        if (PendingBegin == std::string_view::npos)
+            return;
+        const std::string_view members = F.substr(PendingBegin, PendingEnd - PendingBegin);
+        const std::size_t first = Found.size();
+        if (members.find('@') != std::string_view::npos)
+            Scan(members, Found);
+        for (std::size_t i = first; i < Found.size(); ++i)
+            Found[i].Offset += PendingBegin;
+        PendingBegin = std::string_view::npos;
+        PendingEnd = 0;
     }
 
     // One address, a group's members counted as addresses of their own.
@@ -323,7 +361,15 @@ private:
                 if (first.Present)
                     Add(std::move(first.Text), first.Begin, first.End);
             } else if (At() == '.' || At() == '@') {
-                Pos = oldPos;
+                // "@" before "@" reads as an entry without an address that
+                // takes just that "@": a run of them is counted in one step
+                if (!first.Present && Pos == oldPos)
+                    while (Pos + 1 < F.size() && F[Pos] == '@' && F[Pos + 1] == '@' && Count < Most) {
+                        ++Pos;
+                        ++Count;
+                    }
+                else
+                    Pos = oldPos;
                 const std::size_t start = Pos;
                 std::string addr = AddrSpec();
                 Add(std::move(addr), start, Pos);
@@ -387,6 +433,10 @@ private:
     std::size_t Pos = 0;
     std::size_t Count = 0;
     std::size_t Most = std::size_t(-1);
+    // the bytes of the members in a row that the lenient reading could not
+    // take as addresses
+    std::size_t PendingBegin = std::string_view::npos;
+    std::size_t PendingEnd = 0;
 };
 
 // What getaddresses checks before and after reading, strict as it is by
@@ -681,7 +731,7 @@ void Find(std::string_view line, std::vector<TFound> &found)
         return;
     }
     // An address list is read as text: a line that is not UTF-8 is only scanned.
-    const bool utf8 = AddressParser::IsValidUtf8(line);
+    const bool utf8 = Utf8::IsValid(line);
     if (utf8 && IsHeaderLine(line)) {
         // no address of a header line is lost: where the strict reading
         // refuses the line, the lenient one, or else the scan, finds them

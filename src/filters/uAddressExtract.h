@@ -12,9 +12,10 @@
 //   A list that the strict reading refuses (a count of addresses that does
 //   not match its commas, as ",," or a comma last make it; unbalanced
 //   parentheses) loses none of its addresses: it is read again as
-//   getaddresses(..., strict=False) reads it, empty members skipped. A
-//   header line whose reading finds no address is scanned as any other
-//   line.
+//   getaddresses(..., strict=False) reads it, empty members skipped, and
+//   the members that reading cannot take as addresses ("Jane Doe
+//   jane@example.com") are scanned as they stand. A header line whose
+//   reading finds no address is scanned as any other line.
 // - Any other line is scanned around each "@": the longest run of
 //   local-part characters before it and of domain characters after it, less
 //   what only wraps or ends the address (quotes, brackets, "<>", "mailto:",

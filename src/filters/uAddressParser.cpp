@@ -1,4 +1,5 @@
 #include "filters/uAddressParser.h"
+#include "common/uUtf8.h"
 
 #include <QChar>
 
@@ -7,8 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <unordered_map>
 
 namespace AddressParser {
 
@@ -404,39 +405,55 @@ bool PlainToAscii(std::string_view label, std::string &ace, R &reason)
     return true;
 }
 
-// A cache of verdicts kept by each thread, emptied when it is full, so that
-// a list that names the same domains or labels over and over asks the IDNA
-// library once for each.
+// A cache of verdicts kept by each thread, so that a list that names the
+// same domains or labels over and over asks the IDNA library once for each:
+// one slot per hash of a name, a newer verdict taking an older one's slot;
+// nothing is allocated after the slots themselves, which a thread sets
+// aside when it first meets an international domain.
 template <class TValue>
 class TVerdictCache
 {
 public:
     const TValue *Find(std::string_view key) const
     {
-        const auto it = FMap.find(key);
-        return it == FMap.end() ? nullptr : &it->second;
+        if (!FSlots)
+            return nullptr;
+        const TSlot &slot = (*FSlots)[Index(key)];
+        return slot.Size == key.size() + 1 && std::memcmp(slot.Key, key.data(), key.size()) == 0 ? &slot.Value
+                                                                                                 : nullptr;
     }
-    void Add(std::string_view key, TValue value)
+    void Add(std::string_view key, const TValue &value)
     {
-        if (FMap.size() >= Capacity)
-            FMap.clear();
-        FMap.emplace(std::string(key), std::move(value));
+        if (key.size() > MaxDomain)
+            return;
+        if (!FSlots)
+            FSlots = std::make_unique<std::array<TSlot, Slots>>();
+        TSlot &slot = (*FSlots)[Index(key)];
+        slot.Size = uint16_t(key.size() + 1);
+        std::memcpy(slot.Key, key.data(), key.size());
+        slot.Value = value;
     }
-    static constexpr std::size_t Capacity = DataConst::AddressCacheEntries;
+    static constexpr std::size_t Slots = DataConst::AddressCacheEntries;
+    static_assert((Slots & (Slots - 1)) == 0, "a power of two");
 
 private:
-    struct THash
+    struct TSlot
     {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        uint16_t Size = 0;  // the key's length + 1; 0: empty
+        char Key[MaxDomain];
+        TValue Value;
     };
-    std::unordered_map<std::string, TValue, THash, std::equal_to<>> FMap;
+    static std::size_t Index(std::string_view key) { return std::hash<std::string_view>{}(key) & (Slots - 1); }
+    std::unique_ptr<std::array<TSlot, Slots>> FSlots;
 };
 
+// What libidn2 made of one label: its ASCII form (which may hold dots: a
+// character can map to a dot) or why it has none.
 struct TLabelVerdict
 {
     R Reason = R::None;
-    std::string Ace;
+    uint16_t AceSize = 0;
+    char Ace[MaxDomain - 1];
 };
 
 struct TDomainVerdict
@@ -481,15 +498,23 @@ R ConvertLabels(std::string_view d, std::string &ace)
         const std::string_view label = d.substr(start, stop - start);
         R reason = R::None;
         if (!PlainToAscii(label, ace, reason)) {
-            const TLabelVerdict *known = labels.Find(label);
-            if (!known) {
+            if (const TLabelVerdict *known = labels.Find(label)) {
+                reason = known->Reason;
+                ace.append(known->Ace, known->AceSize);
+            } else {
+                thread_local std::string converted;
+                reason = LibraryToAscii(label, converted);
+                if (reason == R::None && converted.size() >= sizeof(TLabelVerdict::Ace))
+                    reason = R::DomainTooLong;
                 TLabelVerdict fresh;
-                fresh.Reason = LibraryToAscii(label, fresh.Ace);
-                labels.Add(label, std::move(fresh));
-                known = labels.Find(label);
+                fresh.Reason = reason;
+                if (reason == R::None) {
+                    fresh.AceSize = uint16_t(converted.size());
+                    std::memcpy(fresh.Ace, converted.data(), converted.size());
+                    ace += converted;
+                }
+                labels.Add(label, fresh);
             }
-            reason = known->Reason;
-            ace += known->Ace;
         }
         if (reason != R::None)
             return reason;
@@ -661,46 +686,6 @@ std::string_view Utf8Of(QStringView text, std::string &buffer)
     return std::string_view(buffer.data(), std::size_t(out - buffer.data()));
 }
 
-bool IsValidUtf8(std::string_view bytes)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto *const end = p + bytes.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        std::ptrdiff_t len;
-        unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-        if (c < 0xC2)
-            return false;
-        else if (c < 0xE0)
-            len = 2;
-        else if (c < 0xF0) {
-            len = 3;
-            if (c == 0xE0)
-                lo = 0xA0;  // overlong
-            else if (c == 0xED)
-                hi = 0x9F;  // surrogates
-        } else if (c < 0xF5) {
-            len = 4;
-            if (c == 0xF0)
-                lo = 0x90;  // overlong
-            else if (c == 0xF4)
-                hi = 0x8F;  // past U+10FFFF
-        } else
-            return false;
-        if (end - p < len || p[1] < lo || p[1] > hi)
-            return false;
-        for (std::ptrdiff_t k = 2; k < len; ++k)
-            if ((p[k] & 0xC0) != 0x80)
-                return false;
-        p += len;
-    }
-    return true;
-}
-
 TReason Check(std::string_view s)
 {
     const std::size_t n = s.size();
@@ -709,7 +694,7 @@ TReason Check(std::string_view s)
     if (IsBlank(s.front()) || IsBlank(s.back()))
         return R::BlankAround;
     const bool ascii = IsAscii(s);
-    if (!ascii && !IsValidUtf8(s))
+    if (!ascii && !Utf8::IsValid(s))
         return R::InvalidUtf8;
     // a byte order mark before the line is what a paste from a file leaves
     if (!ascii

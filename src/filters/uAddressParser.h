@@ -28,8 +28,8 @@
 // without allocating anything. An international domain is converted label
 // by label: labels of ASCII and of the plain letters of the common scripts
 // here, the others by libidn2; each thread keeps the verdicts on the
-// domains and labels it has seen (DataConst::AddressCacheEntries of each),
-// so that a list asks the library once per distinct label.
+// domains and labels it has seen (DataConst::AddressCacheEntries slots of
+// each), so that a list asks the library about a label once.
 
 #include "common/uDataConst.h"
 
@@ -92,10 +92,6 @@ QString ReasonText(TReason reason);
 // surrogate (text pasted from a broken source) is written as its three
 // bytes, which are not UTF-8: Check answers InvalidUtf8 for it.
 std::string_view Utf8Of(QStringView text, std::string &buffer);
-
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
-// code points past U+10FFFF).
-bool IsValidUtf8(std::string_view bytes);
 
 // Characters that may stand in a dot-atom local part besides non-ASCII
 // ones: letters, digits and !#$%&'*+-/=?^_`{|}~ (RFC 5322 atext).

@@ -163,6 +163,10 @@ void TFilterBaseObj::WalkEdits(const std::function<TFate(int Index, std::string_
     bool completed = true;
     QByteArray replacement;
     FEmailList.WalkBackward([&](int i, std::string_view line, qsizetype) {
+        if (StopRequested()) {
+            FWalkStopped.store(true, std::memory_order_release);
+            return false;
+        }
         const int position = n - 1 - i;
         if (FOnShowProgress && (position == nextProgress || position == n - 1)) {
             if (position == nextProgress)

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QThread>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -102,6 +103,14 @@ public:
     // Stops and joins every worker still running; used when the program ends.
     static void ReleaseAll();
 
+    // Asks the walk to end before its next line (any thread). The run then
+    // ends as any run ends: the lines reported so far, the final list of
+    // them, the terminate notification.
+    void RequestStop() { FStopRequested.store(true, std::memory_order_relaxed); }
+    // Whether the walk ended on such a request, short of its first line; read
+    // once the final list has come.
+    bool WalkStopped() const { return FWalkStopped.load(std::memory_order_acquire); }
+
 protected:
     // The thread body; each filter walks with its own test.
     virtual void Execute() = 0;
@@ -129,6 +138,8 @@ protected:
     // The text of a note; a filter whose notes are numbers ("Same mailbox
     // as line 7") makes it from the number here, once the walk has ended.
     virtual QString NoteText(quint32 note) const { return FNoteTexts.value(qsizetype(note)); }
+    // For a filter that waits inside its test of a line: whether to give up.
+    bool StopRequested() const { return FStopRequested.load(std::memory_order_relaxed); }
 
     TListText FEmailList;
     QByteArray FInValidText;  // the removed lines in the order of removal, each followed by LF
@@ -160,6 +171,8 @@ private:
     THandOver FHandOver;
     bool FStarted = false;
     std::exception_ptr FWorkerFailure;  // worker thread, read after it ended
+    std::atomic<bool> FStopRequested = false;
+    std::atomic<bool> FWalkStopped = false;
 };
 
 class TFilterInValidObj : public TFilterBaseObj

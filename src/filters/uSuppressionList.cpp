@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,10 @@ namespace {
 constexpr int AddressBits = 48;
 constexpr uint64_t AddressMask = (uint64_t(1) << AddressBits) - 1;
 constexpr int TagShift = AddressBits;
-constexpr uint64_t TagMask = ((uint64_t(1) << 14) - 1) << TagShift;
+constexpr uint64_t TagMask = ((uint64_t(1) << 13) - 1) << TagShift;
+// The slot's key is its record's bytes after the first: a bare domain's
+// entry, whose record holds "@" and the domain for its domain slot.
+constexpr uint64_t AfterAtFlag = uint64_t(1) << 61;
 
 // Keys are kept in blocks of this size; a longer key gets a block of its own.
 constexpr size_t BlockBytes = size_t(1) << 20;
@@ -92,7 +96,8 @@ inline std::string_view KeyOf(uint64_t slot)
     const char *record = RecordOf(slot);
     uint32_t length;
     std::memcpy(&length, record, 4);
-    return {record + 4, length};
+    const size_t skip = (slot & AfterAtFlag) ? 1 : 0;
+    return {record + 4 + skip, length - skip};
 }
 
 // One code point read from the start of UTF-8 text, or from its end: its
@@ -264,7 +269,7 @@ void TSuppressionList::Grow(uint64_t size)
     FMask = mask;
 }
 
-void TSuppressionList::Insert(std::string_view key, uint64_t hash, uint64_t flags)
+uint64_t TSuppressionList::Insert(std::string_view key, uint64_t hash, uint64_t flags, uint64_t atRecordOf)
 {
     if (key.size() > UINT32_MAX)
         throw std::bad_alloc();
@@ -273,7 +278,7 @@ void TSuppressionList::Insert(std::string_view key, uint64_t hash, uint64_t flag
         FEntryCount += (flags & EntryFlag) && !(slot & EntryFlag);
         FDomainCount += (flags & DomainFlag) && !(slot & DomainFlag);
         slot |= flags;
-        return;
+        return slot;
     }
     // At most three quarters full, so that a key that is not there is told
     // after a few probes.
@@ -284,17 +289,23 @@ void TSuppressionList::Insert(std::string_view key, uint64_t hash, uint64_t flag
     uint64_t i = hash & FMask;
     while (FSlots[i] != 0)
         i = (i + 1) & FMask;
-    FSlots[i] = uint64_t(uintptr_t(Store(key))) | (hash & TagMask) | flags;
+    const uint64_t record =
+        atRecordOf != 0 ? (atRecordOf & AddressMask) | AfterAtFlag : uint64_t(uintptr_t(Store(key)));
+    FSlots[i] = record | (hash & TagMask) | flags;
     ++FUsed;
     FEntryCount += (flags & EntryFlag) != 0;
     FDomainCount += (flags & DomainFlag) != 0;
+    return FSlots[i];
 }
 
 void TSuppressionList::AddTrimmed(std::string_view entry)
 {
     if (entry.empty())
         return;
-    // Folded into the batch, its slot fetched while the others are made.
+    // Folded into the batch after an "@" (which makes the key of a bare
+    // domain), its slots fetched while the others are made.
+    const size_t at = FBatch.size();
+    FBatch += '@';
     const size_t start = FBatch.size();
     FBatch.resize(start + entry.size());
     if (!FoldAscii(entry, FBatch.data() + start)) {
@@ -303,10 +314,15 @@ void TSuppressionList::AddTrimmed(std::string_view entry)
         FBatch += FKey;
     }
     const std::string_view key(FBatch.data() + start, FBatch.size() - start);
-    const uint64_t hash = Hash(key);
-    if (FSlots)
-        __builtin_prefetch(&FSlots[hash & FMask]);
-    FPending.push_back({start, key.size(), hash});
+    TPending pending{start, key.size(), Hash(key), 0};
+    if (key.find('@') == std::string_view::npos)
+        pending.DomainHash = Hash(std::string_view(FBatch.data() + at, key.size() + 1));
+    if (FSlots) {
+        __builtin_prefetch(&FSlots[pending.Hash & FMask]);
+        if (pending.DomainHash != 0)
+            __builtin_prefetch(&FSlots[pending.DomainHash & FMask]);
+    }
+    FPending.push_back(pending);
     if (FPending.size() >= BatchKeys)
         AddBatch();
 }
@@ -322,10 +338,11 @@ void TSuppressionList::AddBatch()
         if (at == 0 && key.size() > 1) {
             Insert(key, pending.Hash, EntryFlag | DomainFlag);
         } else if (at == std::string_view::npos) {
-            Insert(key, pending.Hash, EntryFlag);
-            FDomainKey.assign(1, '@');
-            FDomainKey += key;
-            Insert(FDomainKey, Hash(FDomainKey), DomainFlag);
+            // One record, "@" and the domain, for both: the entry is its
+            // bytes after the "@".
+            const std::string_view domainKey(FBatch.data() + pending.Start - 1, pending.Length + 1);
+            const uint64_t domain = Insert(domainKey, pending.DomainHash, DomainFlag);
+            Insert(key, pending.Hash, EntryFlag, domain);
         } else {
             Insert(key, pending.Hash, EntryFlag);
         }
@@ -357,6 +374,20 @@ void TSuppressionList::Add(QStringView entry)
 
 void TSuppressionList::AddLines(QByteArrayView text)
 {
+    if (FExpectedTextBytes > 0 && !text.isEmpty()) {
+        // Keys per byte of this piece: a line each, two for a bare domain.
+        qint64 keys = 0;
+        for (qsizetype start = 0; start < text.size();) {
+            qsizetype end = text.indexOf('\n', start);
+            if (end < 0)
+                end = text.size();
+            keys += text.sliced(start, end - start).contains('@') ? 1 : 2;
+            start = end + 1;
+        }
+        const double perByte = double(keys) / double(text.size());
+        Reserve(qsizetype(std::min(perByte * double(FExpectedTextBytes) * 1.05, double(INT32_MAX))));
+        FExpectedTextBytes = 0;
+    }
     FInLines = true;
     struct TEnd
     {
@@ -384,7 +415,6 @@ void TSuppressionList::FinishLines()
     FOpenLine = std::string();
     FLastRaw = std::string();
     FKey = std::string();
-    FDomainKey = std::string();
     FBatch = std::string();
 }
 

@@ -13,11 +13,10 @@
 //
 // Each distinct entry is kept once, folded, as UTF-8 in blocks of its own
 // (its bytes and four more), found through one open-addressing table of
-// 8-byte slots that is at most three quarters full. The slots are chosen by
-// SipHash-1-3 under a key drawn at random for each list, so no file can be
-// made whose entries crowd into one part of the table: a suppression file
-// costs about its own size plus 15 to 30 bytes per distinct entry, and each
-// entry and each lookup a few probes, whatever the entries are.
+// 8-byte slots that is at most three quarters full (11 to 21 bytes an entry).
+// The slots are chosen by SipHash-1-3 under a key drawn at random for each
+// list, so no file can be made whose entries crowd into one part of the
+// table: each entry and each lookup takes a few probes, whatever the entries.
 //
 // Built by one thread, then only read: any number of threads may ask at once.
 
@@ -45,10 +44,15 @@ public:
     // added, so that the table is not built again as it grows. Its pages are
     // taken only as entries land in them.
     void Reserve(qsizetype entries);
+    // The same for a text of about so many bytes given to AddLines: its
+    // first piece tells how many entries (and keys of bare domains) a byte
+    // brings, and room for the whole text is set aside from it.
+    void ExpectText(qint64 bytes) { FExpectedTextBytes = bytes; }
     // Adds one entry: as text, or as UTF-8 (a sequence that is not UTF-8
     // reads as U+FFFD, as a text made of it would). An entry equal to one the
-    // list holds costs no memory; one equal to the entry added just before
-    // it is not even folded again (a column whose cells all show one text).
+    // list holds costs no memory; a long one equal to the entry added just
+    // before it is not even folded again (a column whose cells all show one
+    // long text).
     void Add(QStringView entry);
     void AddUtf8(QByteArrayView entry);
     // Adds the lines of a UTF-8 text given piece by piece, every line ending
@@ -70,15 +74,19 @@ public:
 
 private:
     // A slot: 0 when free, else the address of the key's record (its length
-    // in four bytes, then its bytes) in the low 48 bits, 14 bits of its hash
-    // above them, and what the key stands for in the top two.
+    // in four bytes, then its bytes) in the low 48 bits, 13 bits of its hash
+    // above them, whether the key leaves out the record's first byte, and
+    // what the key stands for in the top two.
     static constexpr uint64_t EntryFlag = uint64_t(1) << 62;
     static constexpr uint64_t DomainFlag = uint64_t(1) << 63;
 
     uint64_t Hash(std::string_view key) const;
     // The slot that holds `key`, or nullptr.
     const uint64_t *Find(std::string_view key, uint64_t hash) const;
-    void Insert(std::string_view key, uint64_t hash, uint64_t flags);
+    // Puts `key` in the table with these flags, or adds them to its slot;
+    // gives the slot. A new key is stored, or, with `atRecordOf`, is the
+    // bytes after the first of that slot's key ("@" and the same key).
+    uint64_t Insert(std::string_view key, uint64_t hash, uint64_t flags, uint64_t atRecordOf = 0);
     void Grow(uint64_t size);
     const char *Store(std::string_view key);
     void AddTrimmed(std::string_view utf8);
@@ -101,14 +109,16 @@ private:
     size_t FFreeBytes = 0;
     // While the list is built: the last long entry as given, the key being
     // made, and a line cut by the end of a piece.
-    std::string FLastRaw, FKey, FDomainKey, FOpenLine;
-    // Entries folded into FBatch, not in the table yet.
+    std::string FLastRaw, FKey, FOpenLine;
+    // Entries folded into FBatch, each after an "@", not in the table yet;
+    // for a bare domain also the hash of "@" and the domain (else 0).
     struct TPending
     {
         size_t Start, Length;
-        uint64_t Hash;
+        uint64_t Hash, DomainHash;
     };
     std::vector<TPending> FPending;
     std::string FBatch;
     bool FInLines = false;
+    qint64 FExpectedTextBytes = 0;
 };

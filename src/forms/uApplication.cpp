@@ -1,5 +1,6 @@
 #include "forms/uApplication.h"
 
+#include "common/uDataConst.h"
 #include "common/uErrors.h"
 
 #include <QFileInfo>
@@ -41,7 +42,7 @@ QString TApplication::ErrorText(std::exception_ptr error)
     } catch (const std::exception &e) {
         return ErrorText(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        return ErrorText(QStringLiteral("Unknown error"));
+        return ErrorText(DataConst::UnknownError);
     }
 }
 

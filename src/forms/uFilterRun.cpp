@@ -1,5 +1,6 @@
 #include "forms/uFilterRun.h"
 
+#include "common/uDataConst.h"
 #include "common/uLargeMemory.h"
 #include "filters/uEmailFilterObj.h"
 #include "forms/uApplication.h"
@@ -31,10 +32,19 @@ void TFilterRun::Start(const TWorkerFactory &create)
         FWindow.SetBarsEnabled(true);
         throw;
     }
+    // Everything the run changes is one step of the undo history.
+    FWindow.List->BeginUndoStep();
+    FWorker = worker;
     TFmProgress *progress = FmProgress;
     progress->SetLabel(FKind.ProgressLabel);
+    // Stop ends the walk at its next line; the run then ends as usual.
+    progress->SetStopHandler([this] {
+        if (FWorker)
+            FWorker->RequestStop();
+    });
     progress->show();
     progress->raise();
+    progress->activateWindow();
     // The worker reports only the positions where the bar, laid out now that
     // it shows, can move: one a pixel.
     worker->SetOnShowProgress([progress](int P, int M) { progress->ShowProgress(P, M); },
@@ -43,8 +53,9 @@ void TFilterRun::Start(const TWorkerFactory &create)
     // and one count.
     TAddressList *list = FWindow.List;
     worker->SetOnEditLines([list](std::vector<TLineEdit> edits) { list->EditLines(std::move(edits)); });
-    worker->SetOnExportInvalidEmailText(
-        [this, worker](const QByteArray &lines) { ExportInvalidEmailText(lines, worker->RemovedNotes()); });
+    worker->SetOnExportInvalidEmailText([this, worker](const QByteArray &lines) {
+        ExportInvalidEmailText(lines, worker->RemovedNotes(), worker->WalkStopped());
+    });
     // A run that a failure ended early is reported once the window is usable again.
     worker->SetOnTerminate([this](TFilterBaseObj *Sender) {
         TApplication::RunGuarded([&] {
@@ -56,13 +67,11 @@ void TFilterRun::Start(const TWorkerFactory &create)
     worker->Start();
 }
 
-void TFilterRun::ExportInvalidEmailText(const QByteArray &Utf8Lines, const QStringList &notes)
+void TFilterRun::ExportInvalidEmailText(const QByteArray &Utf8Lines, const QStringList &notes, bool stopped)
 {
     // Every line the walk changed is changed in the list when this shows.
     FmInvalidEmails->SetUtf8Lines(Utf8Lines, notes);
-    FmInvalidEmails->show();
-    FmInvalidEmails->raise();
-    FmInvalidEmails->setWindowTitle(FKind.ResultTitle);
+    FmInvalidEmails->ShowResult(FKind.ResultTitle + (stopped ? DataConst::TitleStoppedSuffix : QString()));
 }
 
 void TFilterRun::Terminate(TFilterBaseObj *)
@@ -74,6 +83,8 @@ void TFilterRun::Terminate(TFilterBaseObj *)
     malloc_trim(0);
 #endif
     FWindow.List->HandBackUnusedRoom();
+    FWindow.List->EndUndoStep();
+    FmProgress->SetStopHandler({});
     FmProgress->close();
     FWindow.SetBarsEnabled(true);
     FWindow.UpdateEmailCount();

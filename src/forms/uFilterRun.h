@@ -11,6 +11,7 @@
 #include "filters/uListRun.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -53,10 +54,11 @@ public:
 
 private:
     // The worker's events, on the GUI thread.
-    void ExportInvalidEmailText(const QByteArray &Utf8Lines, const QStringList &notes);
+    void ExportInvalidEmailText(const QByteArray &Utf8Lines, const QStringList &notes, bool stopped);
     void Terminate(TFilterBaseObj *Sender);
 
     TFilterKind FKind;
     TFilterRunWindow FWindow;
     bool FRunning = false;
+    QPointer<TFilterBaseObj> FWorker;  // the worker of the run under way
 };

@@ -19,7 +19,7 @@ TFmAbout *FmAbout = nullptr;
 TFmAbout::TFmAbout(QWidget *parent) : QDialog(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("FmAbout"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(DataConst::AboutTitle);
     FormLook::SetDialogLook(this);
     setFont(FormLook::PixelFont("Arial", 12));
 
@@ -33,8 +33,8 @@ TFmAbout::TFmAbout(QWidget *parent) : QDialog(parent, Qt::Tool)
     titleFont.setBold(true);
     Label1->setFont(titleFont);
     lblVersion = label("lblVersion", DataConst::AboutVersion);
-    Label2 = label("Label2", QStringLiteral("Home Page:"));
-    Label3 = label("Label3", QStringLiteral("Email:"));
+    Label2 = label("Label2", DataConst::AboutHomePageLabel);
+    Label3 = label("Label3", DataConst::AboutEmailLabel);
 
     const QFont linkFont = FormLook::PixelFont("MS Sans Serif", 11);
     auto link = [&](const char *name, void (TFmAbout::*click)()) {
@@ -70,7 +70,7 @@ TFmAbout::TFmAbout(QWidget *parent) : QDialog(parent, Qt::Tool)
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
 
-    btnOK = FormLook::AddButton(this, "btnOK", QStringLiteral("OK"));
+    btnOK = FormLook::AddButton(this, "btnOK", DataConst::ButtonOK);
     connect(btnOK, &QPushButton::clicked, this, &TFmAbout::btnOKClick);
 
     auto *links = new QGridLayout;

@@ -1,5 +1,6 @@
 #include "forms/uFmDeleteEmails.h"
 
+#include "common/uDataConst.h"
 #include "forms/uFormLook.h"
 
 #include <QFocusEvent>
@@ -18,10 +19,10 @@ TFmDeleteEmails::TFmDeleteEmails(QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("FmDeleteEmails"));
-    setWindowTitle(QStringLiteral("Delete Emails"));
+    setWindowTitle(DataConst::DeleteEmailsTitle);
     FormLook::SetDialogLook(this);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Delete Emails"), this);
+    GroupBox1 = new QGroupBox(DataConst::DeleteEmailsTitle, this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto makeChoice = [this](const char *radioName, const QString &caption, const char *editName) {
         auto *radio = new QRadioButton(caption, GroupBox1);
@@ -35,9 +36,9 @@ TFmDeleteEmails::TFmDeleteEmails(QWidget *parent)
         return std::pair{radio, edit};
     };
     std::tie(rbInclude, edtInclude) =
-        makeChoice("rbInclude", QStringLiteral("If Email Address includes"), "edtInclude");
+        makeChoice("rbInclude", DataConst::DeleteEmailsIncludes, "edtInclude");
     std::tie(rbExclude, edtExclude) =
-        makeChoice("rbExclude", QStringLiteral("If Email Address excludes"), "edtExclude");
+        makeChoice("rbExclude", DataConst::DeleteEmailsExcludes, "edtExclude");
     rbInclude->setChecked(true);
 
     // Each box sits under its radio button, indented past the button's mark.
@@ -52,8 +53,8 @@ TFmDeleteEmails::TFmDeleteEmails(QWidget *parent)
     choices->addWidget(rbExclude, 3, 0, 1, 2);
     choices->addWidget(edtExclude, 4, 1);
 
-    btnOK = FormLook::AddButton(this, "btnOK", QStringLiteral("OK"));
-    btnCancel = FormLook::AddButton(this, "btnCancel", QStringLiteral("Cancel"));
+    btnOK = FormLook::AddButton(this, "btnOK", DataConst::ButtonOK);
+    btnCancel = FormLook::AddButton(this, "btnCancel", DataConst::ButtonCancel);
     // Neither button is the default: Enter in a box does not end the dialog.
     for (QPushButton *button : {btnOK, btnCancel}) {
         button->setAutoDefault(false);

@@ -25,9 +25,9 @@ TFmImportFromExcel::TFmImportFromExcel(QWidget *parent) : QDialog(parent, Qt::To
     FormLook::SetDialogLook(this);
     setFont(FormLook::PixelFont("Arial", 12));
 
-    Label1 = new QLabel(QStringLiteral("Select Sheet"), this);
+    Label1 = new QLabel(DataConst::PickerSheetLabel, this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label2 = new QLabel(QStringLiteral("Select Column"), this);
+    Label2 = new QLabel(DataConst::PickerColumnLabel, this);
     Label2->setObjectName(QStringLiteral("Label2"));
 
     auto makeList = [this](const char *name, int width, QLabel *label) {
@@ -44,14 +44,14 @@ TFmImportFromExcel::TFmImportFromExcel(QWidget *parent) : QDialog(parent, Qt::To
     lbSheets = makeList("lbSheets", 193, Label1);
     lbColumns = makeList("lbColumns", 201, Label2);
 
-    btnOK = FormLook::AddButton(this, "btnOK", QStringLiteral("OK"));
-    btnCancel = FormLook::AddButton(this, "btnCancel", QStringLiteral("Cancel"));
+    btnOK = FormLook::AddButton(this, "btnOK", DataConst::ButtonOK);
+    btnCancel = FormLook::AddButton(this, "btnCancel", DataConst::ButtonCancel);
     // Enter presses OK (with its checks), wherever the focus is; Escape cancels.
     btnCancel->setAutoDefault(false);
     btnOK->setAutoDefault(false);
     btnOK->setDefault(true);
 
-    chkIgnore1stRow = new QCheckBox(QStringLiteral("Ignore the first row"), this);
+    chkIgnore1stRow = new QCheckBox(DataConst::PickerIgnoreFirstRow, this);
     chkIgnore1stRow->setObjectName(QStringLiteral("chkIgnore1stRow"));
 
     auto *buttons = new QHBoxLayout;

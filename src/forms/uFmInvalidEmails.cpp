@@ -1,14 +1,23 @@
 #include "forms/uFmInvalidEmails.h"
 
 #include "common/uDataConst.h"
+#include "forms/uApplication.h"
 #include "forms/uFormLook.h"
 #include "textarea/uTextArea.h"
+#include "textfile/uTextFile.h"
 
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMap>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QToolTip>
+
+#include <algorithm>
 
 #include <algorithm>
 #include <utility>
@@ -26,7 +35,7 @@ constexpr int NoteMargin = 1;
 TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("FmInvalidEmails"));
-    setWindowTitle(QStringLiteral("FmInvalidEmails"));
+    setWindowTitle(DataConst::ResultWindowTitle);
     FormLook::SetDialogLook(this);
     FormLook::AnnounceAsWindow(this);
 
@@ -42,8 +51,24 @@ TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
     lblNotes->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     lblNotes->hide();
 
-    btnClose = FormLook::AddButton(this, "btnClose", QStringLiteral("Close"));
+    btnSave = FormLook::AddButton(this, "btnSave", DataConst::BtnSaveCaption);
+    btnSave->setToolTip(DataConst::BtnSaveHint);
+    connect(btnSave, &QPushButton::clicked, this, [this] { TApplication::RunGuarded([this] { btnSaveClick(); }); });
+    auto *actSave = new QAction(this);
+    actSave->setObjectName(QStringLiteral("actSave"));
+    actSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    actSave->setShortcutContext(Qt::WindowShortcut);
+    addAction(actSave);
+    connect(actSave, &QAction::triggered, btnSave, &QPushButton::click);
+    btnClose = FormLook::AddButton(this, "btnClose", DataConst::ButtonClose);
     connect(btnClose, &QPushButton::clicked, this, &TFmInvalidEmails::btnCloseClick);
+
+    FdlgSave = new QFileDialog(this);
+    FdlgSave->setObjectName(QStringLiteral("dlgSaveResult"));
+    FdlgSave->setAcceptMode(QFileDialog::AcceptSave);
+    FdlgSave->setFileMode(QFileDialog::AnyFile);
+    FdlgSave->setOption(QFileDialog::HideNameFilterDetails);
+    FdlgSave->setSizeGripEnabled(true);
 
     // The text area follows every edge of the window; the button keeps to the
     // bottom right corner.
@@ -52,26 +77,145 @@ TFmInvalidEmails::TFmInvalidEmails(QWidget *parent) : QWidget(parent, Qt::Tool)
     layout->setSpacing(6);
     layout->addWidget(lblNotes, 0, 0);
     layout->addWidget(mmoInvalideEmails, 1, 0);
-    layout->addWidget(btnClose, 2, 0, Qt::AlignRight);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnClose);
+    layout->addLayout(buttons, 2, 0);
     layout->setRowStretch(1, 1);
-    setTabOrder(mmoInvalideEmails, btnClose);
-    mmoInvalideEmails->installEventFilter(this);
-    btnClose->installEventFilter(this);
+    setTabOrder(mmoInvalideEmails, btnSave);
+    setTabOrder(btnSave, btnClose);
+    for (QWidget *part :
+         {static_cast<QWidget *>(mmoInvalideEmails), mmoInvalideEmails->viewport(), static_cast<QWidget *>(btnSave),
+          static_cast<QWidget *>(btnClose), static_cast<QWidget *>(lblNotes)})
+        part->installEventFilter(this);
+    connect(mmoInvalideEmails, &QsciScintilla::cursorPositionChanged, this,
+            [this](int line, int) { CaretMoved(line); });
     FormLook::StartDialogSize(this, 552, 392);
 }
 
 void TFmInvalidEmails::SetLines(const QStringList &lines)
 {
     // One buffer for all lines, handed to the text area in one step.
-    ShowText(TTextArea::ToStoredText(lines));
+    const QByteArray text = TTextArea::ToStoredText(lines);
+    FLines = lines.isEmpty() ? QByteArray() : text + '\n';
+    FNotes.clear();
+    ShowText(text);
     ShowNotes({});
 }
 
 void TFmInvalidEmails::SetUtf8Lines(const QByteArray &lines, const QStringList &notes)
 {
+    FLines = lines;
+    if (!FLines.isEmpty() && !FLines.endsWith('\n'))
+        FLines.append('\n');
+    FNotes = notes;
     // The last line's break would make an empty line after it.
     ShowText(QByteArrayView(lines).chopped(lines.endsWith('\n') ? 1 : 0));
     ShowNotes(notes);
+}
+
+void TFmInvalidEmails::FitNotes()
+{
+    if (FNotes.isEmpty())
+        return;
+    // Measured as the margin draws them.
+    const auto measure = [this](const QString &text) {
+        return int(mmoInvalideEmails->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, 0UL, text.toUtf8().constData()));
+    };
+    const int room = measure(QStringLiteral("  "));
+    const int width = std::min(measure(FWidestNote) + room, this->width() / 3);
+    if (width == FShownWidth)
+        return;
+    FShownWidth = width;
+    mmoInvalideEmails->setMarginWidth(NoteMargin, width);
+    // The lines' notes are set again only when what the column shows changes.
+    const auto elided = [&](const QString &note) {
+        if (measure(note) <= width - room)
+            return note;
+        qsizetype fits = 0;
+        for (qsizetype low = 0, high = note.size(); low <= high;) {
+            const qsizetype mid = (low + high) / 2;
+            if (measure(note.left(mid) + u'\u2026') <= width - room) {
+                fits = mid;
+                low = mid + 1;
+            } else {
+                high = mid - 1;
+            }
+        }
+        return note.left(fits) + u'\u2026';
+    };
+    QMap<QString, QString> shown;
+    for (const QString &note : FDistinctNotes)
+        shown.insert(note, elided(note));
+    if (shown == FShownNotes)
+        return;
+    FShownNotes = shown;
+    for (int line = 0; line < FNotes.size(); ++line)
+        mmoInvalideEmails->setMarginText(line, FShownNotes.value(FNotes[line]), 0);
+}
+
+void TFmInvalidEmails::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FitNotes();
+}
+
+void TFmInvalidEmails::CaretMoved(int line)
+{
+    // A screen reader hears the reason of the line at the caret.
+    const QString description =
+        line >= 0 && line < FNotes.size() ? DataConst::ResultReasonOfLine.arg(FNotes[line]) : QString();
+    if (mmoInvalideEmails->accessibleDescription() != description)
+        mmoInvalideEmails->setAccessibleDescription(description);
+}
+
+void TFmInvalidEmails::ShowResult(const QString &title)
+{
+    show();
+    raise();
+    setWindowTitle(title);
+    activateWindow();
+    mmoInvalideEmails->setFocus(Qt::OtherFocusReason);
+}
+
+void TFmInvalidEmails::btnSaveClick()
+{
+    const bool withNotes = !FNotes.isEmpty();
+    FdlgSave->setNameFilter(withNotes ? DataConst::ResultTsvFilter : DataConst::TextFileFilter);
+    FdlgSave->setDefaultSuffix(withNotes ? DataConst::ResultTsvSuffix : DataConst::TextFileDefaultSuffix);
+    // The dialog opens with the file last confirmed in it.
+    const QString last = FdlgSave->selectedFiles().value(0);
+    if (!last.isEmpty() && !QFileInfo(last).isDir())
+        FdlgSave->selectFile(last);
+    if (FdlgSave->exec() == QDialog::Accepted && !FdlgSave->selectedFiles().isEmpty())
+        SaveTo(FdlgSave->selectedFiles().value(0));
+}
+
+void TFmInvalidEmails::SaveTo(const QString &fileName) const
+{
+    const qsizetype count = FLines.count('\n');
+    if (FNotes.isEmpty()) {
+        TextFile::SaveUtf8Lines(fileName, FLines, count);
+        return;
+    }
+    // Each distinct note once as UTF-8.
+    QMap<QString, QByteArray> noteBytes;
+    for (const QString &note : FNotes)
+        if (!noteBytes.contains(note))
+            noteBytes.insert(note, note.toUtf8());
+    const QByteArray header[] = {DataConst::ResultColumnLine.toUtf8(), DataConst::ResultColumnReason.toUtf8()};
+    qsizetype at = 0;
+    TextFile::SaveTabSeparated(fileName, count + 1, [&](qsizetype row, std::vector<QByteArrayView> &fields) {
+        if (row == 0) {
+            fields = {header[0], header[1]};
+            return;
+        }
+        const qsizetype end = FLines.indexOf('\n', at);
+        fields.push_back(QByteArrayView(FLines).sliced(at, end - at));
+        fields.push_back(noteBytes.value(FNotes.value(row - 1)));
+        at = end + 1;
+    });
 }
 
 void TFmInvalidEmails::ShowNotes(const QStringList &notes)
@@ -84,13 +228,22 @@ void TFmInvalidEmails::ShowNotes(const QStringList &notes)
     }
     // Each note beside its line, and above the list how many lines each note has.
     QMap<QString, int> counts;
-    QString widest;
-    for (int line = 0; line < notes.size(); ++line) {
-        mmoInvalideEmails->setMarginText(line, notes[line], 0);
-        if (++counts[notes[line]] == 1 && notes[line].size() > widest.size())
-            widest = notes[line];
+    int widest = -1;
+    for (const QString &note : notes) {
+        if (++counts[note] == 1) {
+            const int width =
+                int(mmoInvalideEmails->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, 0UL, note.toUtf8().constData()));
+            if (width > widest) {
+                widest = width;
+                FWidestNote = note;
+            }
+        }
     }
-    mmoInvalideEmails->setMarginWidth(NoteMargin, widest + QStringLiteral("  "));
+    FDistinctNotes = counts.keys();
+    FShownNotes.clear();
+    FShownWidth = -1;
+    FitNotes();
+    CaretMoved(0);
     // The most frequent notes, in their order; a run whose notes are many
     // ("Same mailbox as line 7") sums up the rest in one more entry.
     std::vector<std::pair<QString, int>> byCount;
@@ -110,7 +263,7 @@ void TFmInvalidEmails::ShowNotes(const QStringList &notes)
     }
     if (restNotes > 0)
         summary << DataConst::NoteSummaryRest.arg(restNotes).arg(restLines);
-    lblNotes->setText(summary.join(QStringLiteral("; ")));
+    lblNotes->setText(summary.join(DataConst::NoteCountSeparator));
     lblNotes->show();
 }
 
@@ -136,6 +289,19 @@ bool TFmInvalidEmails::eventFilter(QObject *watched, QEvent *event)
 {
     // Escape closes the window, as its Close button does, also from the text
     // area (whose editor would otherwise keep the key for itself).
+    if (event->type() == QEvent::ToolTip && watched == mmoInvalideEmails->viewport() && !FNotes.isEmpty()) {
+        // The line's whole note as its tooltip.
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const long position = mmoInvalideEmails->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT,
+                                                               (unsigned long)help->pos().x(), long(help->pos().y()));
+        const int line =
+            int(mmoInvalideEmails->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, (unsigned long)position));
+        if (line >= 0 && line < FNotes.size())
+            QToolTip::showText(help->globalPos(), FNotes[line], mmoInvalideEmails->viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {

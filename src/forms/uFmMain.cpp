@@ -114,39 +114,39 @@ void TFmMain::CreateActions()
 {
     // The command list, in its order.
     actImportFromText =
-        AddCommand("actImportFromText", "File", QStringLiteral("Import From Text"),
-                   QStringLiteral("Import emails from text file"), 6, &TFmMain::actImportFromTextExecute);
+        AddCommand("actImportFromText", "File", DataConst::ActImportFromTextCaption,
+                   DataConst::ActImportFromTextHint, 6, &TFmMain::actImportFromTextExecute);
     actImportFromExcel =
-        AddCommand("actImportFromExcel", "File", QStringLiteral("Import From Excel"),
-                   QStringLiteral("Import emails from excel file"), 7, &TFmMain::actImportFromExcelExecute);
-    actFilterInvalid = AddCommand("actFilterInvalid", "Filter", QStringLiteral("Filter Invalid Emails"),
-                                  QStringLiteral("Delete invalid emails"), 2, &TFmMain::actFilterInvalidExecute);
-    actFilterDuplicate = AddCommand("actFilterDuplicate", "Filter", QStringLiteral("Filter Duplicate Emails"),
-                                    QStringLiteral("Delete duplicate emails"), 3, &TFmMain::actFilterDuplicateExecute);
-    actExportToText = AddCommand("actExportToText", "File", QStringLiteral("Export To Text"),
-                                 QStringLiteral("Export emails to text file"), 5, &TFmMain::actExportToTextExecute);
-    actExportToExcel = AddCommand("actExportToExcel", "File", QStringLiteral("Export To Excel"), QString(), 8,
+        AddCommand("actImportFromExcel", "File", DataConst::ActImportFromExcelCaption,
+                   DataConst::ActImportFromExcelHint, 7, &TFmMain::actImportFromExcelExecute);
+    actFilterInvalid = AddCommand("actFilterInvalid", "Filter", DataConst::ActFilterInvalidCaption,
+                                  DataConst::ActFilterInvalidHint, 2, &TFmMain::actFilterInvalidExecute);
+    actFilterDuplicate = AddCommand("actFilterDuplicate", "Filter", DataConst::ActFilterDuplicateCaption,
+                                    DataConst::ActFilterDuplicateHint, 3, &TFmMain::actFilterDuplicateExecute);
+    actExportToText = AddCommand("actExportToText", "File", DataConst::ActExportToTextCaption,
+                                 DataConst::ActExportToTextHint, 5, &TFmMain::actExportToTextExecute);
+    actExportToExcel = AddCommand("actExportToExcel", "File", DataConst::ActExportToExcelCaption, QString(), 8,
                                   &TFmMain::actExportToExcelExecute);
-    actHomePage = AddCommand("actHomePage", "Help", QStringLiteral("Home Page"), DataConst::HomePageAddress, 0,
+    actHomePage = AddCommand("actHomePage", "Help", DataConst::ActHomePageCaption, DataConst::HomePageAddress, 0,
                              &TFmMain::actHomePageExecute);
-    actAbout = AddCommand("actAbout", "Help", QStringLiteral("About"), QStringLiteral("About Us"), 1,
+    actAbout = AddCommand("actAbout", "Help", DataConst::ActAboutCaption, DataConst::ActAboutHint, 1,
                           &TFmMain::actAboutExecute);
     actExit =
-        AddCommand("actExit", "File", QStringLiteral("Exit"), QStringLiteral("Exit"), 9, &TFmMain::actExitExecute);
-    actClear = AddCommand("actClear", "File", QStringLiteral("Clear"), QStringLiteral("Clear email list"), 10,
+        AddCommand("actExit", "File", DataConst::ActExitCaption, DataConst::ActExitHint, 9, &TFmMain::actExitExecute);
+    actClear = AddCommand("actClear", "File", DataConst::ActClearCaption, DataConst::ActClearHint, 10,
                           &TFmMain::actClearExecute);
-    actDeleteEmails = AddCommand("actDeleteEmails", "Filter", QStringLiteral("Delete Emails"), QString(), 11,
+    actDeleteEmails = AddCommand("actDeleteEmails", "Filter", DataConst::ActDeleteEmailsCaption, QString(), 11,
                                  &TFmMain::actDeleteEmailsExecute);
     actImportFromCsv = AddCommand("actImportFromCsv", "File", DataConst::ActImportFromCsvCaption,
                                   DataConst::ActImportFromCsvHint, 12, &TFmMain::actImportFromCsvExecute);
     actDeleteListed = AddCommand("actDeleteListed", "Filter", DataConst::ActDeleteListedCaption,
                                  DataConst::ActDeleteListedHint, 13, &TFmMain::actDeleteListedExecute);
     actFilterMalformed =
-        AddCommand("actFilterMalformed", "Filter", QStringLiteral("Filter Malformed Emails"),
-                   QStringLiteral("Delete lines that are not e-mail addresses by the Internet standard"), 14,
+        AddCommand("actFilterMalformed", "Filter", DataConst::ActFilterMalformedCaption,
+                   DataConst::ActFilterMalformedHint, 14,
                    &TFmMain::actFilterMalformedExecute);
-    actExtractEmails = AddCommand("actExtractEmails", "Filter", QStringLiteral("Extract Emails"),
-                                  QStringLiteral("Keep only the e-mail addresses found in each line"), 15,
+    actExtractEmails = AddCommand("actExtractEmails", "Filter", DataConst::ActExtractEmailsCaption,
+                                  DataConst::ActExtractEmailsHint, 15,
                                   &TFmMain::actExtractEmailsExecute);
     actFilterRoleAccounts =
         AddCommand("actFilterRoleAccounts", "Filter", DataConst::ActFilterRoleAccountsCaption,
@@ -162,6 +162,16 @@ void TFmMain::CreateActions()
     actFilterDuplicateMailboxes =
         AddCommand("actFilterDuplicateMailboxes", "Filter", DataConst::ActFilterDuplicateMailboxesCaption,
                    DataConst::ActFilterDuplicateMailboxesHint, 21, &TFmMain::actFilterDuplicateMailboxesExecute);
+
+    actUndo =
+        AddCommand("actUndo", "Edit", DataConst::ActUndoCaption, DataConst::ActUndoHint, 30, &TFmMain::actUndoExecute);
+    actRedo =
+        AddCommand("actRedo", "Edit", DataConst::ActRedoCaption, DataConst::ActRedoHint, 31, &TFmMain::actRedoExecute);
+    // In the list itself the text area takes these keys and does the same.
+    actUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    actRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    actUndo->setEnabled(false);
+    actRedo->setEnabled(false);
 
     // Ctrl+O belongs to both imports; the first in the list takes the key, so
     // only Import From Text registers it (two actions sharing a key would both
@@ -183,27 +193,35 @@ void TFmMain::CreateMenuBar()
     auto addItem = [this](QMenu *menu, const QString &caption, QAction *command, const QString &shortcut = {}) {
         QAction *item = menu->addAction(command->icon(), shortcut.isEmpty() ? caption : caption + u'\t' + shortcut);
         item->setObjectName(QStringLiteral("mi") + command->objectName().mid(3));
+        item->setStatusTip(command->toolTip());
+        item->setEnabled(command->isEnabled());
+        connect(command, &QAction::enabledChanged, item, &QAction::setEnabled);
         connect(item, &QAction::triggered, command, &QAction::trigger);
     };
 
-    QMenu *file = ActionMainMenuBar1->addMenu(QStringLiteral("&File"));
+    QMenu *file = ActionMainMenuBar1->addMenu(DataConst::MenuFile);
     file->setObjectName(QStringLiteral("mnuFile"));
-    addItem(file, QStringLiteral("&Import From Text"), actImportFromText, ctrlO);
-    addItem(file, QStringLiteral("I&mport From Excel"), actImportFromExcel, ctrlO);
+    addItem(file, DataConst::MenuImportFromText, actImportFromText, ctrlO);
+    addItem(file, DataConst::MenuImportFromExcel, actImportFromExcel, ctrlO);
     addItem(file, DataConst::MenuImportFromCsv, actImportFromCsv);
     file->addSeparator();
-    addItem(file, QStringLiteral("&Export To Text"), actExportToText);
-    addItem(file, QStringLiteral("E&xport To Excel"), actExportToExcel);
+    addItem(file, DataConst::MenuExportToText, actExportToText);
+    addItem(file, DataConst::MenuExportToExcel, actExportToExcel);
     file->addSeparator();
-    addItem(file, QStringLiteral("&Clear"), actClear);
+    addItem(file, DataConst::MenuClear, actClear);
     file->addSeparator();
-    addItem(file, QStringLiteral("Exi&t"), actExit);
+    addItem(file, DataConst::MenuExit, actExit);
 
-    QMenu *filter = ActionMainMenuBar1->addMenu(QStringLiteral("F&ilter"));
+    QMenu *edit = ActionMainMenuBar1->addMenu(DataConst::MenuEdit);
+    edit->setObjectName(QStringLiteral("mnuEdit"));
+    addItem(edit, DataConst::MenuUndo, actUndo, actUndo->shortcut().toString(QKeySequence::NativeText));
+    addItem(edit, DataConst::MenuRedo, actRedo, actRedo->shortcut().toString(QKeySequence::NativeText));
+
+    QMenu *filter = ActionMainMenuBar1->addMenu(DataConst::MenuFilter);
     filter->setObjectName(QStringLiteral("mnuFilter"));
-    addItem(filter, QStringLiteral("&Filter Invalid Emails"), actFilterInvalid);
-    addItem(filter, QStringLiteral("F&ilter Duplicate Emails"), actFilterDuplicate);
-    addItem(filter, QStringLiteral("Filter &Malformed Emails"), actFilterMalformed);
+    addItem(filter, DataConst::MenuFilterInvalid, actFilterInvalid);
+    addItem(filter, DataConst::MenuFilterDuplicate, actFilterDuplicate);
+    addItem(filter, DataConst::MenuFilterMalformed, actFilterMalformed);
     QMenu *checkAddresses = filter->addMenu(DataConst::MenuCheckAddresses);
     checkAddresses->setObjectName(QStringLiteral("mnuCheckAddresses"));
     checkAddresses->menuAction()->setObjectName(QStringLiteral("miCheckAddresses"));
@@ -212,19 +230,19 @@ void TFmMain::CreateMenuBar()
     addItem(checkAddresses, DataConst::MenuFilterLookalikeDomains, actFilterLookalikeDomains);
     addItem(checkAddresses, DataConst::MenuFixDomainTypos, actFixDomainTypos);
     addItem(checkAddresses, DataConst::MenuFilterDuplicateMailboxes, actFilterDuplicateMailboxes);
-    addItem(filter, QStringLiteral("&Extract Emails"), actExtractEmails);
-    addItem(filter, QStringLiteral("&Delete Emails..."), actDeleteEmails);
+    addItem(filter, DataConst::MenuExtractEmails, actExtractEmails);
+    addItem(filter, DataConst::MenuDeleteEmails, actDeleteEmails);
     addItem(filter, DataConst::MenuDeleteListed, actDeleteListed);
 
-    QMenu *help = ActionMainMenuBar1->addMenu(QStringLiteral("&Help"));
+    QMenu *help = ActionMainMenuBar1->addMenu(DataConst::MenuHelp);
     help->setObjectName(QStringLiteral("mnuHelp"));
-    addItem(help, QStringLiteral("&Home Page"), actHomePage);
-    addItem(help, QStringLiteral("&About"), actAbout);
+    addItem(help, DataConst::MenuHomePage, actHomePage);
+    addItem(help, DataConst::MenuAbout, actAbout);
 }
 
 void TFmMain::CreateToolBar()
 {
-    ActionToolBar1 = addToolBar(QStringLiteral("Tools"));
+    ActionToolBar1 = addToolBar(DataConst::ToolBarTitle);
     ActionToolBar1->setObjectName(QStringLiteral("ActionToolBar1"));
     ActionToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ActionToolBar1->setIconSize(QSize(16, 16));
@@ -240,30 +258,30 @@ void TFmMain::CreateToolBar()
         QAction *command;
         QString caption;
     } items[] = {
-        {actImportFromText, "&Import From Text"},
-        {actImportFromExcel, "I&mport From Excel"},
+        {actImportFromText, DataConst::MenuImportFromText},
+        {actImportFromExcel, DataConst::MenuImportFromExcel},
         {actImportFromCsv, DataConst::MenuImportFromCsv},
         {nullptr, nullptr},
-        {actClear, "&Clear"},
+        {actClear, DataConst::MenuClear},
         {nullptr, nullptr},
-        {actDeleteEmails, "&Delete Emails"},
+        {actDeleteEmails, DataConst::ToolDeleteEmails},
         {actDeleteListed, DataConst::ToolDeleteListed},
-        {actFilterInvalid, "&Filter Invalid Emails"},
-        {actFilterDuplicate, "Fi&lter Duplicate Emails"},
-        {actFilterMalformed, "Filter &Malformed Emails"},
-        {actExtractEmails, "Ex&tract Emails"},
+        {actFilterInvalid, DataConst::MenuFilterInvalid},
+        {actFilterDuplicate, DataConst::ToolFilterDuplicate},
+        {actFilterMalformed, DataConst::MenuFilterMalformed},
+        {actExtractEmails, DataConst::ToolExtractEmails},
         {actFilterRoleAccounts, DataConst::MenuFilterRoleAccounts},
         {actFilterDisposableDomains, DataConst::MenuFilterDisposableDomains},
         {actFilterLookalikeDomains, DataConst::MenuFilterLookalikeDomains},
         {actFixDomainTypos, DataConst::MenuFixDomainTypos},
         {actFilterDuplicateMailboxes, DataConst::ActFilterDuplicateMailboxesCaption},
         {nullptr, nullptr},
-        {actExportToText, "&Export To Text"},
-        {actExportToExcel, "E&xport To Excel"},
+        {actExportToText, DataConst::MenuExportToText},
+        {actExportToExcel, DataConst::MenuExportToExcel},
         {nullptr, nullptr},
-        {actHomePage, "&Home Page"},
-        {actAbout, "&About"},
-        {actExit, "Exi&t"},
+        {actHomePage, DataConst::MenuHomePage},
+        {actAbout, DataConst::MenuAbout},
+        {actExit, DataConst::MenuExit},
     };
     for (const auto &item : items) {
         if (!item.command) {
@@ -284,7 +302,7 @@ void TFmMain::CreatePage()
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     TabSheet1 = new QWidget(PageControl1);
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    PageControl1->addTab(TabSheet1, QStringLiteral("Emails"));
+    PageControl1->addTab(TabSheet1, DataConst::PageEmails);
 
     FAddressList = std::make_unique<TAddressList>(TabSheet1);
     mmoEmails = FAddressList->Editor();
@@ -294,6 +312,7 @@ void TFmMain::CreatePage()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mmoEmails);
     connect(mmoEmails, &TTextArea::Changed, this, Guarded(this, &TFmMain::mmoEmailsChange));
+    connect(mmoEmails, &TTextArea::UndoStateChanged, this, &TFmMain::UpdateUndoCommands);
 
     setCentralWidget(PageControl1);
 }
@@ -322,8 +341,24 @@ void TFmMain::UpdateEmailCount()
     StatusBar1Panel0->setText(DataConst::EmailCountFormat.arg(FAddressList->Count()));
 }
 
+void TFmMain::UpdateUndoCommands()
+{
+    actUndo->setEnabled(mmoEmails->CanUndo());
+    actRedo->setEnabled(mmoEmails->CanRedo());
+}
+
 // ---------------------------------------------------------------------------
 // Window commands
+
+void TFmMain::actUndoExecute()
+{
+    mmoEmails->Undo();
+}
+
+void TFmMain::actRedoExecute()
+{
+    mmoEmails->Redo();
+}
 
 void TFmMain::actExitExecute()
 {

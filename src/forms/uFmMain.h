@@ -29,7 +29,7 @@ public:
     ~TFmMain() override;
 
     TAddressList *AddressList() const { return FAddressList.get(); }
-    // The file dialogs of the three file commands (each remembers its last file).
+    // The file dialogs of the file commands (each remembers its last file).
     QFileDialog *ImportFromTextDialog() const { return FdlgImportFromText; }
     QFileDialog *ImportFromExcelDialog() const { return FdlgImportFromExcel; }
     QFileDialog *ExportToTextDialog() const { return FdlgExportToText; }
@@ -74,6 +74,10 @@ public:
     void actFilterLookalikeDomainsExecute();
     void actFixDomainTyposExecute();
     void actFilterDuplicateMailboxesExecute();
+    // Undo and Redo of the list's changes, whole steps (a run, Clear, an
+    // import, the user's own edits).
+    void actUndoExecute();
+    void actRedoExecute();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -95,6 +99,7 @@ private:
     // Stops every filter run still under way; when the window closes or goes.
     void EndRuns();
     void UpdateEmailCount();
+    void UpdateUndoCommands();
     bool IsExcelInstalled();
     void SetBarsEnabled(bool enabled);
     // A filter command's checks before a run: refused without a word while
@@ -134,6 +139,8 @@ private:
     QAction *actFilterLookalikeDomains;
     QAction *actFixDomainTypos;
     QAction *actFilterDuplicateMailboxes;
+    QAction *actUndo;
+    QAction *actRedo;
 
     std::unique_ptr<TAddressList> FAddressList;
     QFileDialog *FdlgImportFromText = nullptr;

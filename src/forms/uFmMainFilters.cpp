@@ -145,10 +145,8 @@ void TFmMain::actDeleteListedAccept()
     } else {
         // Line by line as the file is read: the file is never held whole.
         TextFile::TTextReader reader(fileName);
-        // Room for an entry per 24 bytes, about an address a line: a file of
-        // shorter lines makes the table grow, one of longer ones leaves room
-        // that is never touched.
-        listed->Reserve(qsizetype(reader.Size() / 24));
+        // The table is set aside for the whole file from its first piece.
+        listed->ExpectText(reader.Size());
         reader.Read([&](QByteArrayView piece) { listed->AddLines(piece); });
     }
     listed->FinishLines();

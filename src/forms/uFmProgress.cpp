@@ -1,8 +1,12 @@
 #include "forms/uFmProgress.h"
 
+#include "common/uDataConst.h"
 #include "forms/uFormLook.h"
 
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -26,7 +30,7 @@ TFmProgress::TFmProgress(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint)
 {
     setObjectName(QStringLiteral("FmProgress"));
-    setWindowTitle(QStringLiteral("Progress"));
+    setWindowTitle(DataConst::ProgressTitle);
     FormLook::SetDialogLook(this);
     FormLook::AnnounceAsWindow(this);
 
@@ -42,13 +46,54 @@ TFmProgress::TFmProgress(QWidget *parent)
     ProgressBar->setValue(0);
     ProgressBar->setTextVisible(false);
 
+    btnStop = FormLook::AddButton(this, "btnStop", DataConst::BtnStopCaption);
+    connect(btnStop, &QPushButton::clicked, this, &TFmProgress::btnStopClick);
+
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(32, 24, 40, 43);
+    layout->setContentsMargins(32, 24, 40, 8);
     layout->setSpacing(0);
     layout->addWidget(lblItem);
     layout->addStretch(1);
     layout->addWidget(ProgressBar);
+    layout->addSpacing(10);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnStop);
+    layout->addLayout(buttons);
     FormLook::FixDialogSize(this, 369, 124);
+    // Shown only while a command can be stopped; its room stays, so that the
+    // window keeps its size.
+    QSizePolicy keepRoom = btnStop->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    btnStop->setSizePolicy(keepRoom);
+    btnStop->hide();
+}
+
+void TFmProgress::SetStopHandler(std::function<void()> stop)
+{
+    FStop = std::move(stop);
+    btnStop->setVisible(bool(FStop));
+    btnStop->setEnabled(bool(FStop));
+    if (FStop)
+        btnStop->setFocus(Qt::OtherFocusReason);
+}
+
+void TFmProgress::btnStopClick()
+{
+    if (!FStop)
+        return;
+    // Once: the command ends on its own from here.
+    btnStop->setEnabled(false);
+    FStop();
+}
+
+void TFmProgress::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && btnStop->isEnabled()) {
+        btnStopClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFmProgress::ShowProgress(int P, int M)

@@ -4,8 +4,11 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 class TFmProgress : public QWidget
 {
@@ -19,10 +22,20 @@ public:
     int BarSteps() const;
     // The line above the bar.
     void SetLabel(const QString &text);
+    // What the Stop button (and Escape) does while a command can be stopped;
+    // none hides the button.
+    void SetStopHandler(std::function<void()> stop);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void btnStopClick();
+
     QLabel *lblItem;
     QProgressBar *ProgressBar;
+    QPushButton *btnStop;
+    std::function<void()> FStop;
 };
 
 extern TFmProgress *FmProgress;

@@ -4,7 +4,7 @@
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
-#include "textfile/uTextFile.h"
+#include "common/uUtf8.h"
 
 #include <QByteArray>
 
@@ -50,7 +50,7 @@ qint64 ReadColumn(const QString &fileName, TFileKind kind, const TColumnChoice &
             continue;
         // What a cell holds beyond well-formed UTF-8 is taken as the text
         // the cell shows: replacement characters.
-        if (TextFile::FirstInvalidUtf8(cell) >= 0) {
+        if (!Utf8::IsValid(cell)) {
             wellFormed = QString::fromUtf8(cell).toUtf8();
             cell = wellFormed;
         }

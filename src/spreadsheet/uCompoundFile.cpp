@@ -104,10 +104,11 @@ TCompoundFile::TCompoundFile(std::string_view bytes)
             FMiniStream.resize(size_t(FEntries.front().Size));
     }
 
-    // a header that counts mini sector table sectors where there is no chain of them
+    // The mini sector table is the chain that starts where the header says. A
+    // header may count sectors of it where that chain is empty: the empty chain
+    // decides, and only a small stream, which needs the table, finds it missing.
     const uint32_t miniFatStart = U32(FData + 0x3C);
-    if (U32(FData + 0x40) > 0 && miniFatStart > LastRegularSector)
-        Damaged(DataConst::XlsSectorTablesBroken);
+    FMiniFatClaimed = U32(FData + 0x40) > 0 && miniFatStart > LastRegularSector;
     const std::string miniFat = ReadChain(miniFatStart, FFat, FShift, nullptr, UINT64_MAX);
     FMiniFat.reserve(miniFat.size() / 4);
     for (size_t i = 0; i + 4 <= miniFat.size(); i += 4)
@@ -125,23 +126,43 @@ const TCompoundFile::TEntry *TCompoundFile::Find(std::initializer_list<std::u16s
 
 std::string TCompoundFile::Stream(std::initializer_list<std::u16string_view> names, bool &found) const
 {
-    // a name as written wins over one that differs in case only
-    const TEntry *e = Find(names, true);
-    if (!e)
-        e = Find(names);
+    // Each name in turn, as written and then in any letter case, before the
+    // next: of two streams whose names differ in case only, the one named as
+    // written is read, and the first name wins over the second in any case.
+    const TEntry *e = nullptr;
+    for (std::u16string_view name : names) {
+        e = Find({name}, true);
+        if (!e)
+            e = Find({name});
+        if (e)
+            break;
+    }
     found = e != nullptr;
     if (!e)
         return {};
-    if (e->Size < FMiniCutoff)
+    if (e->Size < FMiniCutoff) {
+        if (e->Size > 0 && FMiniFatClaimed)
+            Damaged(DataConst::XlsSectorTablesBroken);
         return ReadChain(e->Start, FMiniFat, FMiniShift, &FMiniStream, e->Size);
+    }
     return ReadChain(e->Start, FFat, FShift, nullptr, e->Size);
 }
 
 const uint8_t *TCompoundFile::Sector(uint32_t id) const
 {
-    const size_t off = (size_t(id) + 1) << FShift;
-    if (off + FSectorSize > FSize)
+    size_t available = 0;
+    const uint8_t *p = Sector(id, available);
+    if (available < FSectorSize)
         Damaged(DataConst::XlsCompoundTruncated);
+    return p;
+}
+
+const uint8_t *TCompoundFile::Sector(uint32_t id, size_t &available) const
+{
+    const size_t off = (size_t(id) + 1) << FShift;
+    if (off >= FSize)
+        Damaged(DataConst::XlsCompoundTruncated);
+    available = std::min(FSectorSize, FSize - off);
     return FData + off;
 }
 
@@ -152,26 +173,39 @@ std::string TCompoundFile::ReadChain(uint32_t start, const std::vector<uint32_t>
     const size_t unit = size_t(1) << shift;
     // A chain visits each sector at most once, so it is never longer than the sectors
     // there are: a chain that loops cannot grow a stream past the file's size.
-    const size_t units = std::min(table.size(), mini ? mini->size() >> shift : FSectorCount);
+    const size_t units = std::min(table.size(), mini ? (mini->size() + unit - 1) >> shift : FSectorCount);
     if (size != UINT64_MAX)
         out.reserve(size_t(std::min<uint64_t>(size, uint64_t(units) * unit)));
     size_t steps = 0;
+    // Where the data ends inside a sector (the file's last one, when the file
+    // ends where its last stream does; the mini stream's last, when the root
+    // entry's size ends where its last small stream does), the sector is taken
+    // as far as it goes: the stream's size then says whether a byte it needs is missing.
+    bool cut = false;
     for (uint32_t id = start; id <= LastRegularSector && out.size() < size;) {
+        if (cut)  // the chain goes on past where the data ends
+            Damaged(mini ? DataConst::XlsOutsideMiniStream : DataConst::XlsCompoundTruncated);
         if (id >= table.size() || ++steps > units)
             Damaged(DataConst::XlsChainBroken);
+        size_t available = unit;
         if (mini) {
             const size_t off = size_t(id) << shift;
-            if (off + unit > mini->size())
+            if (off >= mini->size())
                 Damaged(DataConst::XlsOutsideMiniStream);
-            out.append(*mini, off, unit);
+            available = std::min(unit, mini->size() - off);
+            out.append(*mini, off, available);
         } else {
-            out.append(reinterpret_cast<const char *>(Sector(id)), unit);
+            const uint8_t *p = Sector(id, available);
+            out.append(reinterpret_cast<const char *>(p), available);
         }
+        cut = available < unit;
         id = table[id];
     }
     if (size != UINT64_MAX) {
         if (out.size() < size)
-            Damaged(DataConst::XlsStreamShort);
+            Damaged(!cut   ? DataConst::XlsStreamShort
+                    : mini ? DataConst::XlsOutsideMiniStream
+                           : DataConst::XlsCompoundTruncated);
         out.resize(size_t(size));
     }
     return out;

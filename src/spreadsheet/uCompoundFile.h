@@ -22,8 +22,9 @@ public:
     // compound files compare names: upper case, letter by letter).
     bool Has(std::u16string_view name) const { return Find({name}) != nullptr; }
 
-    // The stream of the first name found, trying each name in turn: first as
-    // written, then in any letter case. `found` says whether there was one.
+    // The stream of the first name found, trying each name in turn, first as
+    // written, then in any letter case, before the next name. `found` says
+    // whether there was one.
     std::string Stream(std::initializer_list<std::u16string_view> names, bool &found) const;
 
 private:
@@ -35,7 +36,10 @@ private:
         uint64_t Size;
     };
     const TEntry *Find(std::initializer_list<std::u16string_view> names, bool exact = false) const;
+    // A whole sector of the file; the second form also takes the file's last
+    // one where the file ends inside it, saying how many of its bytes there are.
     const uint8_t *Sector(uint32_t id) const;
+    const uint8_t *Sector(uint32_t id, size_t &available) const;
     std::string ReadChain(uint32_t start, const std::vector<uint32_t> &table, unsigned shift, const std::string *mini,
                           uint64_t size) const;
 
@@ -47,4 +51,5 @@ private:
     std::vector<uint32_t> FFat, FMiniFat;
     std::vector<TEntry> FEntries;
     std::string FMiniStream;
+    bool FMiniFatClaimed = false;  // the header counts mini sector table sectors at no sector
 };

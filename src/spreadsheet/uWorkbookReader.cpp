@@ -32,6 +32,10 @@ TWorkbookFormat WorkbookFormatOf(const QByteArray &firstBytes)
             return TWorkbookFormat::Xls;
         if (type == 0x0809 && length >= 8 && length <= 20 && (version == 0x0500 || version == 0x0600) && knownKind)
             return TWorkbookFormat::Xls;
+        // Some writers of Excel 2.x to 4.0 sheets give the first BOF the later
+        // versions' id, with the 6 bytes of an Excel 3.0 or 4.0 BOF and version 0.
+        if (type == 0x0809 && length >= 4 && length <= 8 && version == 0 && knownKind)
+            return TWorkbookFormat::Xls;
     }
     return TWorkbookFormat::None;
 }

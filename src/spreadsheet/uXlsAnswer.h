@@ -77,5 +77,3 @@ private:
 // carries, or with DataConst::XlsAnswerMalformed when it does not hold together.
 TXlsBook DecodeXlsAnswer(std::string answer);
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool IsValidUtf8(std::string_view text);

@@ -1,5 +1,6 @@
 #include "spreadsheet/uXlsCodePage.h"
 
+#include "spreadsheet/uMacCodePages.h"
 #include "spreadsheet/uWorkbookReader.h"
 
 #include "common/uDataConst.h"
@@ -27,8 +28,8 @@ std::string IconvName(int codePage)
         return "MAC-CYRILLIC";
     case 10017:
         return "MAC-UK";
-    case 10079:
-        return "MAC-IS";
+    case 10029:  // Mac Central European, as Excel for Mac writes it
+        return "MAC-CENTRALEUROPE";
     case 1361:
         return "JOHAB";
     case 20866:
@@ -116,6 +117,13 @@ void TXlsCodePage::Append(std::string &out, const uint8_t *p, size_t n)
         ++ascii;
     if (ascii == n && FCodePage != 65000) {  // every code page read here but UTF-7 keeps ASCII as it is
         out.append(reinterpret_cast<const char *>(p), n);
+        return;
+    }
+    if (const char16_t *upper = MacCodePageUpperHalf(FCodePage)) {
+        for (size_t i = 0; i < n; ++i) {
+            const char16_t c = p[i] < 0x80 ? char16_t(p[i]) : upper[p[i] - 0x80];
+            AppendUtf16AsUtf8(out, &c, 1);
+        }
         return;
     }
     if (!FTried) {

@@ -1,6 +1,7 @@
 #pragma once
 // The 8-bit texts of Excel 2.x to 95 workbooks (and of any workbook's
-// CODEPAGE record) in UTF-8, through the C library's iconv. Each text is
+// CODEPAGE record) in UTF-8, through the C library's iconv, or Apple's
+// tables for the Mac code pages iconv lacks (uMacCodePages.h). Each text is
 // converted on its own, from a fresh conversion state that is flushed at its
 // end: a code page that combines characters (1258) never carries one into
 // the next text.

@@ -20,6 +20,7 @@
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
+#include "common/uUtf8.h"
 
 #include <QFile>
 
@@ -161,7 +162,7 @@ public:
             FBiff = TBiff::B4;
             break;
         default:
-            FBiff = version >= 0x0600 ? TBiff::B8 : TBiff::B5;
+            FBiff = version >= 0x0600 ? TBiff::B8 : version >= 0x0500 ? TBiff::B5 : OldLayoutOf(pos + 4 + len);
             break;
         }
         if (kind != GlobalsSubstream && kind != Biff4Workbook) {
@@ -171,7 +172,10 @@ public:
             ScanFormats(0, true);
         } else {
             ScanFormats(pos + 4 + len, false);
+            for (TBoundSheet &s : FSheets)
+                s.Offset = SheetStart(s.Offset);
         }
+        EndAtLastSheet();
         // Each sheet's records are read once: sheets that claim the same start would
         // multiply them.
         std::set<uint32_t> starts;
@@ -337,6 +341,71 @@ public:
     }
 
 private:
+    // The layout of a substream (from `pos` to its EOF) whose BOF has the
+    // later versions' id but a version before Excel 5: its records say which
+    // of Excel 2.x to 4.0 wrote it. The kind of its cell formats decides, else
+    // Excel 2.x's own cell records; Excel 4.0 when neither tells.
+    TBiff OldLayoutOf(size_t pos) const
+    {
+        bool biff2Cells = false;
+        while (pos + 4 <= FSize) {
+            const uint16_t type = U16(FData + pos), len = U16(FData + pos + 2);
+            if (type == Record::Eof)
+                break;
+            if (type == Record::Xf3)
+                return TBiff::B3;
+            if (type == Record::Xf4)
+                return TBiff::B4;
+            biff2Cells = biff2Cells || type == Record::Label2 || type == Record::Number2 || type == Record::Integer2
+                         || type == Record::BoolErr2;
+            pos += 4 + len;
+        }
+        return biff2Cells ? TBiff::B2 : TBiff::B4;
+    }
+
+    // Where a sheet whose BOUNDSHEET record gives `offset` begins: there, or,
+    // where a writer counted the offset past the sheet's BOF record and it lands
+    // on the record after it, at that BOF.
+    uint32_t SheetStart(uint32_t offset) const
+    {
+        if (offset < 4 + 4 || size_t(offset) + 4 > FSize || IsBof(U16(FData + offset)))
+            return offset;
+        for (uint32_t len = 4; len <= 20 && len + 4 < offset; len += 2) {
+            const uint8_t *bof = FData + offset - 4 - len;
+            if (IsBof(U16(bof)) && U16(bof + 2) == len && U16(bof + 6) != GlobalsSubstream)
+                return offset - 4 - len;
+        }
+        return offset;
+    }
+
+    // The workbook ends at the EOF record that closes its last sheet (the
+    // substream that begins last; the globals when there is no sheet, the one
+    // sheet of a bare stream). Some writers leave bytes after it that are no
+    // records, in a stream that goes on to a whole number of sectors or
+    // further: they are not read. A last sheet that never ends leaves the
+    // stream as it is.
+    void EndAtLastSheet()
+    {
+        size_t pos = 0;
+        for (const TBoundSheet &s : FSheets)
+            pos = std::max<size_t>(pos, s.Offset);
+        int depth = 0;
+        while (pos + 4 <= FSize) {
+            const uint16_t type = U16(FData + pos), len = U16(FData + pos + 2);
+            if (pos + 4 + len > FSize)
+                return;  // cut inside a record: the walk reports it
+            if (IsBof(type)) {
+                ++depth;
+            } else if (depth == 0) {
+                return;  // not the start of a substream
+            } else if (type == Record::Eof && --depth == 0) {
+                FSize = pos + 4 + len;
+                return;
+            }
+            pos += 4 + len;
+        }
+    }
+
     bool Record(size_t pos, uint16_t &type, uint16_t &len, const uint8_t *&p) const
     {
         if (pos + 4 > FSize)
@@ -413,7 +482,12 @@ private:
             bool wide = flags & 1;
             while (cch > 0) {
                 if (FOff >= FLen) {
-                    if (!NextRecord() || FLen == 0)
+                    // An empty CONTINUE record holds no part of the string: the
+                    // next one that holds bytes goes on with it.
+                    bool more;
+                    while ((more = NextRecord()) && FLen == 0) {
+                    }
+                    if (!more)
                         break;
                     wide = FP[FOff++] & 1;  // each continuation says how its characters are stored
                 }
@@ -595,27 +669,30 @@ private:
         out.Text(row, column, FormatNumber(value, kind, FDate1904));
     }
 
-    // Walks the whole stream record by record and adds up the sheet sizes a
-    // reader that trusts them would set memory aside for: every DIMENSIONS
-    // record of a substream that begins where a sheet starts, or, for a sheet
-    // without one, the reach of its cell records. Each claim must fit an .xls
-    // sheet and all of them together the workbook's cap. Counts each sheet's
-    // cell records too.
+    // Walks the whole stream record by record. Every DIMENSIONS record of a
+    // substream that begins where a sheet starts must fit an .xls sheet. What a
+    // sheet claims is checked against what its records hold: the rows and
+    // columns its cell records reach (to column 256, the last one read) are
+    // added up over the sheets, against the workbook's cap, so a DIMENSIONS
+    // record that claims the whole sheet for a few cells is no reason to refuse
+    // it. Counts each sheet's cell records too.
     void CheckClaims()
     {
         std::map<uint32_t, const TBoundSheet *> byStart;
         for (const TBoundSheet &s : FSheets)
             byStart.emplace(s.Offset, &s);
         qint64 claimed = 0;
-        const auto claim = [&](const TBoundSheet &sheet, uint64_t rows, uint64_t columns) {
+        const auto legal = [&](const TBoundSheet &sheet, uint64_t rows, uint64_t columns) {
             if (rows > uint64_t(DataConst::XlsMaxRows) || columns > uint64_t(DataConst::XlsMaxColumns))
                 Damaged(DataConst::XlsSheetClaimTooLarge.arg(sheet.Name).arg(rows).arg(columns));
-            claimed += qint64(rows * columns);
+        };
+        const auto claim = [&](uint64_t rows, uint64_t columns) {
+            claimed += qint64(rows * std::min<uint64_t>(columns, DataConst::XlsMaxColumns));
             if (claimed > DataConst::XlsMaxClaimedCells)
                 FailWorkbook(DataConst::XlsClaimedCellsTooMany);
         };
         const TBoundSheet *active = nullptr;
-        bool inside = false, dimensioned = false;
+        bool inside = false;
         int depth = 0;
         uint64_t reachRows = 0, reachColumns = 0;
         qint64 records = 0;
@@ -628,20 +705,19 @@ private:
                 // before it was closed by its EOF record
                 auto it = byStart.find(uint32_t(pos));
                 if (!inside || it != byStart.end()) {
-                    if (inside && active && !dimensioned && reachRows > 0)
-                        claim(*active, reachRows, reachColumns);
+                    if (inside && active)
+                        claim(reachRows, reachColumns);
                     active = it == byStart.end() ? nullptr : it->second;
                     inside = true;
                     depth = 0;
-                    dimensioned = false;
                     reachRows = reachColumns = 0;
                     records = 0;
                 }
                 ++depth;
             } else if (type == Record::Eof) {
                 if (inside && --depth == 0) {
-                    if (active && !dimensioned && reachRows > 0)
-                        claim(*active, reachRows, reachColumns);
+                    if (active)
+                        claim(reachRows, reachColumns);
                     inside = false;
                 }
             } else if (active && depth == 1) {
@@ -653,8 +729,7 @@ private:
                 case Record::Dimension:
                     if (len < (FBiff == TBiff::B8 ? 14 : 8))
                         Damaged(DataConst::XlsSheetUnreadable);
-                    dimensioned = true;
-                    claim(*active, FBiff == TBiff::B8 ? U32(p + 4) : U16(p + 2),
+                    legal(*active, FBiff == TBiff::B8 ? U32(p + 4) : U16(p + 2),
                           FBiff == TBiff::B8 ? U16(p + 10) : U16(p + 6));
                     break;
                 case Record::Number:
@@ -675,13 +750,11 @@ private:
                         records += type == Record::MulRk ? std::max<qint64>(1, (qint64(len) - 6) / 6) : 1;
                         if (records > DataConst::SpreadsheetMaxCells)
                             FOverfull.insert(active->Offset);
-                        if (!dimensioned) {
-                            uint64_t last = U16(p + 2);
-                            if (type == Record::MulRk && len >= 6)
-                                last = std::max<uint64_t>(last, U16(p + len - 2));
-                            reachRows = std::max<uint64_t>(reachRows, uint64_t(U16(p)) + 1);
-                            reachColumns = std::max<uint64_t>(reachColumns, last + 1);
-                        }
+                        uint64_t last = U16(p + 2);
+                        if (type == Record::MulRk && len >= 6)
+                            last = std::max<uint64_t>(last, U16(p + len - 2));
+                        reachRows = std::max<uint64_t>(reachRows, uint64_t(U16(p)) + 1);
+                        reachColumns = std::max<uint64_t>(reachColumns, last + 1);
                     }
                     break;
                 default:
@@ -690,8 +763,8 @@ private:
             }
             pos += 4 + len;
         }
-        if (inside && active && !dimensioned && reachRows > 0)
-            claim(*active, reachRows, reachColumns);
+        if (inside && active)
+            claim(reachRows, reachColumns);
     }
 
     const uint8_t *FData;
@@ -718,7 +791,7 @@ public:
     {
         if (text.empty())
             return;
-        if (text.size() > size_t(DataConst::XlsMaxTextBytes) || !IsValidUtf8(text))
+        if (text.size() > size_t(DataConst::XlsMaxTextBytes) || !Utf8::IsValid(text))
             Damaged(DataConst::XlsBadCharacter);
         Add(row, column, FTexts.Add(text));
     }
@@ -731,7 +804,7 @@ public:
             const std::string_view text = FSst.At(index);
             if (text.empty())
                 return;  // an empty string shows as an empty cell
-            if (!IsValidUtf8(text))
+            if (!Utf8::IsValid(text))
                 Damaged(DataConst::XlsBadCharacter);
             sent = FTexts.Add(text);
         }
@@ -797,7 +870,9 @@ QString SoleSheetName(const QByteArray &path)
 
 // The workbook stream: the file itself when it is a bare record stream (Excel
 // 2.x to 4.0), else the compound file's "Workbook" (Excel 97 and later) or
-// "Book" (Excel 5 and 95) stream.
+// "Book" (Excel 5 and 95) stream. A file saved for both (Excel's "Excel
+// 97-2003 & 5.0/95") holds both: the Excel 97 stream, whose texts are
+// Unicode, is read, in whatever letter case its name is written.
 std::string WorkbookStream(std::string bytes)
 {
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0

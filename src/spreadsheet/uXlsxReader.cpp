@@ -3,6 +3,7 @@
 // parsed once, straight into a TSheetData.
 
 #include "spreadsheet/uWorkbookReader.h"
+#include "spreadsheet/uXlsCodePage.h"
 
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
@@ -36,6 +37,7 @@ enum class TNs : uint8_t {
     Main,                  // SpreadsheetML's, transitional or strict (ECMA-376 Parts 1 and 4)
     Relationships,         // of relationship ids (r:id), transitional or strict
     PackageRelationships,  // of the package's relationship parts (_rels/*.rels)
+    PreRelease,            // SpreadsheetML of Excel 2007's pre-releases, which no released program reads
     Other,
 };
 
@@ -51,6 +53,8 @@ TNs NsOfUri(std::string_view uri)
         return TNs::Relationships;
     if (uri == "http://schemas.openxmlformats.org/package/2006/relationships")
         return TNs::PackageRelationships;
+    if (uri == "http://schemas.openxmlformats.org/spreadsheetml/2006/5/main")
+        return TNs::PreRelease;
     return TNs::Other;
 }
 
@@ -97,7 +101,22 @@ QString U(const char *s)
     return QString::fromUtf8(s ? s : "");
 }
 
-// Decodes the _xHHHH_ escapes by which workbooks store characters that XML cannot hold.
+// Decodes the _xHHHH_ escapes by which workbooks store characters that XML
+// cannot hold. Each escape is one UTF-16 unit: a character outside the Basic
+// Multilingual Plane is two escapes in a row (a surrogate pair); a half of
+// one alone becomes U+FFFD.
+bool EscapedUnit(std::string_view in, size_t i, char16_t &unit)
+{
+    if (in[i] != '_' || i + 7 > in.size() || in[i + 1] != 'x' || in[i + 6] != '_')
+        return false;
+    unsigned v = 0;
+    const auto r = std::from_chars(in.data() + i + 2, in.data() + i + 6, v, 16);
+    if (r.ec != std::errc() || r.ptr != in.data() + i + 6)
+        return false;
+    unit = char16_t(v);
+    return true;
+}
+
 void AppendDecoded(std::string &out, std::string_view in)
 {
     if (in.find("_x") == std::string_view::npos) {
@@ -105,15 +124,17 @@ void AppendDecoded(std::string &out, std::string_view in)
         return;
     }
     for (size_t i = 0; i < in.size();) {
-        if (in[i] == '_' && i + 7 <= in.size() && in[i + 1] == 'x' && in[i + 6] == '_') {
-            unsigned v = 0;
-            auto r = std::from_chars(in.data() + i + 2, in.data() + i + 6, v, 16);
-            if (r.ec == std::errc() && r.ptr == in.data() + i + 6) {
-                const QByteArray utf8 = QString(QChar(char16_t(v))).toUtf8();
-                out.append(utf8.constData(), size_t(utf8.size()));
+        char16_t units[2];
+        if (EscapedUnit(in, i, units[0])) {
+            i += 7;
+            size_t n = 1;
+            if (units[0] >= 0xD800 && units[0] <= 0xDBFF && i < in.size() && EscapedUnit(in, i, units[1])
+                && units[1] >= 0xDC00 && units[1] <= 0xDFFF) {
                 i += 7;
-                continue;
+                n = 2;
             }
+            AppendUtf16AsUtf8(out, units, n);
+            continue;
         }
         out.push_back(in[i++]);
     }
@@ -589,8 +610,12 @@ void XMLCALL WorkbookStart(void *data, const XML_Char *, const XML_Char **atts)
 {
     auto *s = State<TWorkbookState>(data);
     // The main part of a document of another kind (a word-processing or presentation file renamed)
-    if (Depth(data) == 1 && !IsMain(data, "workbook"))
+    if (Depth(data) == 1 && !IsMain(data, "workbook")) {
+        const TName n = Element(data);
+        if (n.Ns == TNs::PreRelease && std::strcmp(n.Local, "workbook") == 0)
+            return StopWith(data, DataConst::XlsxPreRelease);
         return StopWith(data, DataConst::ZipNotAWorkbook);
+    }
     if (IsMain(data, "sheet")) {
         if (s->Names.size() >= DataConst::SpreadsheetMaxSheets)
             return StopWith(data, DataConst::WorkbookTooManySheets);
@@ -717,6 +742,9 @@ void TXlsxReader::Open(int fd)
             FStylesPath = rel.Target;
     }
     for (int i = 0; i < wb.Names.size(); ++i) {
+        // a sheet that names no part of its own has nothing to read
+        if (wb.Ids[size_t(i)].empty())
+            continue;
         auto it = rels.find(wb.Ids[size_t(i)]);
         // chart sheets and dialog sheets are not worksheets
         if (it != rels.end() && !EndsWith(it->second.Type, "/worksheet") && !it->second.Type.empty())

@@ -5,7 +5,20 @@
 #include <algorithm>
 
 TAddressList::TAddressList(QWidget *parent) : FEditor(new TTextArea(parent))
-{}
+{
+    // Every change of the list can be taken back.
+    FEditor->SetProgramChangesUndoable(true);
+}
+
+void TAddressList::BeginUndoStep()
+{
+    FEditor->BeginUndoStep();
+}
+
+void TAddressList::EndUndoStep()
+{
+    FEditor->EndUndoStep();
+}
 
 int TAddressList::Count() const
 {
@@ -141,34 +154,25 @@ void TAddressList::EditLines(std::vector<TLineEdit> Edits)
     if (Edits.empty())
         return;
     Change([&] {
-        // The span from the first line that changes to the end of the last
-        // one (past its break; the last text line has none) is replaced by
-        // the lines in it that stay and the new texts.
-        const qint64 start = FEditor->LineStart(Edits.front().Index);
-        const qint64 end = FEditor->LineStart(Edits.back().Index + 1);
-        // Only the span is made contiguous: the text's gap stays near it.
-        const QByteArrayView bytes = FEditor->RangeBytes(start, end - start);
-        QByteArray kept;
-        kept.reserve(end - start);
-        qint64 from = start;
+        // Each line that goes takes its break with it (the last text line
+        // has none); a line replaced keeps its break. A new text that cannot
+        // go in leaves its line as it was.
+        std::vector<TTextArea::TPiece> pieces;
+        pieces.reserve(Edits.size());
         QByteArray stored;
-        for (const TLineEdit &edit : Edits) {
-            kept.append(bytes.sliced(from - start, FEditor->LineStart(edit.Index) - from));
-            if (edit.Replace) {
-                // A new text that cannot go in leaves the line as it was.
-                if (FEditor->StoredForm(edit.Text, stored)) {
-                    kept.append(stored);
-                    from = FEditor->LineEnd(edit.Index);  // the line's break stays
-                } else {
-                    from = FEditor->LineStart(edit.Index);
-                }
-            } else {
-                from = FEditor->LineStart(edit.Index + 1);
+        for (TLineEdit &edit : Edits) {
+            const qint64 start = FEditor->LineStart(edit.Index);
+            if (!edit.Replace) {
+                pieces.push_back({start, FEditor->LineStart(edit.Index + 1) - start, {}});
+            } else if (FEditor->StoredForm(edit.Text, stored)) {
+                pieces.push_back({start, FEditor->LineEnd(edit.Index) - start, std::move(stored)});
+                stored = QByteArray();
             }
         }
-        kept.append(bytes.sliced(from - start, end - from));
-        FEditor->ReplaceStoredBytes(start, end - start, kept);
-        return start;
+        if (pieces.empty())
+            return FEditor->LineStart(Edits.front().Index);
+        FEditor->ReplacePieces(pieces);
+        return pieces.front().Position;
     });
 }
 

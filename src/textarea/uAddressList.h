@@ -88,6 +88,10 @@ public:
     // with one change notification at the end. Calls may nest.
     void BeginUpdate();
     void EndUpdate();
+    // The changes from here to the matching EndUndoStep() are undone and
+    // redone as one step (a whole filter run).
+    void BeginUndoStep();
+    void EndUndoStep();
 
 private:
     void Change(const std::function<qint64()> &change, bool notifyOnFailure = true);

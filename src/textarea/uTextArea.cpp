@@ -7,6 +7,8 @@
 #include <Qsci/qscicommandset.h>
 
 #include <QAccessible>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLocale>
@@ -42,7 +44,7 @@ bool HoldsNonAscii(QByteArrayView bytes)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 TTextArea::TTextArea(QWidget *parent) : QsciScintilla(parent)
 {
@@ -61,6 +63,9 @@ TTextArea::TTextArea(QWidget *parent) : QsciScintilla(parent)
     for (int margin = 0; margin < 5; ++margin)
         setMarginWidth(margin, 0);
     setEolMode(EolUnix);
+    // The history of the text is this area's own (TEditHistory), so that the
+    // program's changes can be undone too.
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1UL);
     // The horizontal scroll range follows the widest line seen.
     SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
@@ -93,6 +98,10 @@ void TTextArea::ApplyLook()
     setSelectionBackgroundColor(palette().color(QPalette::Highlight));
     setSelectionForegroundColor(palette().color(QPalette::HighlightedText));
     setCaretForegroundColor(palette().color(QPalette::Text));
+    // A margin (the result window's notes) takes the palette too, also where
+    // no line is.
+    setMarginsBackgroundColor(palette().color(QPalette::Base));
+    setMarginsForegroundColor(palette().color(QPalette::Text));
 }
 
 void TTextArea::RemoveKeyBindings()
@@ -267,10 +276,14 @@ QString TTextArea::PlainText() const
 
 void TTextArea::BeginProgramChange()
 {
-    if (FProgramDepth++ > 0)
+    if (FProgramDepth > 0) {
+        ++FProgramDepth;
         return;
-    UserInsertionDone();
-    SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    }
+    // The user's edits before it are a step of their own.
+    CommitUserEdits();
+    FProgramDepth = 1;
+    FFreshMarkers.clear();
     // Every change asks for a repaint of its lines and moves the scroll
     // range, and the scroll area's answer to that is queued once per change.
     // One repaint and one answer at the end are enough.
@@ -283,8 +296,16 @@ void TTextArea::EndProgramChange(qint64 caret, bool notify)
 {
     if (FProgramDepth == 0 || --FProgramDepth > 0)
         return;
-    SendScintilla(SCI_EMPTYUNDOBUFFER);
-    SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+    if (!FApplying && FStepDepth == 0) {
+        if (!FProgramUndoable || FHistoryLost) {
+            FHistory.Clear();
+            FHistoryLost = false;
+        } else if (notify) {
+            FHistory.Commit(HistoryDocument(), UndoBudget());
+        } else {
+            FHistory.DiscardOpen();  // taken back: nothing to undo
+        }
+    }
     DropUnusedTails();
     if (FMayHoldNonAscii && ByteLength() == 0) {
         FMayHoldNonAscii = false;
@@ -301,6 +322,110 @@ void TTextArea::EndProgramChange(qint64 caret, bool notify)
     TextAreaAccessible::CaretMoved(this);
     if (notify)
         emit Changed();
+    emit UndoStateChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Undo and redo
+
+qint64 TTextArea::UndoBudget() const
+{
+    return std::max(UndoBudgetFloor, ByteLength());
+}
+
+void TTextArea::BeginUndoStep()
+{
+    if (FStepDepth++ == 0)
+        emit UndoStateChanged();
+}
+
+void TTextArea::EndUndoStep()
+{
+    if (FStepDepth == 0 || --FStepDepth > 0)
+        return;
+    if (FHistoryLost) {
+        FHistory.Clear();
+        FHistoryLost = false;
+    } else if (FProgramDepth == 0) {
+        FHistory.Commit(HistoryDocument(), UndoBudget());
+    }
+    emit UndoStateChanged();
+}
+
+bool TTextArea::CanUndo() const
+{
+    return FProgramDepth == 0 && FStepDepth == 0 && (FHistory.CanUndo() || FHistory.IsOpen());
+}
+
+bool TTextArea::CanRedo() const
+{
+    return FProgramDepth == 0 && FStepDepth == 0 && !FHistory.IsOpen() && FHistory.CanRedo();
+}
+
+void TTextArea::CommitUserEdits()
+{
+    UserInsertionDone();
+    if (FHistory.IsOpen() && FProgramDepth == 0 && FStepDepth == 0) {
+        FHistory.Commit(HistoryDocument(), UndoBudget());
+        emit UndoStateChanged();
+    }
+}
+
+TEditHistory::TDocument TTextArea::HistoryDocument()
+{
+    return {[this](qint64 position, qint64 length) { return RangeBytes(position, length); },
+            [this](qint64 position, qint64 length, QByteArrayView with) { ReplaceStored(position, length, with); }};
+}
+
+void TTextArea::ReplaceStored(qint64 position, qint64 length, QByteArrayView stored)
+{
+    // Bytes that were in the text before: their long lines are set aside
+    // already.
+    NoteInsertedText(stored);
+    if (stored.isEmpty()) {
+        DeleteBytes(position, length);
+        return;
+    }
+    SendScintilla(SCI_SETTARGETRANGE, (unsigned long)position, long(position + length));
+    SendScintilla(SCI_REPLACETARGET, (unsigned long)stored.size(), stored.data());
+}
+
+void TTextArea::Undo()
+{
+    CommitUserEdits();
+    if (!CanUndo())
+        return;
+    BeginProgramChange();
+    FApplying = true;
+    qint64 caret = 0;
+    try {
+        caret = FHistory.Undo(HistoryDocument());
+    } catch (...) {
+        EndProgramChange(ByteLength());
+        FApplying = false;
+        throw;
+    }
+    EndProgramChange(caret);
+    FApplying = false;
+}
+
+void TTextArea::Redo()
+{
+    CommitUserEdits();
+    if (!CanRedo())
+        return;
+    BeginProgramChange();
+    FApplying = true;
+    qint64 caret = 0;
+    try {
+        caret = FHistory.Redo(HistoryDocument());
+    } catch (...) {
+        EndProgramChange(ByteLength());
+        FApplying = false;
+        throw;
+    }
+    EndProgramChange(caret);
+    FApplying = false;
 }
 
 void TTextArea::AppendBytes(QByteArrayView utf8)
@@ -310,6 +435,8 @@ void TTextArea::AppendBytes(QByteArrayView utf8)
     const long length = SendScintilla(SCI_GETLENGTH);
     // A stored CR followed by an added LF would merge into one break.
     if (utf8.front() == '\n' && length > 0 && char(SendScintilla(SCI_GETCHARAT, (unsigned long)(length - 1))) == '\r') {
+        if (Recording())
+            FHistory.NoteEdit(length - 1, "\r", 1, false);
         SendScintilla(SCI_DELETERANGE, (unsigned long)(length - 1), 1L);
         SendScintilla(SCI_APPENDTEXT, 1UL, "\n");
     }
@@ -318,13 +445,18 @@ void TTextArea::AppendBytes(QByteArrayView utf8)
     if (Shorten(end, to, utf8, true, shortened))
         utf8 = shortened;
     NoteInsertedText(utf8);
+    if (Recording())
+        FHistory.NoteEdit(end, {}, utf8.size(), false);
     SendScintilla(SCI_APPENDTEXT, (unsigned long)utf8.size(), utf8.data());
 }
 
 void TTextArea::DeleteBytes(qint64 position, qint64 length)
 {
-    if (length > 0)
-        SendScintilla(SCI_DELETERANGE, (unsigned long)position, long(length));
+    if (length <= 0)
+        return;
+    if (Recording())
+        FHistory.NoteEdit(position, RangeBytes(position, length), 0, false);
+    SendScintilla(SCI_DELETERANGE, (unsigned long)position, long(length));
 }
 
 void TTextArea::ReplaceBytes(qint64 position, qint64 length, QByteArrayView utf8)
@@ -336,6 +468,8 @@ void TTextArea::ReplaceBytes(qint64 position, qint64 length, QByteArrayView utf8
     if (Shorten(position, end, utf8, true, shortened))
         utf8 = shortened;
     NoteInsertedText(utf8);
+    if (Recording())
+        FHistory.NoteEdit(position, RangeBytes(position, end - position), utf8.size(), false);
     SendScintilla(SCI_SETTARGETRANGE, (unsigned long)position, long(end));
     SendScintilla(SCI_REPLACETARGET, (unsigned long)utf8.size(), utf8.data());
 }
@@ -358,12 +492,49 @@ void TTextArea::ReplaceStoredBytes(qint64 position, qint64 length, QByteArrayVie
     if (length <= 0 && stored.isEmpty())
         return;
     NoteInsertedText(stored);
+    if (Recording())
+        FHistory.NoteEdit(position, RangeBytes(position, length), stored.size(), false);
     SendScintilla(SCI_SETTARGETRANGE, (unsigned long)position, long(position + length));
     SendScintilla(SCI_REPLACETARGET, (unsigned long)stored.size(), stored.data());
 }
 
+void TTextArea::ReplacePieces(const std::vector<TPiece> &pieces)
+{
+    if (pieces.empty())
+        return;
+    // The span from the first piece to the end of the last is replaced in
+    // one change by the text between the pieces and the pieces' new texts.
+    const qint64 start = pieces.front().Position;
+    const qint64 end = pieces.back().Position + pieces.back().Length;
+    // Only the span is made contiguous: the text's gap stays near it.
+    const QByteArrayView bytes = RangeBytes(start, end - start);
+    qint64 newSize = end - start;
+    for (const TPiece &piece : pieces)
+        newSize += piece.Text.size() - piece.Length;
+    QByteArray span;
+    span.reserve(newSize);
+    qint64 from = start;
+    for (const TPiece &piece : pieces) {
+        span.append(bytes.sliced(from - start, piece.Position - from));
+        span.append(piece.Text);
+        from = piece.Position + piece.Length;
+    }
+    if (Recording()) {
+        // The history keeps the pieces that went, not the span.
+        FHistory.BeginRound();
+        for (const TPiece &piece : pieces)
+            FHistory.AddPiece(piece.Position, bytes.sliced(piece.Position - start, piece.Length), piece.Text.size());
+        FHistory.EndRound();
+    }
+    NoteInsertedText(span);
+    SendScintilla(SCI_SETTARGETRANGE, (unsigned long)start, long(end));
+    SendScintilla(SCI_REPLACETARGET, (unsigned long)span.size(), span.constData());
+}
+
 void TTextArea::ReplaceAllBytes(QByteArrayView utf8)
 {
+    if (Recording())
+        FHistory.NoteEdit(0, StoredBytes(), 0, false);
     SendScintilla(SCI_CLEARALL);
     AppendBytes(utf8);
 }
@@ -484,9 +655,11 @@ void TTextArea::TextModifying(int position, int modificationType, int length)
         return;
     FUserChanged = true;
     if (modificationType & SC_MOD_BEFOREINSERT) {
+        FHistory.NoteEdit(position, {}, length, true);
         FUserInsertion = position;
         FUserInsertionLength = length;
     } else {
+        FHistory.NoteEdit(position, RangeBytes(position, length), 0, true);
         TextAreaAccessible::TextRemoving(this, position, length);
     }
 }
@@ -515,13 +688,21 @@ bool TTextArea::Shorten(qint64 &from, qint64 &to, QByteArrayView text, bool mayJ
         const long lastLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)to);
         const qint64 before = from - SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)firstLine);
         const qint64 after = SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)lastLine) - to;
-        const char32_t joinTo =
+        char32_t joinTo =
             mayJoin && before >= 4 && !FLongLines.IsEmpty() ? FLongLines.MarkerAtEnd(RangeBytes(from - 4, 4)) : 0;
+        // A tail the undo history may bring back as it was grows only within
+        // the change that made it.
+        if (joinTo && (FProgramUndoable || FProgramDepth == 0)
+            && std::find(FFreshMarkers.begin(), FFreshMarkers.end(), joinTo) == FFreshMarkers.end())
+            joinTo = 0;
         const bool changed = FLongLines.Shorten(text, before, after, joinTo, shortened);
         const char32_t refused = FLongLines.Unadmitted();
         if (!refused) {
-            if (changed)
+            if (changed) {
                 ShowLabels();
+                if (FProgramDepth > 0)
+                    FFreshMarkers.insert(FFreshMarkers.end(), FLongLines.Touched().begin(), FLongLines.Touched().end());
+            }
             return changed;
         }
         // Every marker character is in use and the text holds one of them:
@@ -548,6 +729,9 @@ void TTextArea::GiveUpTail(char32_t marker, qint64 &from, qint64 &to)
     const qint64 at = StoredBytes().indexOf(code);
     const QByteArray bytes = FLongLines.GiveUp(marker);
     SendScintilla(SCI_CLEARREPRESENTATION, reinterpret_cast<unsigned long>(code.constData()));
+    // The history may hold the marker whose tail is gone: nothing of it can
+    // be undone any more.
+    FHistoryLost = true;
     if (at < 0)
         return;
     SendScintilla(SCI_SETTARGETRANGE, (unsigned long)at, long(at + code.size()));
@@ -591,9 +775,13 @@ bool TTextArea::TypeAdmitted(const QString &text)
 
 void TTextArea::DropUnusedTails()
 {
-    // Called where the undo history is empty: only the text can hold markers.
-    // An empty text also forgets the marker characters it held.
+    // A tail stays while the text or the undo history holds its marker. An
+    // empty text also forgets the marker characters it held.
     if (!FTailsMayBeUnused && ByteLength() > 0)
+        return;
+    bool held = false;
+    FHistory.ForEachKept([&](QByteArrayView kept) { held = held || FLongLines.HoldsMarker(kept); });
+    if (held)
         return;
     FTailsMayBeUnused = false;
     for (const char32_t marker : FLongLines.KeepOnlyIn(StoredBytes()))
@@ -631,6 +819,7 @@ bool TTextArea::UserInput(TBase base)
     UserInsertionDone();
     if (FUserChanged && FProgramDepth == 0) {
         FUserChanged = false;
+        CommitUserEdits();
         emit Changed();
     }
     return handled;
@@ -651,8 +840,37 @@ bool TTextArea::viewportEvent(QEvent *e)
     return UserInput([&] { return QsciScintilla::viewportEvent(e); });
 }
 
+bool TTextArea::HasHiddenText() const
+{
+    return !FLongLines.IsEmpty() && FLongLines.HoldsMarker(StoredBytes());
+}
+
+void TTextArea::contextMenuEvent(QContextMenuEvent *e)
+{
+    // The component's menu, its Undo and Redo enabled by this area's history.
+    QMenu *menu = createStandardContextMenu();
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QList<QAction *> actions = menu->actions();
+    if (!isReadOnly() && actions.size() >= 2) {
+        actions[0]->setEnabled(CanUndo());
+        actions[1]->setEnabled(CanRedo());
+    }
+    menu->popup(e->globalPos());
+}
+
 void TTextArea::keyPressEvent(QKeyEvent *e)
 {
+    // The keys of Undo and Redo walk this area's history.
+    if (const QsciCommand *command = standardCommands()->boundTo(e->keyCombination().toCombined())) {
+        if (command->command() == QsciCommand::Undo || command->command() == QsciCommand::Redo) {
+            if (!isReadOnly())
+                command->command() == QsciCommand::Undo ? Undo() : Redo();
+            e->accept();
+            return;
+        }
+    }
     // A Ctrl key that no command takes types nothing, as in other text
     // fields (Ctrl + Alt is AltGr on some keyboards and types).
     const Qt::KeyboardModifiers mods = e->modifiers();

@@ -8,12 +8,19 @@
 // program or a paste inserts are stored as LF.
 //
 // Changes come in two kinds:
-// - the user's own editing (typing, paste, drop, undo...): undoable, one
-//   Changed() after every input event that changed the text;
+// - the user's own editing (typing, paste, drop...): one Changed() after
+//   every input event that changed the text;
 // - program changes, made between BeginProgramChange() and
-//   EndProgramChange(): not undoable (they empty the undo history), one
-//   Changed() at the end of the outermost one, the caret put at the change
-//   and scrolled to.
+//   EndProgramChange(): one Changed() at the end of the outermost one, the
+//   caret put at the change and scrolled to.
+//
+// Both kinds go into one undo history (TEditHistory) that Undo() and Redo()
+// walk, from the keyboard, the context menu or a window's commands. Each
+// input event of the user is a step (consecutive typing joins one), and so
+// is each outermost program change, or all of them between BeginUndoStep()
+// and EndUndoStep(). Where program changes are not to be undone
+// (SetProgramChangesUndoable(false), the default), each of them empties the
+// history instead.
 //
 // A very long line shows only its start, followed by a label that says how
 // much more it holds (see TLongLines). The stored text, which positions and
@@ -21,6 +28,7 @@
 // read through Bytes(), LineBytes() and LineText() and copied or dragged out
 // is the whole text.
 
+#include "textarea/uEditHistory.h"
 #include "textarea/uLongLines.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -28,6 +36,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QElapsedTimer>
+
+#include <vector>
 
 class TTextArea : public QsciScintilla
 {
@@ -60,7 +70,29 @@ public:
     // it held others since it was last empty).
     bool MayHoldNonAscii() const { return FMayHoldNonAscii; }
     // Whether a line shows only its start.
-    bool HasHiddenText() const { return !FLongLines.IsEmpty(); }
+    bool HasHiddenText() const;
+
+    // Whether program changes are steps of the undo history.
+    void SetProgramChangesUndoable(bool undoable) { FProgramUndoable = undoable; }
+    // The program changes from here to the matching EndUndoStep() are one
+    // step; nothing is undone or redone meanwhile. Calls may nest.
+    void BeginUndoStep();
+    void EndUndoStep();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // Takes back the newest step, or makes the newest undone one again, whole.
+    void Undo();
+    void Redo();
+    // The bytes the undo history holds, and what it may hold: the list's own
+    // size again, at least UndoBudgetFloor.
+    qint64 UndoBytes() const { return FHistory.Bytes(); }
+    static constexpr qint64 UndoBudgetFloor = qint64(64) << 20;
+    qint64 UndoBudget() const;
+
+    // The component's own undo and redo, from its context menu, go through
+    // the history.
+    void undo() override { Undo(); }
+    void redo() override { Redo(); }
 
     void BeginProgramChange();
     // Ends a program change with the caret at `caret` (a byte position);
@@ -82,6 +114,16 @@ public:
     // The same as ReplaceBytes for text in the stored form: stored bytes read
     // through RangeBytes() (their markers included) and StoredForm()'s.
     void ReplaceStoredBytes(qint64 position, qint64 length, QByteArrayView stored);
+    // Pieces of stored text replaced in one change: each the `Length` bytes
+    // at `Position` replaced by `Text` (in the stored form, as StoredForm()
+    // makes it); positions ascending, not overlapping.
+    struct TPiece
+    {
+        qint64 Position;
+        qint64 Length;
+        QByteArray Text;
+    };
+    void ReplacePieces(const std::vector<TPiece> &pieces);
     void ReplaceAllBytes(QByteArrayView utf8);
     // Replaces the whole text as one program change, caret at the start.
     void SetPlainText(const QString &text);
@@ -103,6 +145,8 @@ public:
 
 signals:
     void Changed();
+    // What CanUndo() or CanRedo() says may have changed.
+    void UndoStateChanged();
 
 protected:
     QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
@@ -110,6 +154,7 @@ protected:
     bool event(QEvent *e) override;
     bool viewportEvent(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
     void inputMethodEvent(QInputMethodEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
 
@@ -132,6 +177,11 @@ private:
     void UserInsertionDone();
     void NoteInsertedText(QByteArrayView utf8);
     void DropUnusedTails();
+    // Within a program change that is to be undone.
+    bool Recording() const { return FProgramDepth > 0 && FProgramUndoable && !FApplying; }
+    void CommitUserEdits();
+    TEditHistory::TDocument HistoryDocument();
+    void ReplaceStored(qint64 position, qint64 length, QByteArrayView stored);
     QByteArrayView StoredBytes() const;
     template <class TBase>
     bool UserInput(TBase base);
@@ -150,4 +200,14 @@ private:
     // The user's insertion that is not read yet.
     qint64 FUserInsertion = 0;
     qint64 FUserInsertionLength = 0;
+
+    TEditHistory FHistory;
+    bool FProgramUndoable = false;
+    // An undo or redo is changing the text.
+    bool FApplying = false;
+    int FStepDepth = 0;
+    // A tail the history may refer to was given up.
+    bool FHistoryLost = false;
+    // Markers made in the current program change: only their tails may grow.
+    std::vector<char32_t> FFreshMarkers;
 };

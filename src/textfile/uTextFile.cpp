@@ -3,6 +3,7 @@
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
 #include "common/uFileOpen.h"
+#include "common/uUtf8.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,62 +58,6 @@ QString FullPath(const QString &fileName)
     if (fileName.isEmpty())
         return fileName;
     return QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
-}
-
-qsizetype FirstInvalidUtf8(QByteArrayView bytes)
-{
-    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    while (i < n) {
-        // Runs of ASCII, eight bytes at a time.
-        while (n - i >= 8) {
-            quint64 word;
-            std::memcpy(&word, p + i, 8);
-            if (word & 0x8080808080808080ULL)
-                break;
-            i += 8;
-        }
-        if (i >= n)
-            break;
-        const uchar lead = p[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        // Length of the sequence and the range of its second byte (RFC 3629, table 3-7 of Unicode).
-        qsizetype length;
-        uchar low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead == 0xE0) {
-            length = 3;
-            low = 0xA0;
-        } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-            length = 3;
-        } else if (lead == 0xED) {
-            length = 3;
-            high = 0x9F;
-        } else if (lead == 0xF0) {
-            length = 4;
-            low = 0x90;
-        } else if (lead >= 0xF1 && lead <= 0xF3) {
-            length = 4;
-        } else if (lead == 0xF4) {
-            length = 4;
-            high = 0x8F;
-        } else {
-            return i;  // continuation byte without a lead, C0, C1, F5..FF
-        }
-        if (n - i < length || p[i + 1] < low || p[i + 1] > high)
-            return i;
-        for (qsizetype k = 2; k < length; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return i;
-        }
-        i += length;
-    }
-    return -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -307,7 +252,7 @@ QString TTextDecoder::Decode(bool last)
             cut = Utf8CutPoint(FHeld);
         const QByteArrayView part = QByteArrayView(FHeld).first(cut);
         // The whole file is checked, also past a U+0000 that ended the text.
-        const qsizetype bad = FirstInvalidUtf8(part);
+        const qsizetype bad = Utf8::FirstInvalid(part);
         if (bad >= 0)
             throw ESorvantaError(DataConst::CannotReadUtf8.arg(FFileName, QString::number(FOffset + bad)));
         if (FTextEnded)
@@ -333,7 +278,7 @@ QString TTextDecoder::Decode(bool last)
             // Other system encodings are decoded whole at the end.
             return {};
         }
-        if (FUtf8Out && FSystemIsUtf8 && FirstInvalidUtf8(QByteArrayView(FHeld).first(cut)) < 0) {
+        if (FUtf8Out && FSystemIsUtf8 && Utf8::FirstInvalid(QByteArrayView(FHeld).first(cut)) < 0) {
             // Valid UTF-8 goes through as it is.
             CopyAs(FBreaks, FHeld.constData(), cut, FAfterCr, FLineOpen, FTextEnded, *FUtf8Out);
             FHeld.remove(0, cut);
@@ -559,6 +504,49 @@ void SaveUtf8Lines(const QString &fileName, QByteArrayView text, qsizetype lineC
             at = end;
             if (at < text.size() && text[at++] == '\r' && at < text.size() && text[at] == '\n')
                 ++at;
+            if (piece.size() >= (4 << 20)) {
+                if (file.write(piece) != piece.size())
+                    return false;
+                piece.clear();
+            }
+        }
+        return file.write(piece) == piece.size();
+    });
+}
+
+void AppendTabSeparatedRow(QByteArray &to, const std::vector<QByteArrayView> &fields)
+{
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            to.append('\t');
+        const QByteArrayView field = fields[i];
+        const bool quoted = field.contains('\t') || field.contains('"') || field.contains('\r') || field.contains('\n');
+        if (!quoted) {
+            to.append(field);
+            continue;
+        }
+        to.append('"');
+        for (const char c : field) {
+            if (c == '"')
+                to.append('"');
+            to.append(c);
+        }
+        to.append('"');
+    }
+    to.append("\r\n", 2);
+}
+
+void SaveTabSeparated(const QString &fileName, qsizetype rows,
+                      const std::function<void(qsizetype i, std::vector<QByteArrayView> &fields)> &row)
+{
+    SaveWith(fileName, [&](QSaveFile &file) {
+        QByteArray piece;
+        piece.reserve((4 << 20) + 4096);
+        std::vector<QByteArrayView> fields;
+        for (qsizetype i = 0; i < rows; ++i) {
+            fields.clear();
+            row(i, fields);
+            AppendTabSeparatedRow(piece, fields);
             if (piece.size() >= (4 << 20)) {
                 if (file.write(piece) != piece.size())
                     return false;

@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <functional>
+#include <vector>
 
 namespace TextFile {
 
@@ -39,6 +40,14 @@ void SaveLines(const QString &fileName, const QStringList &lines);
 // CR LF, CR or LF, written without making a string of each line where the
 // system encoding is UTF-8.
 void SaveUtf8Lines(const QString &fileName, QByteArrayView text, qsizetype lineCount);
+// Rows of tab-separated fields, each row ended by CR LF, as UTF-8, saved
+// the same way. `row` gives row i's fields (the header is row 0). A field
+// that holds a tab, a quote or a line break is quoted, its quotes doubled,
+// so that a CSV reader with the tab as delimiter reads it back as it was.
+void SaveTabSeparated(const QString &fileName, qsizetype rows,
+                      const std::function<void(qsizetype i, std::vector<QByteArrayView> &fields)> &row);
+// The same text for one row, appended to `to`.
+void AppendTabSeparatedRow(QByteArray &to, const std::vector<QByteArrayView> &fields);
 
 // How a decoded text gives its line breaks: each as one LF with a break
 // after the last line (lines of addresses), or as the file writes them, the
@@ -111,9 +120,6 @@ private:
 };
 
 // Helpers of the above.
-// Offset of the first byte of the first ill-formed UTF-8 sequence in bytes, or -1 when all of
-// it is well-formed (no overlong forms, no surrogates, nothing above U+10FFFF, no cut sequence).
-qsizetype FirstInvalidUtf8(QByteArrayView bytes);
 // The path as shown in messages: absolute, with the platform's separators.
 QString FullPath(const QString &fileName);
 

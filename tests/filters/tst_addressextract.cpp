@@ -135,6 +135,10 @@ private slots:
              {"alice@example.com", "bob@example.com"}},
             {"To comma in comment", "To: a@x.example (a, b)", {"a@x.example"}},
             {"To angle brackets", "To: <<<<<a@b.example", {"a@b.example"}},
+            {"To member without brackets", "To: a@b.example,, x c@d.example", {"a@b.example", "c@d.example"}},
+            {"To name and address without brackets",
+             "To: Jane Doe jane@example.com, , bob@example.com",
+             {"jane@example.com", "bob@example.com"}},
             // ... and scanned where that reading finds nothing
             {"To open parenthesis", "To: (a@x.example", {"a@x.example"}},
             {"To no comma", "To: a@b.example c@d.example", {"a@b.example", "c@d.example"}},

@@ -340,6 +340,33 @@ private slots:
         QCOMPARE(reports.first(), n - 3);
     }
 
+    // A stop asked for from the receiving thread ends the walk at the next
+    // line; the run then ends as usual: the lines reported so far, the list
+    // of them, the terminate notification.
+    void stopEndsTheWalkAndTheRunAsUsual()
+    {
+        TRunLog log;
+        QStringList lines(200000, QStringLiteral("bad"));
+        auto *worker = new TFilterInValidObj(lines, true);
+        Wire(worker, log, false);
+        bool stoppedWalk = false;
+        worker->SetOnExportInvalidEmail([&, worker](int i, const QString &) {
+            log.Reports << i;
+            if (log.Reports.size() == 10)
+                worker->RequestStop();
+        });
+        worker->SetOnExportInvalidEmailList([&, worker](const TStringList &l) {
+            log.Events << QStringLiteral("list:%1").arg(l.size());
+            stoppedWalk = worker->WalkStopped();
+        });
+        RunToEnd(worker, log);
+        QVERIFY(stoppedWalk);
+        QVERIFY(log.Reports.size() >= 10 && log.Reports.size() < lines.size());
+        QCOMPARE(log.Events, (QStringList{QStringLiteral("list:%1").arg(log.Reports.size()), "end"}));
+        for (qsizetype i = 0; i < log.Reports.size(); ++i)
+            QCOMPARE(log.Reports[i], lines.size() - 1 - i);
+    }
+
     void releaseAllStopsARunningWorker()
     {
         QStringList lines(200000, QStringLiteral("bad"));

@@ -143,6 +143,30 @@ private slots:
         }
     }
 
+    // An entry given as bytes: blanks beyond ASCII around it are trimmed, a
+    // sequence that is not UTF-8 is no blank even where it would decode to
+    // one.
+    void bytesTrimmed_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("no-break space before") << QByteArray("\xC2\xA0" "ann@x.y") << true;
+        QTest::newRow("ideographic space after") << QByteArray("ann@x.y\xE3\x80\x80") << true;
+        QTest::newRow("paragraph separator after") << QByteArray("ann@x.y \xE2\x80\xA9") << true;
+        QTest::newRow("overlong space before") << QByteArray("\xC0\xA0" "ann@x.y") << false;
+        QTest::newRow("cut ideographic space after") << QByteArray("ann@x.y\xE3\x80") << false;
+        QTest::newRow("stray continuation byte after") << QByteArray("ann@x.y\x80") << false;
+    }
+    void bytesTrimmed()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(bool, listed);
+        TSuppressionList list;
+        list.AddUtf8(entry);
+        QCOMPARE(list.Listed(std::string_view("ANN@X.Y")), listed);
+        QCOMPARE(list.EntryCount(), 1);
+    }
+
     // Entries made to share one slot under the hash the table once used
     // (FNV-1a, whose slots any file could choose): each is found, and
     // addresses made the same way that are not entries are not.

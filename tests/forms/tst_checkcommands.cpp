@@ -10,6 +10,7 @@
 #include "textarea/uTextArea.h"
 #include "support/uGuiTestSupport.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -28,16 +29,21 @@ QStringList ResultLines()
     return text.isEmpty() ? QStringList{} : text.split(u'\n');
 }
 
+// Each line's reason whole, as a screen reader hears it with the caret
+// moved there by keys (the margin may show a long one elided).
 QStringList ResultNotes(int count)
 {
     auto *result = Child<TTextArea>(FmInvalidEmails, "mmoInvalideEmails");
     QStringList notes;
+    QTest::keyClick(result, Qt::Key_Home, Qt::ControlModifier);
     for (int i = 0; i < count; ++i) {
-        char *none = nullptr;
-        const long length = result->SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT, i, none);
-        QByteArray bytes(length, Qt::Uninitialized);
-        result->SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT, i, bytes.data());
-        notes << QString::fromUtf8(bytes);
+        if (i > 0)
+            QTest::keyClick(result, Qt::Key_Down);
+        result->viewport()->repaint();
+        const QString heard = QAccessible::queryAccessibleInterface(result)->text(QAccessible::Description);
+        notes << (heard.startsWith(DataConst::ResultReasonOfLine.arg(QString()))
+                      ? heard.mid(DataConst::ResultReasonOfLine.arg(QString()).size())
+                      : heard);
     }
     return notes;
 }

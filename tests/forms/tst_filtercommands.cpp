@@ -1,4 +1,4 @@
-// The three filter commands driven from the main window, with real workers,
+// The filter commands driven from the main window, with real workers,
 // the progress and result windows, and the Delete Emails dialog.
 
 #include "common/uDataConst.h"
@@ -194,13 +194,15 @@ private slots:
                                                 "To: ida@b.example,,jo@d.example",
                                                 "Cc: , kay@b.example",
                                                 "To: Mary <@machine.tld:mary@example.net>, , jdoe@test.example",
-                                                "To: lou@b.example, max@d.example,"}
+                                                "To: lou@b.example, max@d.example,",
+                                                "Cc: Ned Doe ned@example.com, , oz@example.com"}
                                  << "Lines Without Emails" << QStringList{"", "no address here"} << QStringList{}
                                  << QStringList{"ann@example.com",   "bob@example.com", "carl@example.org",
                                                 "Dan@Example.com",   "eve@example.com", "fay@example.com",
                                                 "gus@example.com",   "hal@example.com", "ida@b.example",
                                                 "jo@d.example",      "kay@b.example",   "mary@example.net",
-                                                "jdoe@test.example", "lou@b.example",   "max@d.example"};
+                                                "jdoe@test.example", "lou@b.example",   "max@d.example",
+                                                "ned@example.com",   "oz@example.com"};
     }
     void addressCommandsFromTheKeyboard()
     {
@@ -227,7 +229,10 @@ private slots:
             const long length = result->SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT, i, text);
             QByteArray bytes(length, Qt::Uninitialized);
             result->SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT, i, bytes.data());
-            seenNotes << QString::fromUtf8(bytes);
+            // A note longer than the column shows its start.
+            const QString seen = QString::fromUtf8(bytes);
+            seenNotes << (seen.endsWith(u'\u2026') && notes.value(i).startsWith(seen.chopped(1)) ? notes.value(i)
+                                                                                                 : seen);
         }
         QCOMPARE(seenNotes, notes);
         auto *summary = Child<QLabel>(FmInvalidEmails, "lblNotes");
@@ -288,6 +293,68 @@ private slots:
         QCOMPARE(List()->Count(), 5000);
         QCOMPARE(List()->Line(4999), u"user4999@example.com"_s);
         QVERIFY(!Child<TTextArea>(FmMain, "mmoEmails")->HasHiddenText());
+    }
+
+    // Stop, by its button or by Escape, ends the walk part-way: the lines
+    // removed so far stay removed and are listed, the title says so, the
+    // window comes back, and Undo brings the whole list back.
+    void stopEndsARunPartWay_data()
+    {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("Stop button") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void stopEndsARunPartWay()
+    {
+        QFETCH(bool, byEscape);
+        QByteArray text;
+        for (int i = 0; i < 2000000; ++i)
+            text += "u" + QByteArray::number(i / 2) + "@x.y\n";
+        text.chop(1);
+        List()->AppendUtf8(text);
+        const QByteArray before = List()->Utf8Text().toByteArray();
+        const int count = List()->Count();
+        auto *bar = Child<QProgressBar>(FmProgress, "ProgressBar");
+        auto *stop = Child<QPushButton>(FmProgress, "btnStop");
+        QVERIFY(!stop->isVisible());
+        // As soon as the bar has moved, while the walk goes on.
+        bool stopped = false;
+        const auto watch = connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
+            if (stopped || value == 0 || !FmMain->IsFilterRunning())
+                return;
+            stopped = true;
+            QVERIFY(stop->isVisible() && stop->isEnabled());
+            if (byEscape)
+                QTest::keyClick(stop, Qt::Key_Escape);
+            else
+                QTest::mouseClick(stop, Qt::LeftButton);
+        });
+        Child<QAction>(FmMain, "actFilterDuplicate")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!FmMain->IsFilterRunning(), 60000);
+        disconnect(watch);
+        QVERIFY(stopped);
+        QCOMPARE(FmInvalidEmails->windowTitle(), u"Duplicate Emails (stopped)"_s);
+        QVERIFY(BarsEnabled());
+        QVERIFY(!FmProgress->isVisible());
+        QVERIFY(!stop->isVisible());
+        const QStringList removed = ResultLines();
+        QVERIFY2(removed.size() > 0 && removed.size() < count / 2, qPrintable(QString::number(removed.size())));
+        QCOMPARE(List()->Count() + removed.size(), count);
+        // The walk goes from the last line: what it reached is free of
+        // repeats, the lines before it are as they were.
+        QCOMPARE(List()->Line(0), u"u0@x.y"_s);
+        QCOMPARE(List()->Line(1), u"u0@x.y"_s);
+        QCOMPARE(List()->Line(List()->Count() - 1), u"u999999@x.y"_s);
+        QCOMPARE(List()->Line(List()->Count() - 2), u"u999998@x.y"_s);
+
+        Child<QAction>(FmMain, "actUndo")->trigger();
+        QCOMPARE(List()->Utf8Text(), before);
+
+        // The next run is a whole one again.
+        Child<QAction>(FmMain, "actFilterDuplicate")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!FmMain->IsFilterRunning(), 60000);
+        QCOMPARE(FmInvalidEmails->windowTitle(), u"Duplicate Emails"_s);
+        QCOMPARE(List()->Count(), count / 2);
     }
 
     void aLongRunShowsProgressAndRefusesASecondStart()
@@ -543,8 +610,9 @@ private slots:
                     + (r % 1000 == 500 ? "1" : "0") + "</v></c></row>";
         QTemporaryDir dir;
         const QString path = dir.filePath(name);
-        QVERIFY(TestWorkbook::Write(path, TestWorkbook::Sheet(rows),
-                                    TestWorkbook::SharedStrings("<si><t>" + letters + "</t></si><si><t> ann@example.com</t></si>", 2)));
+        QVERIFY(TestWorkbook::Write(
+            path, TestWorkbook::Sheet(rows),
+            TestWorkbook::SharedStrings("<si><t>" + letters + "</t></si><si><t> ann@example.com</t></si>", 2)));
         const QString longLine = QString::fromLatin1(letters);
         SetLines({"bo@example.com", longLine.toUpper(), "Ann@Example.COM", longLine.left(32766), longLine + u'a'});
         auto seen = DeleteListedWith(path, 0, false);

@@ -29,6 +29,7 @@
 #include <cmath>
 
 using namespace GuiTest;
+using namespace Qt::StringLiterals;
 
 class TUrlCatcher : public QObject
 {
@@ -186,6 +187,8 @@ private slots:
              "Correct misspelt domains of well-known mail providers (gmial.com, hotmail.con)", 20},
             {"actFilterDuplicateMailboxes", "Filter", "Filter Duplicate Mailboxes",
              "Delete addresses that name the same mailbox as a later line", 21},
+            {"actUndo", "Edit", "Undo", "Undo the last change of the list", 30},
+            {"actRedo", "Edit", "Redo", "Redo the change undone last", 31},
         };
         const QList<QAction *> actions = FmMain->actions();
         QCOMPARE(actions.size(), int(std::size(table)));
@@ -196,10 +199,14 @@ private slots:
             QCOMPARE(actions[i]->toolTip(), QString::fromLatin1(table[i].hint));
             QCOMPARE(actions[i]->property("imageIndex").toInt(), table[i].image);
             QVERIFY(!actions[i]->icon().pixmap(16, 16).isNull());
-            QVERIFY(actions[i]->isEnabled());
+            // Nothing to undo or redo yet.
+            QCOMPARE(actions[i]->isEnabled(), actions[i]->property("category").toString() != u"Edit"_s);
         }
         QCOMPARE(Child<QAction>(FmMain, "actImportFromText")->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
         QVERIFY(Child<QAction>(FmMain, "actImportFromExcel")->shortcut().isEmpty());
+        QCOMPARE(Child<QAction>(FmMain, "actUndo")->shortcuts(), QList<QKeySequence>{QKeySequence(u"Ctrl+Z"_s)});
+        QCOMPARE(Child<QAction>(FmMain, "actRedo")->shortcuts(),
+                 (QList<QKeySequence>{QKeySequence(u"Ctrl+Shift+Z"_s), QKeySequence(u"Ctrl+Y"_s)}));
     }
 
     void menuBar()
@@ -222,6 +229,9 @@ private slots:
         QCOMPARE(seen, (QStringList{
                            "&File: &Import From Text\t" + ctrlO + ", I&mport From Excel\t" + ctrlO
                                + ", Import From CS&V, -, &Export To Text, E&xport To Excel, -, &Clear, -, Exi&t",
+                           "&Edit: &Undo\t" + QKeySequence(QStringLiteral("Ctrl+Z")).toString(QKeySequence::NativeText)
+                               + ", &Redo\t"
+                               + QKeySequence(QStringLiteral("Ctrl+Shift+Z")).toString(QKeySequence::NativeText),
                            "F&ilter: &Filter Invalid Emails, F&ilter Duplicate Emails, Filter &Malformed Emails, "
                            "Check &Addresses [Filter &Role Accounts, Filter &Disposable Domains, "
                            "Filter &Look-alike Domains, &Fix Domain Typos, Filter Duplicate &Mailboxes...], "

@@ -332,7 +332,7 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         for (const char *name : {"text.xlsx", "truncated.xlsx", "noworkbook.xlsx", "sheet.ods", "doctype.xlsx",
-                                 "text.xls", "truncated.xls"})
+                                 "text.xls", "truncated.xls", "pre-release.xlsx", "mini-fat-missing.xls"})
             QTest::newRow(name) << Fixtures + QLatin1String(name);
         // elements nested two million deep, a document of another kind, a workbook without sheets
         for (const char *name : {"deep-workbook.xlsx", "word-document.xlsx", "no-worksheets.xlsx"})

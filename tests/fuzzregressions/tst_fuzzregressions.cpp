@@ -166,8 +166,6 @@ private slots:
             << "truncated-compound.xls" << WorkbookDamaged.arg(XlsCompoundTruncated);
         // damage to the workbook stream is not blamed on formula cells
         QTest::newRow("stream cut in a record") << "broken-stream.xls" << WorkbookDamaged.arg(XlsStreamTruncated);
-        // a header that counts mini sector table sectors where there is no chain of them
-        QTest::newRow("mini sector table missing") << "minifat-count.xls" << WorkbookDamaged.arg(XlsSectorTablesBroken);
         // of two streams whose names differ in case only, the one named as written is read
         QTest::newRow("stream names by case") << "other-stream.xls" << XlsClaimedCellsTooMany;
     }
@@ -183,6 +181,16 @@ private slots:
         } catch (const ESorvantaError &e) {
             QCOMPARE(e.Message(), DataConst::CannotOpenWorkbook.arg(path, reason));
         }
+    }
+
+    // A header that counts 1,000 mini sector table sectors at no sector, in a
+    // file whose one stream is large: the empty chain decides, and the
+    // workbook, which needs no mini sector table, is read.
+    void miniSectorTableCountedAtNoSector()
+    {
+        const auto reader = OpenXlsWorkbook(Root + QStringLiteral("xls-crafted/minifat-count.xls"));
+        QCOMPARE(reader->SheetNames(), QStringList{QStringLiteral("S")});
+        QCOMPARE(reader->ReadSheet(0)->Cell(1, 1), QStringLiteral("1"));
     }
 
     // One 8,000-character date format shared by 40,000 cell formats: its kind is

@@ -527,6 +527,10 @@ private slots:
             << QByteArray("\x09\x04\x06\x00\x00\x00\x00\x01", 8) << int(TWorkbookFormat::Xls);
         QTest::newRow("bare Excel 97 stream")
             << QByteArray("\x09\x08\x10\x00\x00\x06\x05\x00", 8) << int(TWorkbookFormat::Xls);
+        QTest::newRow("Excel 4.0 sheet under the later BOF id, version 0")
+            << QByteArray("\x09\x08\x06\x00\x00\x00\x10\x00", 8) << int(TWorkbookFormat::Xls);
+        QTest::newRow("later BOF id, version 0, kind unknown")
+            << QByteArray("\x09\x08\x06\x00\x00\x00\x99\x00", 8) << int(TWorkbookFormat::None);
         QTest::newRow("BOF of an unknown kind")
             << QByteArray("\x09\x00\x04\x00\x02\x00\x99\x00", 8) << int(TWorkbookFormat::None);
         QTest::newRow("BOF of an unknown version")

@@ -1,7 +1,8 @@
-// .xls workbooks as spreadsheet programs write them, one trait a file
-// (tests/fixtures/spreadsheet/make_xls_traits.py makes them), read through
-// the calls Import From Excel makes: the picker's sheet list, the header row
-// of the picked sheet and the column read to the last used row. Then the one
+// Workbooks as spreadsheet programs write them, one trait a file
+// (tests/fixtures/spreadsheet/make_xls_traits.py and make_xlsx_traits.py
+// make them), read through the calls Import From Excel makes: the picker's
+// sheet list, the header row of the picked sheet and the column read to the
+// last used row. Then the one
 // value model of both readers: the same values in an .xls and an .xlsx give
 // the same texts.
 
@@ -10,6 +11,8 @@
 #include "support/uTestSupport.h"
 #include "spreadsheet/uSheetData.h"
 #include "spreadsheet/uSpreadsheetServer.h"
+#include "spreadsheet/uWorkbookReader.h"
+#include "spreadsheet/uXlsCodePage.h"
 #include "spreadsheet/uXlsReader.h"
 
 #include <QFile>
@@ -133,6 +136,47 @@ private slots:
             QString(9000, u'b') + QStringLiteral("ĉ") + QString(10987, u'd') + QStringLiteral("@example.com");
         QTest::newRow("18 long shared strings") << "long-sst.xls" << sheet1 << 1 << 1 << Split("Email")
                                                 << QStringList{"Email", longA, longB, "tail@example.com"};
+        QTest::newRow("mini sector table counted, none there, none needed")
+            << "mini-fat-counted.xls" << sheet1 << 1 << 1 << Split("Email") << plain;
+        QTest::newRow("last sector not padded") << "unpadded-end.xls" << sheet1 << 1 << 1 << Split("Email") << plain;
+        QTest::newRow("root entry's size that of its one small stream")
+            << "exact-root.xls" << sheet1 << 1 << 1 << Split("Email") << plain;
+        const QStringList dual = Split("Email|łódź@example.pl|Dvořák@example.cz");
+        QTest::newRow("Book and Workbook") << "dual-format.xls" << sheet1 << 1 << 1 << Split("Email") << dual;
+        QTest::newRow("Book and WORKBOOK") << "dual-format-upper.xls" << sheet1 << 1 << 1 << Split("Email") << dual;
+        QTest::newRow("Mac Central European") << "mac-ce.xls" << Split("Łódź") << 1 << 1 << Split("Poczta")
+                                              << Split("Poczta|łódź@example.pl|český@example.cz");
+        QTest::newRow("shared string past an empty CONTINUE")
+            << "empty-continue.xls" << sheet1 << 1 << 1 << Split("Email")
+            << Split("Email|long.name.of.someoneżółw@example.com|after@example.com");
+        QTest::newRow("bytes after the last sheet's EOF")
+            << "trailing-bytes.xls" << sheet1 << 1 << 1 << Split("Email") << plain;
+        QTest::newRow("sheet offset past its BOF")
+            << "offset-past-bof.xls" << Split("Sheet1|Sheet2") << 1 << 1 << Split("Email") << plain;
+        QTest::newRow("sheet offset past its BOF, the sheet after it")
+            << "offset-past-bof.xls" << Split("Sheet1|Sheet2") << 2 << 1 << Split("Email")
+            << Split("Email|second@example.com");
+        QStringList report{QStringLiteral("Email")}, codes{QStringLiteral("Code")};
+        for (int r = 1; r <= 26; ++r) {
+            report << QStringLiteral("%1@example.com").arg(QChar(u'a' + r - 1));
+            codes << QString::number(r);
+        }
+        QTest::newRow("whole sheet claimed for 27 x 4 cells") << "whole-sheet-claim.xls" << Split("whole-sheet-claim")
+                                                              << 1 << 1 << Split("Email|Name|City|Code") << report;
+        QTest::newRow("whole sheet claimed, last column") << "whole-sheet-claim.xls" << Split("whole-sheet-claim") << 1
+                                                          << 4 << Split("Email|Name|City|Code") << codes;
+        QTest::newRow("bare stream, BOF 0x0809 of version 0")
+            << "bof-0809-v0.xls" << Split("bof-0809-v0") << 1 << 1 << Split("Email|Name")
+            << Split("Email|v4@example.com|42|2023-04-05|TRUE");
+        QTest::newRow("bare stream, BOF 0x0809 of version 0, formula text")
+            << "bof-0809-v0.xls" << Split("bof-0809-v0") << 1 << 2 << Split("Email|Name")
+            << Split("Name||||f4@example.com");
+        QTest::newRow(".xlsx: surrogate pair as two escapes")
+            << "surrogate-escape.xlsx" << sheet1 << 1 << 1 << Split("Email")
+            << Split("Email|smile😀@example.com|half\uFFFD@example.com|low\uFFFDx@example.com|plain@example.com");
+        QTest::newRow(".xlsx: sheets that name no part left out")
+            << "sheet-without-id.xlsx" << Split("First|Second") << 2 << 1 << Split("Email")
+            << Split("Email|second@example.com");
     }
     void traits()
     {
@@ -150,6 +194,48 @@ private slots:
         QCOMPARE(view.Column, texts);
     }
 
+    // Every Mac code page a CODEPAGE record may give: a word of its script as
+    // Excel for Mac stores it, or the refusal where this system has no table.
+    void macCodePages_data()
+    {
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");  // empty: refused
+        QTest::newRow("10000 Roman") << 10000 << QByteArray("\x8E\x9F\xA7") << "éüß";
+        QTest::newRow("32768 Roman") << 32768 << QByteArray("\x8E\x9F\xA7") << "éüß";
+        QTest::newRow("10006 Greek") << 10006 << QByteArray("\xE1\xE2\xE7") << "αβγ";
+        QTest::newRow("10007 Cyrillic") << 10007 << QByteArray("\x8C\xE8\xF0") << "Мир";
+        QTest::newRow("10010 Romanian") << 10010 << QByteArray("\xBE\xBF\xDF") << "ășț";
+        QTest::newRow("10017 Ukrainian") << 10017 << QByteArray("\x8A\xE8\xBB\xE2") << "Київ";
+        QTest::newRow("10029 Central European")
+            << 10029 << QByteArray("\xFC\x97\x64\x90 \x89\x65sk\xF9") << "Łódź Český";
+        QTest::newRow("10079 Icelandic") << 10079 << QByteArray("\xA0mir \xDE\x97r Gu\xDDr\x9Cn") << "Ýmir Þór Guðrún";
+        QTest::newRow("10081 Turkish") << 10081 << QByteArray("I\xDF\xDDk") << "Işık";
+        QTest::newRow("10082 Croatian") << 10082 << QByteArray("\xA9\xF0\xC8\xE6\xBE") << "ŠđČćž";
+        for (int cp : {10001, 10002, 10003, 10004, 10005, 10008, 10021})
+            QTest::addRow("%d: no table", cp) << cp << QByteArray("\x81\x40") << QString();
+    }
+    void macCodePages()
+    {
+        QFETCH(int, codePage);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        TXlsCodePage converter(codePage);
+        std::string out;
+        QString refusal;
+        try {
+            converter.Append(out, reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+        } catch (const EWorkbookFailure &f) {
+            refusal = f.Reason;
+        }
+        if (text.isEmpty()) {
+            QCOMPARE(refusal, DataConst::XlsCharsetUnsupported);
+        } else {
+            QCOMPARE(refusal, QString());
+            QCOMPARE(QString::fromStdString(out), text);
+        }
+    }
+
     // Files that are no readable workbook, each refused with what it is.
     void refusals_data()
     {
@@ -159,6 +245,9 @@ private slots:
         QTest::newRow(".xls protected by a password") << "filepass.xls" << DataConst::XlsEncrypted;
         QTest::newRow("compound file of another program") << "no-workbook.xls" << DataConst::XlsNoWorkbookStream;
         QTest::newRow("Excel 4.0 chart saved alone") << "biff4-chart.xls" << DataConst::WorkbookNoSheets;
+        QTest::newRow("mini sector table counted, none there, a small stream needs it")
+            << "mini-fat-missing.xls" << DataConst::WorkbookDamaged.arg(DataConst::XlsSectorTablesBroken);
+        QTest::newRow("Excel 2007 pre-release") << "pre-release.xlsx" << DataConst::XlsxPreRelease;
     }
     void refusals()
     {

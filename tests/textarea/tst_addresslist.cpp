@@ -269,26 +269,38 @@ private slots:
         QCOMPARE(FList->Lines(), QStringList{longLine});
     }
 
-    void programChangesClearUndoAndMoveTheCaret()
+    // Each program change is one step of the history the user's edits are
+    // in; the caret goes to the change.
+    void programChangesAreUndoneAndMoveTheCaret()
     {
         FMemo->insert(QStringLiteral("typed"));
-        QVERIFY(FMemo->isUndoAvailable());
+        QVERIFY(FMemo->CanUndo());
         FList->Append(QStringLiteral("x"));
-        QVERIFY(!FMemo->isUndoAvailable());
+        QVERIFY(FMemo->CanUndo());
         QCOMPARE(FMemo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), FMemo->ByteLength());
+        FMemo->Undo();
+        QCOMPARE(FList->Utf8Text(), QByteArrayView("typed"));
+        FMemo->Undo();
+        QCOMPARE(FList->Utf8Text(), QByteArrayView(""));
+        QVERIFY(!FMemo->CanUndo());
+        FMemo->Redo();
+        FMemo->Redo();
+        QCOMPARE(FList->Utf8Text(), QByteArrayView("typed\nx"));
+        QVERIFY(!FMemo->CanRedo());
 
         SetText("a|b|c|");
         FMemo->insert(QStringLiteral("z"));
         FList->Delete(1);
-        QVERIFY(!FMemo->isUndoAvailable());
         int caretLine = -1, caretIndex = -1;
         FMemo->getCursorPosition(&caretLine, &caretIndex);
         QCOMPARE(caretLine, 1);
+        FMemo->Undo();
+        QCOMPARE(FList->Utf8Text(), QByteArrayView("za\nb\nc\n"));
 
-        FMemo->insert(QStringLiteral("z"));
         FList->Clear();
-        QVERIFY(!FMemo->isUndoAvailable());
         QCOMPARE(FList->Count(), 0);
+        FMemo->Undo();
+        QCOMPARE(FList->Utf8Text(), QByteArrayView("za\nb\nc\n"));
     }
 
     void oneUpdateIsOneChange()
@@ -303,7 +315,9 @@ private slots:
         FList->EndUpdate();
         QCOMPARE(changes.count(), 1);
         QCOMPARE(FList->Lines(), (QStringList{"b", "d"}));
-        QVERIFY(!FMemo->isUndoAvailable());
+        // and one step of the history.
+        FMemo->Undo();
+        QCOMPARE(FList->Lines(), (QStringList{"a", "b", "c", "d", "e"}));
     }
 
     void resizingKeepsLines()

@@ -199,7 +199,7 @@ private slots:
     }
 
     // Typing counts as a change of the list, once per key, and can be undone;
-    // a program change after it cannot.
+    // a program change after it is undone first, then the typing.
     void typingNotifiesOncePerKey()
     {
         QSignalSpy changes(FArea, &TTextArea::Changed);
@@ -207,9 +207,15 @@ private slots:
         QCOMPARE(changes.count(), 2);
         QTest::keyClick(FArea, Qt::Key_Left);
         QCOMPARE(changes.count(), 2);
-        QVERIFY(FArea->isUndoAvailable());
+        QVERIFY(FArea->CanUndo());
         FList->Append(u"c"_s);
-        QVERIFY(!FArea->isUndoAvailable());
+        QCOMPARE(FList->Utf8Text(), "ab\nc"_ba);
+        QTest::keyClick(FArea, Qt::Key_Z, Ctrl);
+        QCOMPARE(FList->Utf8Text(), "ab"_ba);
+        QTest::keyClick(FArea, Qt::Key_Z, Ctrl);
+        QCOMPARE(FList->Utf8Text(), ""_ba);
+        QVERIFY(!FArea->CanUndo());
+        QVERIFY(FArea->CanRedo());
     }
 
     // Zoom by key or by wheel does not exist here; Ctrl+wheel scrolls.
@@ -269,8 +275,7 @@ private slots:
         QByteArray label(100, 0);
         label.resize(FArea->SendScintilla(QsciScintillaBase::SCI_GETREPRESENTATION,
                                           FArea->StoredLineBytes(1).mid(marker).constData(), label.data()));
-        QCOMPARE(QString::fromUtf8(label),
-                 DataConst::LongLineRest.arg(QLocale().toString(longLine.size() - marker)));
+        QCOMPARE(QString::fromUtf8(label), DataConst::LongLineRest.arg(QLocale().toString(longLine.size() - marker)));
 
         // Copied whole.
         FArea->selectAll();
@@ -287,10 +292,13 @@ private slots:
         FList->DeleteLines({0, 2});
         QCOMPARE(FList->Utf8Text(), longLine + "\n");
         QVERIFY(FArea->HasHiddenText());
-        // Deleted by the program: the rest it kept aside goes.
+        // Deleted by the program, and taken back: whole again.
         FList->Delete(0);
         QCOMPARE(FList->Utf8Text(), QByteArray());
         QVERIFY(!FArea->HasHiddenText());
+        FArea->Undo();
+        QCOMPARE(FList->Utf8Text(), longLine + "\n");
+        QVERIFY(FArea->HasHiddenText());
     }
 
     // Random edits of the user in and around long lines (pastes of long and
@@ -490,8 +498,8 @@ private slots:
         const auto toldRight = [&] {
             return told->characterCount() == QString::fromUtf8(FArea->Bytes()).size()
                    && told->cursorPosition()
-                          == QString::fromUtf8(FArea->Bytes().first(FArea->SendScintilla(
-                                                   QsciScintillaBase::SCI_GETCURRENTPOS)))
+                          == QString::fromUtf8(
+                                 FArea->Bytes().first(FArea->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS)))
                                  .size();
         };
         FList->AppendUtf8("a@b.c\nd@e.f");

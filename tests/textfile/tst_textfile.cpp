@@ -114,7 +114,6 @@ private slots:
     void decodeLines();
     void decodeUtf8Invalid_data();
     void decodeUtf8Invalid();
-    void utf8CheckAgreesWithQt();
     void anyBytesDecode();
 
     void loadLines();
@@ -284,30 +283,6 @@ void TestTextFile::decodeUtf8Invalid()
     for (const qsizetype piece : {1, 2, 3, 5}) {
         QCOMPARE(ErrorOf([&] { DecodeInPieces(bytes, piece); }), expected);
         QCOMPARE(ErrorOf([&] { DecodeTextInPieces<QByteArray>(bytes, piece); }), expected);
-    }
-}
-
-// The UTF-8 check must accept exactly what Qt's own decoder decodes without a replacement
-// character, and name the first byte that Qt cannot decode. The pieces cannot form U+FFFD
-// (EF BF BD) themselves.
-void TestTextFile::utf8CheckAgreesWithQt()
-{
-    static const char Pieces[] = "\x00\x41\x7F\x80\x8F\x90\x9F\xA0\xBF\xC0\xC1\xC2\xDF\xE0\xE1\xEC"
-                                 "\xED\xEE\xEF\xF0\xF1\xF3\xF4\xF5\xFF";
-    const auto qtRejects = [](QByteArrayView bytes) {
-        return QString::fromUtf8(bytes).contains(QChar::ReplacementCharacter);
-    };
-    QRandomGenerator random(20240611);
-    for (int round = 0; round < 200000; ++round) {
-        QByteArray bytes;
-        const int size = random.bounded(1, 9);
-        for (int i = 0; i < size; ++i)
-            bytes += Pieces[random.bounded(int(sizeof(Pieces) - 1))];
-        const qsizetype bad = TextFile::FirstInvalidUtf8(bytes);
-        if ((bad >= 0) != qtRejects(bytes))
-            QFAIL(qPrintable(u"bytes %1: check says %2"_s.arg(QString::fromLatin1(bytes.toHex(' '))).arg(bad)));
-        if (bad >= 0)
-            QVERIFY2(!qtRejects(bytes.first(bad)), bytes.toHex(' ').constData());
     }
 }
 
