@@ -202,6 +202,9 @@ void TFixDomainTyposObj::Execute()
     });
     std::vector<qint32> lineDomain(size_t(FEmailList.Count()), -1);
     FEmailList.WalkBackward([&](int i, std::string_view line, qsizetype) {
+        // A Stop during this pass ends the run before any line changed.
+        if (StopRequested())
+            return false;
         std::string_view local, domain;
         if (!domainOf(line, local, domain))
             return true;
