@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <vector>
 
@@ -29,8 +30,8 @@ qsizetype Boundary(const QByteArray &stored, qsizetype at)
     return at;
 }
 
-// Text from outside, from a record of the input: its bytes as they are,
-// except for two shorthands that reach large texts from small inputs:
+// Text from outside, from a record of the input: its bytes as they are (as
+// well-formed UTF-8), except for three shorthands that reach large texts from small inputs:
 // 01 n c: the byte c repeated 128 n times (a long line);
 // 02 p: every character of plane p (4 to 16, without its noncharacters);
 // 03 p: the same, each on a line of its own.
@@ -57,7 +58,9 @@ QByteArray OutsideText(QByteArrayView record, int &planes)
             text += record[i];
         }
     }
-    return text;
+    // What comes into a text area is well-formed UTF-8 (files are decoded,
+    // cells and pastes are text): bytes that are not go in as U+FFFD.
+    return QString::fromUtf8(text).toUtf8();
 }
 
 // Two bytes of a record as a number.

@@ -388,6 +388,47 @@ inline const QString TitleListedEmails = QStringLiteral("Listed Emails");
 // %1 the full path
 inline const QString ListedFileEmpty = QStringLiteral("The list in file \"%1\" holds no emails.");
 
+// Filter Dead Domains
+inline const QString ActFilterDeadDomainsCaption = QStringLiteral("Filter Dead Domains");
+inline const QString ActFilterDeadDomainsHint =
+    QStringLiteral("Delete the addresses whose domain cannot receive mail (asks your DNS server)");
+inline const QString MenuFilterDeadDomains = QStringLiteral("Filter Dead &Domains...");
+inline const QString ToolFilterDeadDomains = QStringLiteral("Filter Dead D&omains");
+inline const QString CheckingDomains = QStringLiteral("Checking Domains...");
+inline const QString CountingDomains = QStringLiteral("Counting Domains...");
+inline const QString TitleDeadDomains = QStringLiteral("Dead Domains");
+// %1 the number of distinct domains, %2 the servers asked (one domain: %1 the servers)
+inline const QString ConfirmDeadDomains =
+    QStringLiteral("%1 distinct domains will be sent to your DNS server (%2) to ask whether they can receive "
+                   "mail. Go on?");
+inline const QString ConfirmDeadDomainsOne =
+    QStringLiteral("1 distinct domain will be sent to your DNS server (%1) to ask whether it can receive mail. "
+                   "Go on?");
+inline const QString NoDomainsToCheck = QStringLiteral("The list holds no e-mail address whose domain can be asked.");
+inline const QString NoDnsServerAnswered = QStringLiteral("No DNS server answered; no line was removed.");
+inline const QString DomainDoesNotExist = QStringLiteral("Domain does not exist");
+inline const QString DomainAcceptsNoMail = QStringLiteral("Domain accepts no mail");
+inline const QString DomainHasNoMailServer = QStringLiteral("Domain has no mail server");
+inline const QString DomainNotChecked = QStringLiteral("Could not check (kept)");
+// %1 domains, %2 lines
+inline const QString DomainsNotChecked = QStringLiteral("Could not check: %1 domains, %2 lines (kept)");
+// The environment variable that names the DNS servers to ask instead of the
+// system's, "address[:port]" separated by commas.
+inline const QString DnsServerVariable = QStringLiteral("SORVANTA_DNS_SERVER");
+// %1 the variable's value
+inline const QString DnsServerVariableBad =
+    QStringLiteral("SORVANTA_DNS_SERVER is \"%1\"; it must be address[:port], several separated by commas "
+                   "(an IPv6 address with a port in brackets: [::1]:53).");
+// %1 the resolver library's error
+inline const QString DnsCannotStart = QStringLiteral("Cannot start the DNS resolver: %1.");
+// How the domains are asked: questions at a time, the time a question waits
+// for its answer (c-ares doubles it for its second try), and how long one run
+// may ask at most; a domain not answered by then could not be checked.
+inline constexpr int DnsQuestionsInFlight = 32;
+inline constexpr int DnsQuestionTimeoutMs = 1500;
+inline constexpr int DnsQuestionTries = 2;
+inline constexpr int DnsRunDeadlineMs = 10 * 60 * 1000;
+
 // Undo and Redo of the list's changes (the Edit menu)
 inline const QString MenuEdit = QStringLiteral("&Edit");
 inline const QString ActUndoCaption = QStringLiteral("Undo");

@@ -816,4 +816,34 @@ QString ReasonText(TReason reason)
     return {};
 }
 
+bool AsciiDomain(std::string_view address, std::string &out)
+{
+    out.clear();
+    if (Check(address) != R::None)
+        return false;
+    // The domain holds no "@", a quoted local part may: the last one ends it.
+    const std::string_view domain = address.substr(address.rfind('@') + 1);
+    if (domain.front() == '[')
+        return false;
+    bool ace = false;
+    for (const unsigned char c : domain)
+        ace |= c >= 0x80;
+    for (std::size_t k = 0; !ace && k + 4 <= domain.size(); ++k)
+        ace = (k == 0 || domain[k - 1] == '.') && IsAceLabel(domain.substr(k, 4));
+    if (!ace) {
+        out.resize(domain.size());
+        for (std::size_t k = 0; k < domain.size(); ++k)
+            out[k] = char(domain[k] >= 'A' && domain[k] <= 'Z' ? domain[k] + 32 : domain[k]);
+        return true;
+    }
+    if (DomainToAscii(domain, out) != R::None) {
+        out.clear();
+        return false;
+    }
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+    return true;
+}
+
 }  // namespace AddressParser

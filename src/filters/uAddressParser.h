@@ -93,6 +93,12 @@ QString ReasonText(TReason reason);
 // bytes, which are not UTF-8: Check answers InvalidUtf8 for it.
 std::string_view Utf8Of(QStringView text, std::string &buffer);
 
+// The domain of a line that is an address (Check gives None), as it is
+// asked of the DNS: its ASCII form (A-labels by IDNA 2008), in lower case,
+// into `out`. False for an address literal, which names no domain, and for a
+// line that is no address.
+bool AsciiDomain(std::string_view address, std::string &out);
+
 // Characters that may stand in a dot-atom local part besides non-ASCII
 // ones: letters, digits and !#$%&'*+-/=?^_`{|}~ (RFC 5322 atext).
 bool IsAtext(unsigned char c);

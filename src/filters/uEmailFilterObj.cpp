@@ -205,6 +205,7 @@ void TFilterBaseObj::WalkEdits(const std::function<TFate(int Index, std::string_
     FInValidText.squeeze();
     if (!completed)
         return;
+    WalkEnded();
     // The list itself is read on the GUI thread once the walk has ended.
     FHandOver.Post({TKind::FinalList, 0, 0, {}});
 }

@@ -84,6 +84,12 @@ public:
     // What each removed line's note says, in the order of removal; empty
     // for filters that give no notes. Read once the final list has come.
     QStringList RemovedNotes() const;
+    // A line of its own that the result window shows below the counts of the
+    // notes; empty for none. Read once the final list has come.
+    const QString &SummaryText() const { return FSummaryText; }
+    // A notice that the run shows in a box in place of the result window;
+    // empty for none. Read once the final list has come.
+    const QString &EndNotice() const { return FEndNotice; }
     const TNotifyEvent &OnTerminate() const { return FOnTerminate; }
     void SetOnTerminate(TNotifyEvent e) { FOnTerminate = std::move(e); }
     // Around every round of events delivered on the GUI thread, so that the
@@ -138,8 +144,18 @@ protected:
     // The text of a note; a filter whose notes are numbers ("Same mailbox
     // as line 7") makes it from the number here, once the walk has ended.
     virtual QString NoteText(quint32 note) const { return FNoteTexts.value(qsizetype(note)); }
-    // For a filter that waits inside its test of a line: whether to give up.
-    bool StopRequested() const { return FStopRequested.load(std::memory_order_relaxed); }
+    void SetSummaryText(QString text) { FSummaryText = std::move(text); }
+    void SetEndNotice(QString text) { FEndNotice = std::move(text); }
+    // For a filter that waits inside its test of a line: whether to give up
+    // (a stop asked for, or the program ending).
+    bool StopRequested() const { return FStopRequested.load(std::memory_order_relaxed) || FHandOver.Stopped(); }
+    // Hands the events the walk has gathered to the window now, rather than
+    // in the next chunk: for a filter about to wait on something else than
+    // its lines, so that the lines already judged go meanwhile.
+    void FlushEvents() { FHandOver.Flush(); }
+    // After the walk (one ended by a stop request too), before its final
+    // list goes to the window: a filter may add to the list or its notes here.
+    virtual void WalkEnded() {}
 
     TListText FEmailList;
     QByteArray FInValidText;  // the removed lines in the order of removal, each followed by LF
@@ -162,6 +178,8 @@ private:
     std::vector<quint32> FNotes;
     QHash<QString, int> FNoteIndex;  // the made texts' places in FNoteTexts
     bool FNumberedNotes = false;     // NoteText makes the texts
+    QString FSummaryText;
+    QString FEndNotice;
     bool FReportText = true;
     int FProgressSteps = 0;
     TNotifyEvent FOnTerminate;

@@ -1,5 +1,9 @@
 #include "forms/uAppStart.h"
 
+#include "spreadsheet/uWorkbookWriter.h"
+
+#include <QDir>
+
 #include "common/uDataConst.h"
 #include "forms/uFileImport.h"
 #include "forms/uFmDeleteEmails.h"
@@ -93,6 +97,8 @@ QStringList ParseCommandLine(const QStringList &arguments)
 void CreateForms()
 {
     InitResources();
+    // Workbooks handed to the spreadsheet application by earlier runs.
+    RemoveOldWorkbookFolders(QDir::tempPath());
     // The secondary windows belong to the main window, which frees them with itself.
     FmMain = new TFmMain;
     FmProgress = new TFmProgress(FmMain);

@@ -8,12 +8,15 @@
 #include "forms/uFmProgress.h"
 #include "textarea/uAddressList.h"
 
+#include <QMessageBox>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 TFilterRun::TFilterRun(TFilterKind kind, TFilterRunWindow window, QObject *parent)
     : QObject(parent), FKind(std::move(kind)), FWindow(std::move(window))
@@ -36,6 +39,7 @@ void TFilterRun::Start(const TWorkerFactory &create)
     FWindow.List->BeginUndoStep();
     FWorker = worker;
     TFmProgress *progress = FmProgress;
+    FEndNotice.clear();
     progress->SetLabel(FKind.ProgressLabel);
     // Stop ends the walk at its next line; the run then ends as usual.
     progress->SetStopHandler([this] {
@@ -53,9 +57,8 @@ void TFilterRun::Start(const TWorkerFactory &create)
     // and one count.
     TAddressList *list = FWindow.List;
     worker->SetOnEditLines([list](std::vector<TLineEdit> edits) { list->EditLines(std::move(edits)); });
-    worker->SetOnExportInvalidEmailText([this, worker](const QByteArray &lines) {
-        ExportInvalidEmailText(lines, worker->RemovedNotes(), worker->WalkStopped());
-    });
+    worker->SetOnExportInvalidEmailText(
+        [this, worker](const QByteArray &lines) { ExportInvalidEmailText(lines, *worker); });
     // A run that a failure ended early is reported once the window is usable again.
     worker->SetOnTerminate([this](TFilterBaseObj *Sender) {
         TApplication::RunGuarded([&] {
@@ -67,11 +70,14 @@ void TFilterRun::Start(const TWorkerFactory &create)
     worker->Start();
 }
 
-void TFilterRun::ExportInvalidEmailText(const QByteArray &Utf8Lines, const QStringList &notes, bool stopped)
+void TFilterRun::ExportInvalidEmailText(const QByteArray &Utf8Lines, const TFilterBaseObj &worker)
 {
     // Every line the walk changed is changed in the list when this shows.
-    FmInvalidEmails->SetUtf8Lines(Utf8Lines, notes);
-    FmInvalidEmails->ShowResult(FKind.ResultTitle + (stopped ? DataConst::TitleStoppedSuffix : QString()));
+    FEndNotice = worker.EndNotice();
+    if (!FEndNotice.isEmpty())
+        return;
+    FmInvalidEmails->SetUtf8Lines(Utf8Lines, worker.RemovedNotes(), worker.SummaryText());
+    FmInvalidEmails->ShowResult(FKind.ResultTitle + (worker.WalkStopped() ? DataConst::TitleStoppedSuffix : QString()));
 }
 
 void TFilterRun::Terminate(TFilterBaseObj *)
@@ -88,4 +94,8 @@ void TFilterRun::Terminate(TFilterBaseObj *)
     FmProgress->close();
     FWindow.SetBarsEnabled(true);
     FWindow.UpdateEmailCount();
+    if (!FEndNotice.isEmpty()) {
+        const QString notice = std::exchange(FEndNotice, QString());
+        QMessageBox::information(qobject_cast<QWidget *>(parent()), DataConst::HintCaption, notice);
+    }
 }

@@ -54,11 +54,12 @@ public:
 
 private:
     // The worker's events, on the GUI thread.
-    void ExportInvalidEmailText(const QByteArray &Utf8Lines, const QStringList &notes, bool stopped);
+    void ExportInvalidEmailText(const QByteArray &Utf8Lines, const TFilterBaseObj &worker);
     void Terminate(TFilterBaseObj *Sender);
 
     TFilterKind FKind;
     TFilterRunWindow FWindow;
     bool FRunning = false;
+    QString FEndNotice;  // shown once the run has ended, in place of the result window
     QPointer<TFilterBaseObj> FWorker;  // the worker of the run under way
 };

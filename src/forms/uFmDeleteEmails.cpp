@@ -55,7 +55,7 @@ TFmDeleteEmails::TFmDeleteEmails(QWidget *parent)
 
     btnOK = FormLook::AddButton(this, "btnOK", DataConst::ButtonOK);
     btnCancel = FormLook::AddButton(this, "btnCancel", DataConst::ButtonCancel);
-    // Neither button is the default: Enter in a box does not end the dialog.
+    // Neither button is a default button: the dialog answers Enter itself (OK, or the focused button).
     for (QPushButton *button : {btnOK, btnCancel}) {
         button->setAutoDefault(false);
         button->setDefault(false);
@@ -137,12 +137,20 @@ bool TFmDeleteEmails::eventFilter(QObject *watched, QEvent *event)
 
 void TFmDeleteEmails::keyPressEvent(QKeyEvent *event)
 {
-    // Escape and Enter do not end this dialog; only its buttons do.
+    // As in every dialog: Escape cancels, Enter presses OK (or the button
+    // that has the focus).
     switch (event->key()) {
     case Qt::Key_Escape:
+        event->accept();
+        btnCancel->click();
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         event->accept();
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget()))
+            button->click();
+        else
+            btnOK->click();
         return;
     default:
         QDialog::keyPressEvent(event);

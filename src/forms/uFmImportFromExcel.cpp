@@ -74,10 +74,11 @@ TFmImportFromExcel::TFmImportFromExcel(QWidget *parent) : QDialog(parent, Qt::To
     layout->addLayout(buttons, 4, 0, 1, 2);
     FormLook::FixDialogSize(this, 468, 300);
 
+    // Tab follows the screen: the lists, the check box under them, the buttons.
     setTabOrder(lbSheets, lbColumns);
-    setTabOrder(lbColumns, btnOK);
+    setTabOrder(lbColumns, chkIgnore1stRow);
+    setTabOrder(chkIgnore1stRow, btnOK);
     setTabOrder(btnOK, btnCancel);
-    setTabOrder(btnCancel, chkIgnore1stRow);
 
     connect(lbSheets, &QListWidget::itemSelectionChanged, this, Guarded(this, &TFmImportFromExcel::lbSheetsClick));
     connect(btnOK, &QPushButton::clicked, this, Guarded(this, &TFmImportFromExcel::btnOKClick));

@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QHash>
 #include <QMap>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -104,7 +105,7 @@ void TFmInvalidEmails::SetLines(const QStringList &lines)
     ShowNotes({});
 }
 
-void TFmInvalidEmails::SetUtf8Lines(const QByteArray &lines, const QStringList &notes)
+void TFmInvalidEmails::SetUtf8Lines(const QByteArray &lines, const QStringList &notes, const QString &summary)
 {
     FLines = lines;
     if (!FLines.isEmpty() && !FLines.endsWith('\n'))
@@ -112,7 +113,7 @@ void TFmInvalidEmails::SetUtf8Lines(const QByteArray &lines, const QStringList &
     FNotes = notes;
     // The last line's break would make an empty line after it.
     ShowText(QByteArrayView(lines).chopped(lines.endsWith('\n') ? 1 : 0));
-    ShowNotes(notes);
+    ShowNotes(notes, summary);
 }
 
 void TFmInvalidEmails::FitNotes()
@@ -151,8 +152,15 @@ void TFmInvalidEmails::FitNotes()
     if (shown == FShownNotes)
         return;
     FShownNotes = shown;
+    // A filter gives a few notes for many lines: each is encoded once and
+    // handed to the editor as it stores it (in the margin's default style,
+    // which a new note has).
+    QHash<QString, QByteArray> bytes;
+    for (auto it = FShownNotes.cbegin(); it != FShownNotes.cend(); ++it)
+        bytes.insert(it.key(), it.value().toUtf8());
     for (int line = 0; line < FNotes.size(); ++line)
-        mmoInvalideEmails->setMarginText(line, FShownNotes.value(FNotes[line]), 0);
+        mmoInvalideEmails->SendScintilla(QsciScintillaBase::SCI_MARGINSETTEXT, line,
+                                         bytes.value(FNotes[line]).constData());
 }
 
 void TFmInvalidEmails::resizeEvent(QResizeEvent *event)
@@ -218,7 +226,7 @@ void TFmInvalidEmails::SaveTo(const QString &fileName) const
     });
 }
 
-void TFmInvalidEmails::ShowNotes(const QStringList &notes)
+void TFmInvalidEmails::ShowNotes(const QStringList &notes, const QString &summary)
 {
     if (notes.isEmpty()) {
         mmoInvalideEmails->setMarginWidth(NoteMargin, 0);
@@ -251,19 +259,22 @@ void TFmInvalidEmails::ShowNotes(const QStringList &notes)
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         byCount.emplace_back(it.key(), it.value());
     std::stable_sort(byCount.begin(), byCount.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
-    QStringList summary;
+    QStringList perNote;
     int restNotes = 0, restLines = 0;
     for (size_t k = 0; k < byCount.size(); ++k) {
         if (k < size_t(DataConst::NoteSummaryMax)) {
-            summary << DataConst::NoteCount.arg(byCount[k].first).arg(byCount[k].second);
+            perNote << DataConst::NoteCount.arg(byCount[k].first).arg(byCount[k].second);
         } else {
             ++restNotes;
             restLines += byCount[k].second;
         }
     }
     if (restNotes > 0)
-        summary << DataConst::NoteSummaryRest.arg(restNotes).arg(restLines);
-    lblNotes->setText(summary.join(DataConst::NoteCountSeparator));
+        perNote << DataConst::NoteSummaryRest.arg(restNotes).arg(restLines);
+    QString text = perNote.join(DataConst::NoteCountSeparator);
+    if (!summary.isEmpty())
+        text += u'\n' + summary;
+    lblNotes->setText(text);
     lblNotes->show();
 }
 

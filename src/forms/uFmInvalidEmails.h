@@ -21,8 +21,9 @@ public:
     // Replaces the lines of the text area.
     void SetLines(const QStringList &lines);
     // The same for lines given as UTF-8, each followed by LF, with a note
-    // beside each line (none when `notes` is empty), apart from its text.
-    void SetUtf8Lines(const QByteArray &lines, const QStringList &notes = {});
+    // beside each line (none when `notes` is empty), apart from its text, and
+    // a summary line of the filter's own below the counts of the notes.
+    void SetUtf8Lines(const QByteArray &lines, const QStringList &notes = {}, const QString &summary = {});
 
     // Save... (and Ctrl+S): the removed lines as they were, one a line, or,
     // with notes, a tab-separated file of the line and its reason.
@@ -40,7 +41,7 @@ protected:
 private:
     void btnCloseClick();
     void ShowText(QByteArrayView text);
-    void ShowNotes(const QStringList &notes);
+    void ShowNotes(const QStringList &notes, const QString &summary = {});
     // The notes' column at most a third of the window wide, a longer note
     // elided in it (whole in the line's tooltip and in the summary).
     void FitNotes();

@@ -148,6 +148,8 @@ void TFmMain::CreateActions()
     actExtractEmails = AddCommand("actExtractEmails", "Filter", DataConst::ActExtractEmailsCaption,
                                   DataConst::ActExtractEmailsHint, 15,
                                   &TFmMain::actExtractEmailsExecute);
+    actFilterDeadDomains = AddCommand("actFilterDeadDomains", "Filter", DataConst::ActFilterDeadDomainsCaption,
+                                      DataConst::ActFilterDeadDomainsHint, 16, &TFmMain::actFilterDeadDomainsExecute);
     actFilterRoleAccounts =
         AddCommand("actFilterRoleAccounts", "Filter", DataConst::ActFilterRoleAccountsCaption,
                    DataConst::ActFilterRoleAccountsHint, 17, &TFmMain::actFilterRoleAccountsExecute);
@@ -222,6 +224,7 @@ void TFmMain::CreateMenuBar()
     addItem(filter, DataConst::MenuFilterInvalid, actFilterInvalid);
     addItem(filter, DataConst::MenuFilterDuplicate, actFilterDuplicate);
     addItem(filter, DataConst::MenuFilterMalformed, actFilterMalformed);
+    addItem(filter, DataConst::MenuFilterDeadDomains, actFilterDeadDomains);
     QMenu *checkAddresses = filter->addMenu(DataConst::MenuCheckAddresses);
     checkAddresses->setObjectName(QStringLiteral("mnuCheckAddresses"));
     checkAddresses->menuAction()->setObjectName(QStringLiteral("miCheckAddresses"));
@@ -269,6 +272,7 @@ void TFmMain::CreateToolBar()
         {actFilterInvalid, DataConst::MenuFilterInvalid},
         {actFilterDuplicate, DataConst::ToolFilterDuplicate},
         {actFilterMalformed, DataConst::MenuFilterMalformed},
+        {actFilterDeadDomains, DataConst::ToolFilterDeadDomains},
         {actExtractEmails, DataConst::ToolExtractEmails},
         {actFilterRoleAccounts, DataConst::MenuFilterRoleAccounts},
         {actFilterDisposableDomains, DataConst::MenuFilterDisposableDomains},

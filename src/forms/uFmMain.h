@@ -67,6 +67,9 @@ public:
     // a CSV file's column through the picker), then the filter run.
     void actDeleteListedExecute();
     void actDeleteListedAccept();
+    // Filter Dead Domains: the question how many domains go to the DNS
+    // server, then the filter run.
+    void actFilterDeadDomainsExecute();
     // Check Addresses: role accounts, disposable and look-alike domains,
     // domain typos fixed in place, duplicates by mailbox (after a dialog).
     void actFilterRoleAccountsExecute();
@@ -134,6 +137,7 @@ private:
     QLabel *StatusBar1Panel0;
     QAction *actImportFromCsv;
     QAction *actDeleteListed;
+    QAction *actFilterDeadDomains;
     QAction *actFilterRoleAccounts;
     QAction *actFilterDisposableDomains;
     QAction *actFilterLookalikeDomains;
@@ -156,6 +160,8 @@ private:
     TFilterRun *FMalformedRun = nullptr;
     TFilterRun *FExtractRun = nullptr;
     TFilterRun *FListedRun = nullptr;
+    TFilterRun *FDeadDomainsRun = nullptr;
+    bool FCountingDomains = false;  // Filter Dead Domains counts the list's domains before its question
     TFilterRun *FRoleAccountsRun = nullptr;
     TFilterRun *FDisposableDomainsRun = nullptr;
     TFilterRun *FLookalikeDomainsRun = nullptr;

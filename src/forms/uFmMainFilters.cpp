@@ -4,8 +4,12 @@
 #include "forms/uFmMain.h"
 
 #include "common/uDataConst.h"
+#include "dns/uDomainResolver.h"
 #include "filters/uAddressFilters.h"
 #include "filters/uCheckFilters.h"
+#include "filters/uDeadDomains.h"
+#include "common/uLargeMemory.h"
+#include "forms/uFmProgress.h"
 #include "filters/uEmailFilterObj.h"
 #include "textarea/uAddressList.h"
 #include "forms/uFilterRun.h"
@@ -14,7 +18,10 @@
 #include "spreadsheet/uWorkbookReader.h"
 #include "textfile/uTextFile.h"
 
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QScopeGuard>
+#include <QThread>
 
 #include <QMenuBar>
 #include <QMessageBox>
@@ -41,6 +48,8 @@ void TFmMain::CreateFilterRuns()
     FDeleteRun = declare({DataConst::CheckingEmails, DataConst::TitleDeletedEmails, {}});
     // Its worker takes the list read from the user's file; the command makes it.
     FListedRun = declare({DataConst::CheckingEmails, DataConst::TitleListedEmails, {}});
+    // Its worker takes the domains counted for the question before the run; the command makes it.
+    FDeadDomainsRun = declare({DataConst::CheckingDomains, DataConst::TitleDeadDomains, {}});
     FRoleAccountsRun = declare({DataConst::CheckingRoleAccounts, DataConst::TitleRoleAccounts,
                                 [](TListText list) { return new TFilterRoleObj(std::move(list), true); }});
     FDisposableDomainsRun = declare({DataConst::CheckingDisposableDomains, DataConst::TitleDisposableDomains,
@@ -160,6 +169,65 @@ void TFmMain::actDeleteListedAccept()
         FListedRun->Start([listed = std::shared_ptr<const TSuppressionList>(std::move(listed))](TListText list) {
             return new TFilterListedObj(std::move(list), true, listed);
         });
+}
+
+void TFmMain::actFilterDeadDomainsExecute()
+{
+    if (FCountingDomains || !MayStart(*FDeadDomainsRun))
+        return;
+    // The distinct domains are counted before anything is sent, so that the
+    // user knows what goes to the server; the run then asks these. A long
+    // list is counted on a thread of its own while the window goes on.
+    TDomainPlan plan;
+    {
+        FCountingDomains = true;
+        SetBarsEnabled(false);
+        FmProgress->SetLabel(DataConst::CountingDomains);
+        FmProgress->ShowProgress(0, 1);
+        const auto restore = qScopeGuard([this] {
+            FmProgress->close();
+            SetBarsEnabled(true);
+            FCountingDomains = false;
+        });
+        QByteArray text = LargeMemory::Copy(FAddressList->Utf8Text());
+        if (text.size() > 1 << 20) {
+            FmProgress->show();
+            FmProgress->raise();
+        }
+        std::exception_ptr failure;
+        QEventLoop counted;
+        std::unique_ptr<QThread> counter(QThread::create([&] {
+            try {
+                plan = TDomainPlan::OfText(std::move(text));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QMetaObject::invokeMethod(&counted, &QEventLoop::quit, Qt::QueuedConnection);
+        }));
+        counter->start();
+        counted.exec();
+        counter->wait();
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    if (plan.Domains.empty()) {
+        QMessageBox::information(this, DataConst::HintCaption, DataConst::NoDomainsToCheck);
+        return;
+    }
+    const TResolverOptions options;
+    const QString servers = TDomainResolver::Servers(options).join(QStringLiteral(", "));
+    const qsizetype count = qsizetype(plan.Domains.size());
+    const QString question = count == 1 ? DataConst::ConfirmDeadDomainsOne.arg(servers)
+                                        : DataConst::ConfirmDeadDomains.arg(count).arg(servers);
+    if (QMessageBox::question(this, DataConst::HintCaption, question, QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::Yes)
+        != QMessageBox::Yes)
+        return;
+    // The list may have changed while it was counted or asked: the worker
+    // then counts again over what it is given.
+    if (MayStart(*FDeadDomainsRun))
+        FDeadDomainsRun->Start(
+            [&](TListText list) { return new TFilterDeadDomainsObj(std::move(list), true, options, std::move(plan)); });
 }
 
 void TFmMain::actFilterRoleAccountsExecute()

@@ -6,7 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -186,6 +192,30 @@ QString TWorkbookWriter::Finish()
         WriteFail(FPath, QString::fromUtf8(lxw_strerror(error)));
     }
     return FPath;
+}
+
+int RemoveOldWorkbookFolders(const QString &under, qint64 ageSeconds)
+{
+    // QTemporaryDir puts six characters in place of the X's.
+    static const QRegularExpression own(QStringLiteral("^sorvanta-[A-Za-z0-9]{6}$"));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-ageSeconds);
+    int removed = 0;
+    const QFileInfoList entries =
+        QDir(under).entryInfoList({QStringLiteral("sorvanta-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &entry : entries) {
+        if (!own.match(entry.fileName()).hasMatch() || entry.isSymLink() || !entry.isDir())
+            continue;
+#ifdef Q_OS_UNIX
+        // Another user's folder of the same name is theirs.
+        if (entry.ownerId() != uint(getuid()))
+            continue;
+#endif
+        if (entry.lastModified().toUTC() >= before)
+            continue;
+        if (QDir(entry.absoluteFilePath()).removeRecursively())
+            ++removed;
+    }
+    return removed;
 }
 
 QString MakeWorkbookTemplate(const QString &xlsxPath)

@@ -61,3 +61,10 @@ private:
 // spreadsheet programs open as a new untitled document: renames the file and
 // sets the template content type of its workbook part. Returns the new path.
 QString MakeWorkbookTemplate(const QString &xlsxPath);
+
+// The folders that earlier exports left under `under` (the system's
+// temporary folder) for the spreadsheet application, once they are older
+// than `ageSeconds`: removed, so that none piles up. Only this program's own
+// folders (named as the writer names them, real folders, not links) go.
+// Returns how many went.
+int RemoveOldWorkbookFolders(const QString &under, qint64 ageSeconds = 24 * 60 * 60);

@@ -48,8 +48,10 @@ public:
     bool IsEmpty() const { return FTails.empty(); }
 
     // Text to insert instead of `text`, which comes from outside (read,
-    // pasted, typed) and goes between `before` and `after` bytes of the text
-    // line it lands in: each of its lines that would make a line longer than
+    // pasted, typed), is well-formed UTF-8 (as the area's text always is, so
+    // that no character is made of the bytes of two insertions) and goes
+    // between two characters, `before` and `after` bytes of the text line it
+    // lands in: each of its lines that would make a line longer than
     // ShownBytes keeps its start and gets a marker for the rest, and a marker
     // character of the text that is in use as a marker gets a stand-in.
     // `joinTo` is the marker that ends the text before the insertion, when

@@ -511,12 +511,40 @@ private slots:
         // A click into a box still checks its button at once.
         QTest::mouseClick(Child<QLineEdit>(&dialog, "edtInclude"), Qt::LeftButton);
         QTRY_VERIFY(Child<QRadioButton>(&dialog, "rbInclude")->isChecked());
+    }
 
-        // Neither Enter nor Escape ends the dialog.
-        QTest::keyClick(Child<QLineEdit>(&dialog, "edtExclude"), Qt::Key_Return);
-        QTest::keyClick(Child<QLineEdit>(&dialog, "edtExclude"), Qt::Key_Escape);
-        QVERIFY(dialog.isVisible());
-        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    // As in every dialog: Escape cancels and Enter presses OK, from either
+    // box; Enter on a focused button presses that button.
+    void deleteEmailsEnterAndEscape_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter in the include box") << "edtInclude" << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("keypad Enter in the exclude box")
+            << "edtExclude" << int(Qt::Key_Enter) << int(QDialog::Accepted);
+        QTest::newRow("Escape in the include box") << "edtInclude" << int(Qt::Key_Escape) << int(QDialog::Rejected);
+        QTest::newRow("Escape in the exclude box") << "edtExclude" << int(Qt::Key_Escape) << int(QDialog::Rejected);
+        QTest::newRow("Enter on Cancel") << "btnCancel" << int(Qt::Key_Return) << int(QDialog::Rejected);
+    }
+    void deleteEmailsEnterAndEscape()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(int, result);
+        SetLines({"a@sales.com", "b@x.y"});
+        auto seen = AnswerNextModal([=](QWidget *w) {
+            auto *part = Child<QWidget>(w, qPrintable(from));
+            part->setFocus();
+            if (auto *box = qobject_cast<QLineEdit *>(part))
+                QTest::keyClicks(box, u"sales"_s);
+            QTest::keyClick(part, Qt::Key(key));
+        });
+        Child<QAction>(FmMain, "actDeleteEmails")->trigger();
+        QVERIFY(seen->Answered);
+        QVERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY(!FmMain->IsFilterRunning());
+        QCOMPARE(List()->Count(), result == QDialog::Accepted ? 1 : 2);
     }
 
     // Delete Emails Listed In File: the lines a suppression file lists go, by

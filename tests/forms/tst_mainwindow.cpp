@@ -77,19 +77,21 @@ private slots:
     }
 
     // Every command can be reached from the keyboard: Clear from the File
-    // menu, Delete Emails from the Filter menu.
+    // menu, Delete Emails from the Filter menu (whose D it shares with Filter
+    // Dead Domains: the second D reaches it, Return runs it).
     void clearAndDeleteEmailsFromTheMenus_data()
     {
         QTest::addColumn<int>("menuKey");
-        QTest::addColumn<int>("itemKey");
+        QTest::addColumn<QList<int>>("itemKeys");
         QTest::addColumn<QString>("opens");
-        QTest::newRow("File, Clear") << int(Qt::Key_F) << int(Qt::Key_C) << "Confirm Clear?";
-        QTest::newRow("Filter, Delete Emails") << int(Qt::Key_I) << int(Qt::Key_D) << "FmDeleteEmails";
+        QTest::newRow("File, Clear") << int(Qt::Key_F) << QList<int>{Qt::Key_C} << "Confirm Clear?";
+        QTest::newRow("Filter, Delete Emails")
+            << int(Qt::Key_I) << QList<int>{Qt::Key_D, Qt::Key_D, Qt::Key_Return} << "FmDeleteEmails";
     }
     void clearAndDeleteEmailsFromTheMenus()
     {
         QFETCH(int, menuKey);
-        QFETCH(int, itemKey);
+        QFETCH(QList<int>, itemKeys);
         QFETCH(QString, opens);
         SetLines({"a@b.c"});
         auto seen = AnswerNextModal([](QWidget *w) {
@@ -100,7 +102,8 @@ private slots:
         });
         QTest::keyClick(Child<TTextArea>(FmMain, "mmoEmails"), Qt::Key(menuKey), Qt::AltModifier);
         QTRY_VERIFY(QApplication::activePopupWidget());
-        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key(itemKey));
+        for (const int key : itemKeys)
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key(key));
         QTRY_VERIFY(seen->Answered);
         QCOMPARE(seen->Text.isEmpty() ? seen->ObjectName : seen->Text, opens);
         QCOMPARE(List()->Lines(), QStringList{"a@b.c"});
@@ -177,6 +180,8 @@ private slots:
             {"actFilterMalformed", "Filter", "Filter Malformed Emails",
              "Delete lines that are not e-mail addresses by the Internet standard", 14},
             {"actExtractEmails", "Filter", "Extract Emails", "Keep only the e-mail addresses found in each line", 15},
+            {"actFilterDeadDomains", "Filter", "Filter Dead Domains",
+             "Delete the addresses whose domain cannot receive mail (asks your DNS server)", 16},
             {"actFilterRoleAccounts", "Filter", "Filter Role Accounts",
              "Delete addresses of a function, not a person (info@, sales@, noreply@)", 17},
             {"actFilterDisposableDomains", "Filter", "Filter Disposable Domains",
@@ -233,6 +238,7 @@ private slots:
                                + ", &Redo\t"
                                + QKeySequence(QStringLiteral("Ctrl+Shift+Z")).toString(QKeySequence::NativeText),
                            "F&ilter: &Filter Invalid Emails, F&ilter Duplicate Emails, Filter &Malformed Emails, "
+                           "Filter Dead &Domains..., "
                            "Check &Addresses [Filter &Role Accounts, Filter &Disposable Domains, "
                            "Filter &Look-alike Domains, &Fix Domain Typos, Filter Duplicate &Mailboxes...], "
                            "&Extract Emails, &Delete Emails..., Delete Emails &Listed In File...",
@@ -265,6 +271,7 @@ private slots:
                                     "&Filter Invalid Emails",
                                     "Fi&lter Duplicate Emails",
                                     "Filter &Malformed Emails",
+                                    "Filter Dead D&omains",
                                     "Ex&tract Emails",
                                     "Filter &Role Accounts",
                                     "Filter &Disposable Domains",

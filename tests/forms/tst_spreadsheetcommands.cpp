@@ -264,6 +264,30 @@ private slots:
         QVERIFY(!FmImportFromExcel);
     }
 
+    // Tab follows the screen: sheets, columns, "Ignore the first row", OK,
+    // Cancel.
+    void pickerTabsInScreenOrder()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("customers.xlsx"));
+        QVERIFY(QFile::copy(Fixtures + "workbook.xlsx", file));
+        QStringList order;
+        auto seen = ImportWith(file, [&](TFmImportFromExcel *form) {
+            const auto closeOnFailure = qScopeGuard([form] {
+                if (form->isVisible())
+                    form->reject();
+            });
+            auto *sheets = Child<QListWidget>(form, "lbSheets");
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(sheets));
+            for (int i = 0; i < 5; ++i) {
+                order << QApplication::focusWidget()->objectName();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+        });
+        QVERIFY(seen->Answered);
+        QCOMPARE(order, (QStringList{"lbSheets", "lbColumns", "chkIgnore1stRow", "btnOK", "btnCancel"}));
+    }
+
     void importAppendsAfterAnUnfinishedLine()
     {
         Child<TTextArea>(FmMain, "mmoEmails")->SetPlainText(QStringLiteral("typed@x.y"));

@@ -72,6 +72,40 @@ class TTestSpreadsheet : public QObject
     Q_OBJECT
 
 private slots:
+    // The folders earlier exports left for the spreadsheet application go
+    // once they are a day old; nothing else under the temporary folder does.
+    void oldExportFoldersAreRemoved()
+    {
+        QTemporaryDir base;
+        QTemporaryDir elsewhere;
+        const auto make = [&](const QString &name, bool old) {
+            const QString path = base.filePath(name);
+            QVERIFY(QDir().mkpath(path));
+            QFile file(path + QStringLiteral("/Book1.xlsx"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            if (old) {
+                const struct timespec times[2] = {{time(nullptr) - 2 * 86400, 0}, {time(nullptr) - 2 * 86400, 0}};
+                QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+            }
+        };
+        make(QStringLiteral("sorvanta-Ab12cD"), true);
+        make(QStringLiteral("sorvanta-xY34zW"), false);
+        make(QStringLiteral("sorvanta-notours"), true);
+        make(QStringLiteral("other-Ab12cD"), true);
+        // A link of the same name to an old folder elsewhere is not followed.
+        QVERIFY(QFile::link(elsewhere.path(), base.filePath(QStringLiteral("sorvanta-Li9kQ2"))));
+        QFile keep(elsewhere.filePath(QStringLiteral("keep.txt")));
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        keep.close();
+
+        QCOMPARE(RemoveOldWorkbookFolders(base.path()), 1);
+        QVERIFY(!QFileInfo::exists(base.filePath(QStringLiteral("sorvanta-Ab12cD"))));
+        for (const char *stays : {"sorvanta-xY34zW", "sorvanta-notours", "other-Ab12cD", "sorvanta-Li9kQ2"})
+            QVERIFY2(QFileInfo::exists(base.filePath(QString::fromLatin1(stays))), stays);
+        QVERIFY(QFileInfo::exists(elsewhere.filePath(QStringLiteral("keep.txt"))));
+    }
+
     void cleanup()
     {
         SetWorkbookHandOff(nullptr);
