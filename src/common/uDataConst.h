@@ -26,6 +26,9 @@ inline const QString AboutNoWarranty =
     QStringLiteral("This program comes with ABSOLUTELY NO WARRANTY. It is free software: you may redistribute it "
                    "and/or modify it under the terms of the GNU General Public License, version 3 or (at your option) "
                    "any later version.");
+// The About window's line on the address lists of Check Addresses (%1 to %3 their origins and licences)
+inline const QString AboutLists = QStringLiteral("Address lists of Check Addresses: role accounts from %1; "
+                                                 "disposable domains from %2; well-known mail domains from %3.");
 inline const QString LicenceAddress = QStringLiteral("https://www.gnu.org/licenses/gpl-3.0.html");
 
 // Command line: sorvanta [FILE...]
@@ -119,6 +122,9 @@ inline const QString TitleMalformedEmails = QStringLiteral("Malformed Emails");
 inline const QString TitleLinesWithoutEmails = QStringLiteral("Lines Without Emails");
 // Above the result window's lines: one note (why lines went) and how many lines have it.
 inline const QString NoteCount = QStringLiteral("%1: %2");
+// At most so many notes are counted one by one; the rest in one entry (%1 notes, %2 lines).
+constexpr int NoteSummaryMax = 12;
+inline const QString NoteSummaryRest = QStringLiteral("%1 other notes: %2");
 inline const QString ExportEmailsToExcel = QStringLiteral("Export Emails to Excel...");
 
 // File dialogs
@@ -502,4 +508,54 @@ inline const QString ResultColumnReason = QStringLiteral("reason");
 // What a screen reader hears of the line at the caret in the result window.
 inline const QString ResultReasonOfLine = QStringLiteral("Reason: %1");
 
+// Check Addresses: the submenu of the Filter menu and its five commands
+inline const QString MenuCheckAddresses = QStringLiteral("Check &Addresses");
+inline const QString ActFilterRoleAccountsCaption = QStringLiteral("Filter Role Accounts");
+inline const QString ActFilterRoleAccountsHint =
+    QStringLiteral("Delete addresses of a function, not a person (info@, sales@, noreply@)");
+inline const QString MenuFilterRoleAccounts = QStringLiteral("Filter &Role Accounts");
+inline const QString ActFilterDisposableDomainsCaption = QStringLiteral("Filter Disposable Domains");
+inline const QString ActFilterDisposableDomainsHint =
+    QStringLiteral("Delete addresses at throwaway mail services");
+inline const QString MenuFilterDisposableDomains = QStringLiteral("Filter &Disposable Domains");
+inline const QString ActFilterLookalikeDomainsCaption = QStringLiteral("Filter Look-alike Domains");
+inline const QString ActFilterLookalikeDomainsHint =
+    QStringLiteral("Delete addresses whose domain imitates another with look-alike or invisible characters");
+inline const QString MenuFilterLookalikeDomains = QStringLiteral("Filter &Look-alike Domains");
+inline const QString ActFixDomainTyposCaption = QStringLiteral("Fix Domain Typos");
+inline const QString ActFixDomainTyposHint =
+    QStringLiteral("Correct misspelt domains of well-known mail providers (gmial.com, hotmail.con)");
+inline const QString MenuFixDomainTypos = QStringLiteral("&Fix Domain Typos");
+inline const QString ActFilterDuplicateMailboxesCaption = QStringLiteral("Filter Duplicate Mailboxes");
+inline const QString ActFilterDuplicateMailboxesHint =
+    QStringLiteral("Delete addresses that name the same mailbox as a later line");
+inline const QString MenuFilterDuplicateMailboxes = QStringLiteral("Filter Duplicate &Mailboxes...");
+inline const QString CheckingRoleAccounts = QStringLiteral("Checking Role Accounts...");
+inline const QString CheckingDisposableDomains = QStringLiteral("Checking Disposable Domains...");
+inline const QString CheckingLookalikeDomains = QStringLiteral("Checking Look-alike Domains...");
+inline const QString FixingDomainTypos = QStringLiteral("Fixing Domain Typos...");
+inline const QString CheckingDuplicateMailboxes = QStringLiteral("Checking Duplicate Mailboxes...");
+inline const QString TitleRoleAccounts = QStringLiteral("Role Accounts");
+inline const QString TitleDisposableDomains = QStringLiteral("Disposable Domains");
+inline const QString TitleLookalikeDomains = QStringLiteral("Look-alike Domains");
+inline const QString TitleFixedDomains = QStringLiteral("Fixed Domains");
+inline const QString TitleDuplicateMailboxes = QStringLiteral("Duplicate Mailboxes");
+// why a line went (%1 the role, the listed domain, the imitated domain, the new domain, the kept line from 1)
+inline const QString NoteRoleAccount = QStringLiteral("Role account (%1)");
+inline const QString NoteDisposableDomain = QStringLiteral("Disposable domain (%1)");
+inline const QString NoteLooksLike = QStringLiteral("Looks like %1");
+inline const QString NoteInvisibleCharacters = QStringLiteral("Invisible characters in the domain");
+inline const QString NoteMixedScripts = QStringLiteral("Letters of several scripts in one label");
+inline const QString NoteOtherScript = QStringLiteral("Letters of another script that look like Latin ones");
+inline const QString NoteFixedDomain = QStringLiteral("\u2192 %1");
+inline const QString NoteSameMailbox = QStringLiteral("Same mailbox as line %1");
+// the small dialog before Filter Duplicate Mailboxes
+inline const QString DuplicateMailboxesTitle = QStringLiteral("Filter Duplicate Mailboxes");
+inline const QString DuplicateMailboxesText = QStringLiteral(
+    "Lines that name the same mailbox go; the last of each group stays. Domains are compared in their "
+    "international form (an A-label is its Unicode form, fullwidth letters are plain ones), the part before "
+    "the \"@\" without regard to case or Unicode composition.");
+inline const QString DuplicateMailboxesGmail =
+    QStringLiteral("Also apply &Gmail's rules (googlemail.com is gmail.com; dots and a +tag before the \"@\" "
+                   "do not count there)");
 }  // namespace DataConst

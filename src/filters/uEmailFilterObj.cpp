@@ -191,6 +191,12 @@ void TFilterBaseObj::WalkEdits(const std::function<TFate(int Index, std::string_
             if (FOnReplaceEmail || FOnEditLines)
                 FHandOver.Post({TKind::Edit, 0, 0, {i, true, std::exchange(replacement, QByteArray())}});
             break;
+        case TFate::Corrected:
+            FInValidText.append(line.data(), qsizetype(line.size()));
+            FInValidText.append('\n');
+            if (FOnReplaceEmail || FOnEditLines)
+                FHandOver.Post({TKind::Edit, 0, 0, {i, true, std::exchange(replacement, QByteArray())}});
+            break;
         }
         return completed = !FHandOver.Stopped();
     });
@@ -204,14 +210,24 @@ void TFilterBaseObj::WalkEdits(const std::function<TFate(int Index, std::string_
     FHandOver.Post({TKind::FinalList, 0, 0, {}});
 }
 
+int TFilterBaseObj::NoteIndex(const QString &text)
+{
+    auto it = FNoteIndex.constFind(text);
+    if (it == FNoteIndex.constEnd()) {
+        it = FNoteIndex.insert(text, int(FNoteTexts.size()));
+        FNoteTexts.append(text);
+    }
+    return it.value();
+}
+
 QStringList TFilterBaseObj::RemovedNotes() const
 {
     QStringList notes;
-    if (FNoteTexts.isEmpty())
+    if (FNoteTexts.isEmpty() && !FNumberedNotes)
         return notes;
     notes.reserve(qsizetype(FNotes.size()));
-    for (const quint8 note : FNotes)
-        notes.append(FNoteTexts.value(note));
+    for (const quint32 note : FNotes)
+        notes.append(NoteText(note));
     return notes;
 }
 

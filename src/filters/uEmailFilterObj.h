@@ -10,6 +10,7 @@
 #include "filters/uListText.h"
 #include "filters/uSuppressionList.h"
 
+#include <QHash>
 #include <QThread>
 
 #include <atomic>
@@ -126,12 +127,23 @@ protected:
     // The same walk for filters that may also replace a line by others: Fate
     // says what becomes of the line, and for a replaced one puts the new
     // lines (UTF-8, LF between them) into Lines.
-    enum class TFate { Stays, Goes, Replaced };
+    // Corrected: the line is replaced in place by one line, and listed as it
+    // was among the removed lines (the result window shows what changed).
+    enum class TFate { Stays, Goes, Replaced, Corrected };
     void WalkEdits(const std::function<TFate(int Index, std::string_view Line, QByteArray &Lines)> &Fate);
     // A filter that notes why lines go gives its notes' texts once, and
     // the note of each line that goes as it goes.
     void SetNoteTexts(QStringList texts) { FNoteTexts = std::move(texts); }
-    void NoteRemoval(int note) { FNotes.push_back(quint8(note)); }
+    // Notes are numbers that NoteText turns into texts.
+    void SetNumberedNotes() { FNumberedNotes = true; }
+    void NoteRemoval(int note) { FNotes.push_back(quint32(note)); }
+    // The place of a note whose text is made while walking ("Role account
+    // (info)"), for NoteRemoval: each text is kept once however many lines
+    // have it.
+    int NoteIndex(const QString &text);
+    // The text of a note; a filter whose notes are numbers ("Same mailbox
+    // as line 7") makes it from the number here, once the walk has ended.
+    virtual QString NoteText(quint32 note) const { return FNoteTexts.value(qsizetype(note)); }
     void SetSummaryText(QString text) { FSummaryText = std::move(text); }
     void SetEndNotice(QString text) { FEndNotice = std::move(text); }
     // For a filter that waits inside its test of a line: whether to give up
@@ -163,7 +175,9 @@ private:
     TEditLinesEvent FOnEditLines;
     std::vector<TLineEdit> FEdits;  // GUI thread: this round's, not yet delivered
     QStringList FNoteTexts;
-    std::vector<quint8> FNotes;
+    std::vector<quint32> FNotes;
+    QHash<QString, int> FNoteIndex;  // the made texts' places in FNoteTexts
+    bool FNumberedNotes = false;     // NoteText makes the texts
     QString FSummaryText;
     QString FEndNotice;
     bool FReportText = true;

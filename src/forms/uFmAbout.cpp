@@ -1,6 +1,7 @@
 #include "forms/uFmAbout.h"
 
 #include "common/uDataConst.h"
+#include "filters/uAddressLists.h"
 #include "forms/uFormLook.h"
 #include "forms/uLinkLabel.h"
 
@@ -54,6 +55,13 @@ TFmAbout::TFmAbout(QWidget *parent) : QDialog(parent, Qt::Tool)
     lblLegal = label("lblLegal", DataConst::AboutCopyright + u'\n' + DataConst::AboutNoWarranty);
     lblLegal->setWordWrap(true);
     lblLegal->setFont(FormLook::PixelFont("Tahoma", 11));
+    // Where the lists that Check Addresses reads come from, and their licences.
+    const auto origin = [](AddressLists::TList list) { return QString::fromStdString(AddressLists::Origin(list)); };
+    lblLists = label("lblLists", DataConst::AboutLists.arg(origin(AddressLists::TList::RoleAccounts),
+                                                           origin(AddressLists::TList::DisposableDomains),
+                                                           origin(AddressLists::TList::FreeDomains)));
+    lblLists->setWordWrap(true);
+    lblLists->setFont(FormLook::PixelFont("Tahoma", 11));
     lblLicence = link("lblLicence", &TFmAbout::lblLicenceClick);
     lblLicence->setText(DataConst::LicenceAddress);
 
@@ -88,6 +96,7 @@ TFmAbout::TFmAbout(QWidget *parent) : QDialog(parent, Qt::Tool)
     layout->addSpacing(8);
     layout->addWidget(lblLegal);
     layout->addWidget(lblLicence);
+    layout->addWidget(lblLists);
     layout->addWidget(Bevel1);
     layout->addLayout(buttons);
     layout->addStretch(1);

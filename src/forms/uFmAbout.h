@@ -30,6 +30,7 @@ private:
     TLinkLabel *lblEmail;
     QLabel *lblVersion;
     QLabel *lblLegal;
+    QLabel *lblLists;
     TLinkLabel *lblLicence;
 };
 

@@ -21,6 +21,10 @@
 
 #include <algorithm>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 TFmInvalidEmails *FmInvalidEmails = nullptr;
 
 namespace {
@@ -265,9 +269,25 @@ void TFmInvalidEmails::ShowNotes(const QStringList &notes, const QString &summar
     ++FNoteRound;
     FitNotes();
     CaretMoved(0);
-    QStringList perNote;
+    // The most frequent notes, in their order; a run whose notes are many
+    // ("Same mailbox as line 7") sums up the rest in one more entry.
+    std::vector<std::pair<QString, int>> byCount;
+    byCount.reserve(size_t(counts.size()));
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        perNote << DataConst::NoteCount.arg(it.key()).arg(it.value());
+        byCount.emplace_back(it.key(), it.value());
+    std::stable_sort(byCount.begin(), byCount.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    QStringList perNote;
+    int restNotes = 0, restLines = 0;
+    for (size_t k = 0; k < byCount.size(); ++k) {
+        if (k < size_t(DataConst::NoteSummaryMax)) {
+            perNote << DataConst::NoteCount.arg(byCount[k].first).arg(byCount[k].second);
+        } else {
+            ++restNotes;
+            restLines += byCount[k].second;
+        }
+    }
+    if (restNotes > 0)
+        perNote << DataConst::NoteSummaryRest.arg(restNotes).arg(restLines);
     QString text = perNote.join(DataConst::NoteCountSeparator);
     if (!summary.isEmpty())
         text += u'\n' + summary;

@@ -150,6 +150,20 @@ void TFmMain::CreateActions()
                                   &TFmMain::actExtractEmailsExecute);
     actFilterDeadDomains = AddCommand("actFilterDeadDomains", "Filter", DataConst::ActFilterDeadDomainsCaption,
                                       DataConst::ActFilterDeadDomainsHint, 16, &TFmMain::actFilterDeadDomainsExecute);
+    actFilterRoleAccounts =
+        AddCommand("actFilterRoleAccounts", "Filter", DataConst::ActFilterRoleAccountsCaption,
+                   DataConst::ActFilterRoleAccountsHint, 17, &TFmMain::actFilterRoleAccountsExecute);
+    actFilterDisposableDomains =
+        AddCommand("actFilterDisposableDomains", "Filter", DataConst::ActFilterDisposableDomainsCaption,
+                   DataConst::ActFilterDisposableDomainsHint, 18, &TFmMain::actFilterDisposableDomainsExecute);
+    actFilterLookalikeDomains =
+        AddCommand("actFilterLookalikeDomains", "Filter", DataConst::ActFilterLookalikeDomainsCaption,
+                   DataConst::ActFilterLookalikeDomainsHint, 19, &TFmMain::actFilterLookalikeDomainsExecute);
+    actFixDomainTypos = AddCommand("actFixDomainTypos", "Filter", DataConst::ActFixDomainTyposCaption,
+                                   DataConst::ActFixDomainTyposHint, 20, &TFmMain::actFixDomainTyposExecute);
+    actFilterDuplicateMailboxes =
+        AddCommand("actFilterDuplicateMailboxes", "Filter", DataConst::ActFilterDuplicateMailboxesCaption,
+                   DataConst::ActFilterDuplicateMailboxesHint, 21, &TFmMain::actFilterDuplicateMailboxesExecute);
 
     actUndo =
         AddCommand("actUndo", "Edit", DataConst::ActUndoCaption, DataConst::ActUndoHint, 30, &TFmMain::actUndoExecute);
@@ -211,6 +225,14 @@ void TFmMain::CreateMenuBar()
     addItem(filter, DataConst::MenuFilterDuplicate, actFilterDuplicate);
     addItem(filter, DataConst::MenuFilterMalformed, actFilterMalformed);
     addItem(filter, DataConst::MenuFilterDeadDomains, actFilterDeadDomains);
+    QMenu *checkAddresses = filter->addMenu(DataConst::MenuCheckAddresses);
+    checkAddresses->setObjectName(QStringLiteral("mnuCheckAddresses"));
+    checkAddresses->menuAction()->setObjectName(QStringLiteral("miCheckAddresses"));
+    addItem(checkAddresses, DataConst::MenuFilterRoleAccounts, actFilterRoleAccounts);
+    addItem(checkAddresses, DataConst::MenuFilterDisposableDomains, actFilterDisposableDomains);
+    addItem(checkAddresses, DataConst::MenuFilterLookalikeDomains, actFilterLookalikeDomains);
+    addItem(checkAddresses, DataConst::MenuFixDomainTypos, actFixDomainTypos);
+    addItem(checkAddresses, DataConst::MenuFilterDuplicateMailboxes, actFilterDuplicateMailboxes);
     addItem(filter, DataConst::MenuExtractEmails, actExtractEmails);
     addItem(filter, DataConst::MenuDeleteEmails, actDeleteEmails);
     addItem(filter, DataConst::MenuDeleteListed, actDeleteListed);
@@ -252,6 +274,11 @@ void TFmMain::CreateToolBar()
         {actFilterMalformed, DataConst::MenuFilterMalformed},
         {actFilterDeadDomains, DataConst::ToolFilterDeadDomains},
         {actExtractEmails, DataConst::ToolExtractEmails},
+        {actFilterRoleAccounts, DataConst::MenuFilterRoleAccounts},
+        {actFilterDisposableDomains, DataConst::MenuFilterDisposableDomains},
+        {actFilterLookalikeDomains, DataConst::MenuFilterLookalikeDomains},
+        {actFixDomainTypos, DataConst::MenuFixDomainTypos},
+        {actFilterDuplicateMailboxes, DataConst::ActFilterDuplicateMailboxesCaption},
         {nullptr, nullptr},
         {actExportToText, DataConst::MenuExportToText},
         {actExportToExcel, DataConst::MenuExportToExcel},

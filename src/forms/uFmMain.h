@@ -70,6 +70,13 @@ public:
     // Filter Dead Domains: the question how many domains go to the DNS
     // server, then the filter run.
     void actFilterDeadDomainsExecute();
+    // Check Addresses: role accounts, disposable and look-alike domains,
+    // domain typos fixed in place, duplicates by mailbox (after a dialog).
+    void actFilterRoleAccountsExecute();
+    void actFilterDisposableDomainsExecute();
+    void actFilterLookalikeDomainsExecute();
+    void actFixDomainTyposExecute();
+    void actFilterDuplicateMailboxesExecute();
     // Undo and Redo of the list's changes, whole steps (a run, Clear, an
     // import, the user's own edits).
     void actUndoExecute();
@@ -131,6 +138,11 @@ private:
     QAction *actImportFromCsv;
     QAction *actDeleteListed;
     QAction *actFilterDeadDomains;
+    QAction *actFilterRoleAccounts;
+    QAction *actFilterDisposableDomains;
+    QAction *actFilterLookalikeDomains;
+    QAction *actFixDomainTypos;
+    QAction *actFilterDuplicateMailboxes;
     QAction *actUndo;
     QAction *actRedo;
 
@@ -150,6 +162,11 @@ private:
     TFilterRun *FListedRun = nullptr;
     TFilterRun *FDeadDomainsRun = nullptr;
     bool FCountingDomains = false;  // Filter Dead Domains counts the list's domains before its question
+    TFilterRun *FRoleAccountsRun = nullptr;
+    TFilterRun *FDisposableDomainsRun = nullptr;
+    TFilterRun *FLookalikeDomainsRun = nullptr;
+    TFilterRun *FDomainTyposRun = nullptr;
+    TFilterRun *FDuplicateMailboxesRun = nullptr;
 };
 
 extern TFmMain *FmMain;

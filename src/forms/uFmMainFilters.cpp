@@ -6,6 +6,7 @@
 #include "common/uDataConst.h"
 #include "dns/uDomainResolver.h"
 #include "filters/uAddressFilters.h"
+#include "filters/uCheckFilters.h"
 #include "filters/uDeadDomains.h"
 #include "common/uLargeMemory.h"
 #include "forms/uFmProgress.h"
@@ -14,6 +15,7 @@
 #include "textarea/uAddressList.h"
 #include "forms/uFilterRun.h"
 #include "forms/uFmDeleteEmails.h"
+#include "forms/uFmDuplicateMailboxes.h"
 #include "spreadsheet/uWorkbookReader.h"
 #include "textfile/uTextFile.h"
 
@@ -49,6 +51,16 @@ void TFmMain::CreateFilterRuns()
     FListedRun = declare({DataConst::CheckingEmails, DataConst::TitleListedEmails, {}});
     // Its worker takes the domains counted for the question before the run; the command makes it.
     FDeadDomainsRun = declare({DataConst::CheckingDomains, DataConst::TitleDeadDomains, {}});
+    FRoleAccountsRun = declare({DataConst::CheckingRoleAccounts, DataConst::TitleRoleAccounts,
+                                [](TListText list) { return new TFilterRoleObj(std::move(list), true); }});
+    FDisposableDomainsRun = declare({DataConst::CheckingDisposableDomains, DataConst::TitleDisposableDomains,
+                                     [](TListText list) { return new TFilterDisposableObj(std::move(list), true); }});
+    FLookalikeDomainsRun = declare({DataConst::CheckingLookalikeDomains, DataConst::TitleLookalikeDomains,
+                                    [](TListText list) { return new TFilterLookalikeObj(std::move(list), true); }});
+    FDomainTyposRun = declare({DataConst::FixingDomainTypos, DataConst::TitleFixedDomains,
+                               [](TListText list) { return new TFixDomainTyposObj(std::move(list), true); }});
+    // Its worker takes the choice made in the dialog; the command makes it.
+    FDuplicateMailboxesRun = declare({DataConst::CheckingDuplicateMailboxes, DataConst::TitleDuplicateMailboxes, {}});
 }
 
 bool TFmMain::IsFilterRunning() const
@@ -217,4 +229,40 @@ void TFmMain::actFilterDeadDomainsExecute()
     if (MayStart(*FDeadDomainsRun))
         FDeadDomainsRun->Start(
             [&](TListText list) { return new TFilterDeadDomainsObj(std::move(list), true, options, std::move(plan)); });
+}
+
+void TFmMain::actFilterRoleAccountsExecute()
+{
+    if (MayStart(*FRoleAccountsRun))
+        FRoleAccountsRun->Start();
+}
+
+void TFmMain::actFilterDisposableDomainsExecute()
+{
+    if (MayStart(*FDisposableDomainsRun))
+        FDisposableDomainsRun->Start();
+}
+
+void TFmMain::actFilterLookalikeDomainsExecute()
+{
+    if (MayStart(*FLookalikeDomainsRun))
+        FLookalikeDomainsRun->Start();
+}
+
+void TFmMain::actFixDomainTyposExecute()
+{
+    if (MayStart(*FDomainTyposRun))
+        FDomainTyposRun->Start();
+}
+
+void TFmMain::actFilterDuplicateMailboxesExecute()
+{
+    if (!MayStart(*FDuplicateMailboxesRun))
+        return;
+    TFmDuplicateMailboxes dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const bool gmailRules = dialog.GmailRules();
+    FDuplicateMailboxesRun->Start(
+        [gmailRules](TListText list) { return new TFilterMailboxObj(std::move(list), true, gmailRules); });
 }
