@@ -3,6 +3,7 @@
 #include "cli/uCleanOptions.h"
 #include "common/uDataConst.h"
 #include "common/uErrors.h"
+#include "filters/uCheckFilters.h"
 #include "filters/uEmailFilterObj.h"
 #include "filters/uFilterCatalog.h"
 #include "filters/uListRun.h"
@@ -204,6 +205,8 @@ TWorkerFactory WorkerOf(const TCleanFilter &filter, const TCleanOptions &options
         }
         return [listed](TListText list) { return new TFilterListedObj(std::move(list), true, listed); };
     }
+    if (filter.Name == u"mailboxes" && filter.Gmail)
+        return [](TListText list) { return new TFilterMailboxObj(std::move(list), true, true); };
     return FilterCatalog::Make(filter.Name);
 }
 
@@ -264,7 +267,10 @@ void WriteSummary(qsizetype linesIn, const std::vector<TRemoved> &removed, qsize
 {
     QString text = DataConst::CleanSummaryIn.arg(linesIn);
     for (const TRemoved &run : removed) {
-        text += DataConst::CleanSummaryFilter.arg(run.Filter).arg(run.Lines.count('\n'));
+        // Fix Domain Typos changes its lines in place; the others remove theirs.
+        const QString &summary = run.Filter == u"fix-typos" ? DataConst::CleanSummaryFilterChanged
+                                                             : DataConst::CleanSummaryFilter;
+        text += summary.arg(run.Filter).arg(run.Lines.count('\n'));
         QMap<QString, qsizetype> reasons;
         for (const QString &note : run.Notes)
             if (!note.isEmpty())

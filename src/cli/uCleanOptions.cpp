@@ -56,6 +56,10 @@ TCleanOptions Parse(const QStringList &arguments)
             else if (filter.Name != u"delete" && !FilterCatalog::Find(filter.Name))
                 throw EUsageError(DataConst::CleanUnknownFilter.arg(filter.Name));
             options.Filters.push_back(std::move(filter));
+        } else if (arg == u"--gmail") {
+            if (options.Filters.empty() || options.Filters.back().Name != u"mailboxes")
+                throw EUsageError(DataConst::CleanGmailOutsideMailboxes);
+            options.Filters.back().Gmail = true;
         } else if (arg == u"--include" || arg == u"--exclude") {
             if (options.Filters.empty() || options.Filters.back().Name != u"delete")
                 throw EUsageError(DataConst::CleanOptionOutsideDelete.arg(arg));

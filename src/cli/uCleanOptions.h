@@ -16,6 +16,7 @@ struct TCleanFilter
     QString Include;     // delete: the "include" field
     QString Exclude;     // delete: the "exclude" field
     QString ListedFile;  // listed: the suppression file
+    bool Gmail = false;  // mailboxes: Gmail's rules too (the dialog's check box)
 };
 
 struct TCleanOptions

@@ -61,6 +61,12 @@ inline const QString CleanUsage = QStringLiteral(
     "  --filter delete --include TEXT | --exclude TEXT\n"
     "                          Delete Emails: the lines holding a fragment of TEXT, or those holding none\n"
     "  --filter listed FILE    Delete Emails Listed In File\n"
+    "  --filter role           Filter Role Accounts\n"
+    "  --filter disposable     Filter Disposable Domains\n"
+    "  --filter lookalike      Filter Look-alike Domains\n"
+    "  --filter fix-typos      Fix Domain Typos\n"
+    "  --filter mailboxes [--gmail]\n"
+    "                          Filter Duplicate Mailboxes (with Gmail's rules)\n"
     "\n"
     "Output:\n"
     "  -o, --output FILE       the clean list, as Export To Text writes it (default: standard output)\n"
@@ -76,11 +82,13 @@ inline const QString CleanMissingValue = QStringLiteral("option \"%1\" needs a v
 inline const QString CleanUnknownFilter = QStringLiteral("unknown filter \"%1\"");
 inline const QString CleanOptionOutsideDelete = QStringLiteral("\"%1\" belongs to --filter delete");
 inline const QString CleanIncludeOrExclude = QStringLiteral("--filter delete takes --include or --exclude, as its dialog takes one of its two fields, not both");
+inline const QString CleanGmailOutsideMailboxes = QStringLiteral("\"--gmail\" belongs to --filter mailboxes");
 inline const QString CleanNoSuchSheet = QStringLiteral("Cannot read \"%1\": it has no sheet \"%2\".");
 inline const QString CleanNoSuchColumn = QStringLiteral("Cannot read \"%1\": its sheet \"%2\" has no column \"%3\".");
 inline const QString CleanStdinTwice = QStringLiteral("standard input (-) can be read only once");
 inline const QString CleanSummaryIn = QStringLiteral("lines in: %1\n");
 inline const QString CleanSummaryFilter = QStringLiteral("%1: %2 removed\n");
+inline const QString CleanSummaryFilterChanged = QStringLiteral("%1: %2 changed\n");
 inline const QString CleanSummaryReason = QStringLiteral("  %1: %2\n");
 inline const QString CleanSummaryOut = QStringLiteral("lines out: %1\n");
 inline const QString CleanStandardInput = QStringLiteral("standard input");

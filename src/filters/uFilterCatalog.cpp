@@ -1,6 +1,7 @@
 #include "filters/uFilterCatalog.h"
 
 #include "filters/uAddressFilters.h"
+#include "filters/uCheckFilters.h"
 #include "filters/uEmailFilterObj.h"
 
 #include <cstdlib>
@@ -14,6 +15,12 @@ const std::vector<TFilterEntry> &Entries()
         {QStringLiteral("duplicates"), [](TListText list) { return new TFilterDuplicateObj(std::move(list), true); }},
         {QStringLiteral("malformed"), [](TListText list) { return new TFilterMalformedObj(std::move(list), true); }},
         {QStringLiteral("extract"), [](TListText list) { return new TFilterExtractObj(std::move(list), true); }},
+        {QStringLiteral("role"), [](TListText list) { return new TFilterRoleObj(std::move(list), true); }},
+        {QStringLiteral("disposable"), [](TListText list) { return new TFilterDisposableObj(std::move(list), true); }},
+        {QStringLiteral("lookalike"), [](TListText list) { return new TFilterLookalikeObj(std::move(list), true); }},
+        {QStringLiteral("fix-typos"), [](TListText list) { return new TFixDomainTyposObj(std::move(list), true); }},
+        {QStringLiteral("mailboxes"),
+         [](TListText list) { return new TFilterMailboxObj(std::move(list), true, false); }},
     };
     return entries;
 }

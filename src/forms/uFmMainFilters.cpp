@@ -52,13 +52,13 @@ void TFmMain::CreateFilterRuns()
     // Its worker takes the domains counted for the question before the run; the command makes it.
     FDeadDomainsRun = declare({DataConst::CheckingDomains, DataConst::TitleDeadDomains, {}});
     FRoleAccountsRun = declare({DataConst::CheckingRoleAccounts, DataConst::TitleRoleAccounts,
-                                [](TListText list) { return new TFilterRoleObj(std::move(list), true); }});
+                                FilterCatalog::Make(u"role")});
     FDisposableDomainsRun = declare({DataConst::CheckingDisposableDomains, DataConst::TitleDisposableDomains,
-                                     [](TListText list) { return new TFilterDisposableObj(std::move(list), true); }});
+                                     FilterCatalog::Make(u"disposable")});
     FLookalikeDomainsRun = declare({DataConst::CheckingLookalikeDomains, DataConst::TitleLookalikeDomains,
-                                    [](TListText list) { return new TFilterLookalikeObj(std::move(list), true); }});
+                                    FilterCatalog::Make(u"lookalike")});
     FDomainTyposRun = declare({DataConst::FixingDomainTypos, DataConst::TitleFixedDomains,
-                               [](TListText list) { return new TFixDomainTyposObj(std::move(list), true); }});
+                               FilterCatalog::Make(u"fix-typos")});
     // Its worker takes the choice made in the dialog; the command makes it.
     FDuplicateMailboxesRun = declare({DataConst::CheckingDuplicateMailboxes, DataConst::TitleDuplicateMailboxes, {}});
 }

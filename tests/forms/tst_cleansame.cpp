@@ -81,7 +81,11 @@ class TTestCleanSame : public QObject
                 static const QHash<QString, const char *> commands{{u"invalid"_s, "actFilterInvalid"},
                                                                    {u"duplicates"_s, "actFilterDuplicate"},
                                                                    {u"malformed"_s, "actFilterMalformed"},
-                                                                   {u"extract"_s, "actExtractEmails"}};
+                                                                   {u"extract"_s, "actExtractEmails"},
+                                                                   {u"role"_s, "actFilterRoleAccounts"},
+                                                                   {u"disposable"_s, "actFilterDisposableDomains"},
+                                                                   {u"lookalike"_s, "actFilterLookalikeDomains"},
+                                                                   {u"fix-typos"_s, "actFixDomainTypos"}};
                 Child<QAction>(FmMain, commands.value(step.Name))->trigger();
             }
             QTRY_VERIFY_WITH_TIMEOUT(!FmMain->IsFilterRunning(), 60000);
@@ -108,7 +112,8 @@ private slots:
               "Ann@Example.com\r\nann@example.com\nbob@test.example\rnot an address\n"
               "To: Carol <carol@c.example>, dave@d.example\n\"test\\\xC2\xA9\"@iana.org\n"
               "jos\xC3\xA9@b\xC3\xBC\x63her.example\nBOB@TEST.EXAMPLE\nsales@shop.example\n"
-              "x@y\ninfo@shop.example, other@shop.example\n");
+              "x@y\ninfo@shop.example, other@shop.example\nx@mail.mailinator.com\njoe@gma\xD1\x96l.com\n"
+              "kim@gmial.com\nKim@Gmail.con\nnoreply+x@shop.example\n");
         Write(u"empty.txt"_s, "");
         Write(u"suppress.txt"_s, "BOB@test.example\nshop.example\n");
     }
@@ -125,6 +130,10 @@ private slots:
         QTest::newRow("delete, include") << std::vector<TStep>{{u"delete"_s, u"shop test"_s, {}}};
         QTest::newRow("delete, exclude") << std::vector<TStep>{{u"delete"_s, {}, u"example"_s}};
         QTest::newRow("listed") << std::vector<TStep>{{u"listed"_s, u"suppress.txt"_s}};
+        QTest::newRow("role") << std::vector<TStep>{{u"role"_s}};
+        QTest::newRow("disposable") << std::vector<TStep>{{u"disposable"_s}};
+        QTest::newRow("lookalike") << std::vector<TStep>{{u"lookalike"_s}};
+        QTest::newRow("fix-typos") << std::vector<TStep>{{u"fix-typos"_s}};
         QTest::newRow("extract, duplicates, malformed")
             << std::vector<TStep>{{u"extract"_s}, {u"duplicates"_s}, {u"malformed"_s}};
     }
