@@ -13,7 +13,10 @@
 #include "spreadsheet/uWorkbookReader.h"
 #include "textfile/uTextFile.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QFile>
 #include <QMap>
 
@@ -263,6 +266,49 @@ void WriteRemoved(const QString &fileName, const std::vector<TRemoved> &removed)
                                });
 }
 
+// The list as Export To Excel makes its workbook (a header row, then a line a
+// row), saved under `fileName` instead of handed to the desktop.
+void WriteWorkbook(const QString &fileName, QByteArrayView list, qsizetype lines)
+{
+    QString written;
+    SetWorkbookHandOff([&](const QString &path) { written = path; });
+    {
+        std::unique_ptr<TSpreadsheetApp> app = CreateSpreadsheetApp();
+        app->WorkBooksAdd();
+        app->SetCells(1, 1, DataConst::SpreadsheetHeader);
+        app->SetRowBold(1, true);
+        app->SetColumnWidth(1, DataConst::SpreadsheetColumnWidth);
+        qsizetype at = 0;
+        for (qsizetype i = 0; i < lines; ++i) {
+            qsizetype end = at;
+            while (end < list.size() && list[end] != '\n' && list[end] != '\r')
+                ++end;
+            app->SetCells(int(i + 2), 1, QString::fromUtf8(list.sliced(at, end - at)));
+            at = end;
+            if (at < list.size() && list[at++] == '\r' && at < list.size() && list[at] == '\n')
+                ++at;
+        }
+        app->SetVisible(true);
+        app->Quit();
+    }
+    SetWorkbookHandOff({});
+    // The workbook was written into a private folder of its own: it moves to
+    // its name through a safe save, and the folder goes.
+    const auto removeFolder = qScopeGuard([&] {
+        if (!written.isEmpty())
+            QDir(QFileInfo(written).absolutePath()).removeRecursively();
+    });
+    QFile from(written);
+    if (written.isEmpty() || !from.open(QIODevice::ReadOnly))
+        throw ESorvantaError(DataConst::CannotCreateFile.arg(TextFile::FullPath(fileName), from.errorString()));
+    QSaveFile to(fileName);
+    if (!to.open(QIODevice::WriteOnly))
+        throw ESorvantaError(DataConst::CannotCreateFile.arg(TextFile::FullPath(fileName), to.errorString()));
+    const QByteArray bytes = from.readAll();
+    if (to.write(bytes) != bytes.size() || !to.commit())
+        throw ESorvantaError(DataConst::CannotCreateFile.arg(TextFile::FullPath(fileName), to.errorString()));
+}
+
 void WriteSummary(qsizetype linesIn, const std::vector<TRemoved> &removed, qsizetype linesOut)
 {
     QString text = DataConst::CleanSummaryIn.arg(linesIn);
@@ -328,7 +374,9 @@ int Run(const QStringList &arguments)
         // taken back when they fail.
         if (!options.Removed.isEmpty())
             WriteRemoved(options.Removed, removed);
-        if (options.Output.isEmpty()) {
+        if (!options.Excel.isEmpty()) {
+            WriteWorkbook(options.Excel, list, linesOut);
+        } else if (options.Output.isEmpty()) {
             QFile out;
             if (!out.open(stdout, QIODevice::WriteOnly) || !TextFile::WriteUtf8Lines(out, list, linesOut)
                 || !out.flush())

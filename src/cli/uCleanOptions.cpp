@@ -46,6 +46,8 @@ TCleanOptions Parse(const QStringList &arguments)
             options.Sheet = value();
         } else if (arg == u"-o" || arg == u"--output") {
             options.Output = value();
+        } else if (arg == u"--excel") {
+            options.Excel = value();
         } else if (arg == u"--removed") {
             options.Removed = value();
         } else if (arg == u"--filter") {
@@ -73,6 +75,8 @@ TCleanOptions Parse(const QStringList &arguments)
             throw EUsageError(DataConst::CleanIncludeOrExclude);
     if (!options.Help && options.Inputs.isEmpty())
         throw EUsageError(DataConst::CleanNoInput);
+    if (!options.Excel.isEmpty() && !options.Output.isEmpty())
+        throw EUsageError(DataConst::CleanOutputOrExcel);
     if (options.Inputs.count(QStringLiteral("-")) > 1)
         throw EUsageError(DataConst::CleanStdinTwice);
     return options;

@@ -29,6 +29,7 @@ struct TCleanOptions
     bool Header = false;
     std::vector<TCleanFilter> Filters;
     QString Output;  // empty: standard output
+    QString Excel;   // a workbook instead of the text
     QString Removed;
     bool Quiet = false;
     bool Help = false;

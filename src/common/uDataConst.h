@@ -70,6 +70,7 @@ inline const QString CleanUsage = QStringLiteral(
     "\n"
     "Output:\n"
     "  -o, --output FILE       the clean list, as Export To Text writes it (default: standard output)\n"
+    "  --excel FILE.xlsx       the clean list as the workbook Export To Excel makes, saved to that name\n"
     "  --removed FILE          the removed lines: filter, line and reason, tab-separated\n"
     "  -q, --quiet             no summary on standard error\n"
     "  -h, --help              this text\n"
@@ -83,6 +84,7 @@ inline const QString CleanUnknownFilter = QStringLiteral("unknown filter \"%1\""
 inline const QString CleanOptionOutsideDelete = QStringLiteral("\"%1\" belongs to --filter delete");
 inline const QString CleanIncludeOrExclude = QStringLiteral("--filter delete takes --include or --exclude, as its dialog takes one of its two fields, not both");
 inline const QString CleanGmailOutsideMailboxes = QStringLiteral("\"--gmail\" belongs to --filter mailboxes");
+inline const QString CleanOutputOrExcel = QStringLiteral("-o and --excel both name the output: give one");
 inline const QString CleanNoSuchSheet = QStringLiteral("Cannot read \"%1\": it has no sheet \"%2\".");
 inline const QString CleanNoSuchColumn = QStringLiteral("Cannot read \"%1\": its sheet \"%2\" has no column \"%3\".");
 inline const QString CleanStdinTwice = QStringLiteral("standard input (-) can be read only once");

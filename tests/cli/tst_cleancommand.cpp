@@ -3,6 +3,7 @@
 // nothing written; the inputs are appended and filtered as the window does.
 
 #include "cli/uCleanProcess.h"
+#include "spreadsheet/uColumnRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,6 +73,10 @@ private slots:
             << QStringList{u"list.txt"_s, u"--filter"_s, u"listed"_s, u"missing.txt"_s} << 2 << u"Cannot open file"_s;
         QTest::newRow("output folder missing") << QStringList{u"list.txt"_s, u"-o"_s, u"nowhere/out.txt"_s} << 3
                                                << u"Cannot create file"_s;
+        QTest::newRow("-o and --excel") << QStringList{u"list.txt"_s, u"-o"_s, u"a.txt"_s, u"--excel"_s, u"a.xlsx"_s}
+                                        << 1 << u"give one"_s;
+        QTest::newRow("workbook folder missing") << QStringList{u"list.txt"_s, u"--excel"_s, u"nowhere/a.xlsx"_s}
+                                                 << 3 << u"Cannot create file"_s;
         QTest::newRow("removed folder missing")
             << QStringList{u"list.txt"_s, u"--filter"_s, u"invalid"_s, u"--removed"_s, u"nowhere/r.tsv"_s} << 3
             << u"Cannot create file"_s;
@@ -86,7 +91,7 @@ private slots:
         const QString out = FDir.filePath(u"out-%1.txt"_s.arg(QTest::currentDataTag()));
         QStringList args{u"clean"_s};
         args += arguments;
-        if (!arguments.contains(u"-o"_s))
+        if (!arguments.contains(u"-o"_s) && !arguments.contains(u"--excel"_s))
             args += {u"-o"_s, out};
         const TCleanResult result = RunSorvanta(args);
         QCOMPARE(result.Status, status);
@@ -130,6 +135,27 @@ private slots:
         QVERIFY2(text.startsWith("filter\tline\treason\r\nduplicates\ta@b.example\t\r\nmalformed\t\t"), text.constData());
         QVERIFY(text.contains("\r\nmalformed\tnot an address\t"));
         QCOMPARE(text.count("\r\n"), 4);
+    }
+
+    // --excel saves the workbook Export To Excel makes (a header row, then a
+    // line a row) under its name, and leaves nothing in the temporary folder.
+    void workbookOutput()
+    {
+        QDir::setCurrent(FDir.path());
+        QTemporaryDir temp;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"TMPDIR"_s, temp.path());
+        const QString book = FDir.filePath(u"clean.xlsx"_s);
+        const TCleanResult result = RunSorvanta(
+            {u"clean"_s, u"list.txt"_s, u"--filter"_s, u"invalid"_s, u"--excel"_s, book, u"-q"_s}, {}, environment);
+        QCOMPARE(result.Status, 0);
+        QVERIFY(result.Out.isEmpty());
+        QStringList cells;
+        ColumnRead::ReadColumn(book, TFileKind::Workbook, {}, [&](QByteArrayView cell) {
+            cells += QString::fromUtf8(cell);
+        });
+        QCOMPARE(cells, (QStringList{u"Email"_s, u"a@b.example"_s, u"A@B.example"_s, u"c@d.example"_s}));
+        QVERIFY(QDir(temp.path()).isEmpty());
     }
 
     // The window needs a display; without one it says where to go instead of

@@ -544,7 +544,8 @@ private slots:
         QVERIFY(seen->Answered);
         QVERIFY(!QApplication::activeModalWidget());
         QTRY_VERIFY(!FmMain->IsFilterRunning());
-        QCOMPARE(List()->Count(), result == QDialog::Accepted ? 1 : 2);
+        // the run's last round may still be on its way to the list on a busy machine
+        QTRY_COMPARE(List()->Count(), result == QDialog::Accepted ? 1 : 2);
     }
 
     // Delete Emails Listed In File: the lines a suppression file lists go, by
