@@ -310,8 +310,8 @@ void TFilterDuplicateObj::Execute()
         qsizetype end = start - 1;
         if (end > 0 && text[size_t(end)] == '\n' && text[size_t(end) - 1] == '\r')
             --end;
-        const void *lf = memrchr(text.data(), '\n', size_t(end));
-        const qsizetype previous = lf ? static_cast<const char *>(lf) - text.data() + 1 : 0;
+        const char *lf = LastLf(text.data(), end);
+        const qsizetype previous = lf ? lf - text.data() + 1 : 0;
         later.Prefetch(text.substr(size_t(previous), size_t(end - previous)));
         return previous;
     };

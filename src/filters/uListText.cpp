@@ -54,8 +54,8 @@ qsizetype TListText::StartOfLine(qsizetype end) const
 {
     const char *p = FText.constData();
     if (!FHasCr) {
-        const void *found = memrchr(p, '\n', size_t(end));
-        return found ? static_cast<const char *>(found) - p + 1 : 0;
+        const char *found = LastLf(p, end);
+        return found ? found - p + 1 : 0;
     }
     qsizetype i = end;
     while (i > 0 && p[i - 1] != '\n' && p[i - 1] != '\r')

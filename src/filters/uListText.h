@@ -13,6 +13,22 @@
 #include <string_view>
 #include <vector>
 
+// The last LF before `end`, or null. The search goes back a few kilobytes at
+// a time: memrchr over the whole text before `end` is as fast where it finds
+// the LF near its end, but AddressSanitizer's interceptor checks all of the
+// range it is given, which would make a walk up a large list quadratic there.
+inline const char *LastLf(const char *text, qsizetype end)
+{
+    constexpr qsizetype Window = 4096;
+    while (end > 0) {
+        const qsizetype from = end > Window ? end - Window : 0;
+        if (const void *found = memrchr(text + from, '\n', size_t(end - from)))
+            return static_cast<const char *>(found);
+        end = from;
+    }
+    return nullptr;
+}
+
 class TListText
 {
 public:
