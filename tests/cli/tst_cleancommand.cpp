@@ -36,7 +36,8 @@ private slots:
         Write(u"list.txt"_s, "a@b.example\r\nA@B.example\nnot an address\rc@d.example\n");
         Write(u"people.csv"_s, "name,mail\nAnn,ann@x.example\nBob,\"bob@y.example\"\n");
         Write(u"binary.csv"_s, QByteArray("PK\0\0binary\0stuff", 16));
-        Write(u"broken.xlsx"_s, QByteArray("PK\x03\x04 not really a zip file", 28));
+        static const char broken[] = "PK\x03\x04 not really a zip file";
+        Write(u"broken.xlsx"_s, QByteArray(broken, sizeof broken - 1));
         QVERIFY(QDir(FDir.path()).mkdir(u"folder"_s));
         QVERIFY(::mkfifo(QFile::encodeName(FDir.filePath(u"fifo"_s)).constData(), 0600) == 0);
     }
